@@ -1,0 +1,28 @@
+// banvero-cli info: the tool-tip text of a string file.
+#include <iostream>
+
+#include "CliCommon.h"
+#include "core/InfoTip.h"
+#include "core/WordSplit.h"
+
+namespace banvero::cli {
+
+namespace {
+
+int Info(const std::string& file) {
+  const std::string tip = BuildInfoTip(file);
+  if (tip.empty()) return Fail(kExitFailed, "cannot open " + file);
+  for (std::size_t i = 1, n = WordCount(tip, "\r\n"); i <= n; ++i) std::cout << ExtractWord(i, tip, "\r\n") << '\n';
+  return kExitDone;
+}
+
+}  // namespace
+
+void AddInfoCommand(CLI::App& app, Action& run) {
+  auto file = std::make_shared<std::string>();
+  auto* command = app.add_subcommand("info", "Print the tool-tip text of a string file");
+  command->add_option("FILE", *file, "String file")->required();
+  command->callback([&run, file] { run = [file] { return Info(*file); }; });
+}
+
+}  // namespace banvero::cli

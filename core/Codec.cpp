@@ -1,0 +1,245 @@
+#include "Codec.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <memory>
+
+#include "CommandCatalogue.h"
+#include "FileIO.h"
+
+namespace banvero {
+
+namespace {
+
+std::uint8_t SignedByte(long value) {
+  value = std::clamp(value, -127L, 127L);
+  if (value == 0) return 0x80;
+  return static_cast<std::uint8_t>(value > 0 ? value : 256 + value);
+}
+
+std::string SignedByteText(const std::string& text) {
+  if (text.size() != 1) return "0";
+  const int b = static_cast<std::uint8_t>(text[0]);
+  if (b == 0x80) return "0";
+  return std::to_string(b > 0x80 ? b - 256 : b);
+}
+
+void AppendCommand(TByteStream& stream, int library, int symbolsPerLine, TDeviceByteFunc deviceByte,
+                   std::uint8_t code, const std::string& text) {
+  const std::uint8_t d = deviceByte(library, code);
+  if (d != 0 && d != 255) {
+    stream.push_back(0x00);
+    stream.push_back(d);
+  }
+  if (d == kDelayCode) {
+    long repeat = 1;
+    if (!ParseStreamInteger(text, repeat) || repeat < 1) repeat = 1;
+    repeat = std::min<long>(repeat, kMaxDelayRepeat);
+    for (long i = 1; i < repeat; ++i) {
+      stream.push_back(0x00);
+      stream.push_back(d);
+    }
+    return;
+  }
+  if (IsSignedByteCode(d)) {
+    long value = 0;
+    if (!ParseStreamInteger(text, value)) value = 0;
+    stream.push_back(SignedByte(value));
+    return;
+  }
+  stream.insert(stream.end(), text.begin(), text.end());
+  if (ParamLength(code, symbolsPerLine) == symbolsPerLine) {
+    for (std::size_t i = text.size(); i < static_cast<std::size_t>(std::max(symbolsPerLine, 0)); ++i)
+      stream.push_back(0x20);
+  }
+}
+
+// The stateful part of decoding: the pending delay and the delivery of commands.
+class CommandEmitter {
+ public:
+  CommandEmitter(TContext context, TAddCommandFunc addCommand) : context_(context), addCommand_(addCommand) {}
+
+  void Emit(int code, const std::string& text) {
+    if (pendingDelay_ > 0) {
+      if (code == kDelayCode) {
+        ++pendingDelay_;
+        return;
+      }
+      Deliver(kDelayCode, std::to_string(pendingDelay_));
+      pendingDelay_ = 0;
+    } else if (code == kDelayCode) {
+      pendingDelay_ = 1;
+      return;
+    }
+    if (code == 0) return;
+    Deliver(code, IsSignedByteCode(code) ? SignedByteText(text) : text);
+  }
+
+  void Flush() { Emit(0, {}); }
+
+ private:
+  void Deliver(int code, const std::string& text) {
+    if (addCommand_) addCommand_(context_, static_cast<std::uint8_t>(code), text);
+  }
+
+  TContext context_;
+  TAddCommandFunc addCommand_;
+  long pendingDelay_ = 0;
+};
+
+void EmitRun(CommandEmitter& emitter, int code, std::string run, int symbolsPerLine) {
+  if (code == kDelayCode) {
+    emitter.Emit(kDelayCode, {});
+    emitter.Flush();
+    emitter.Emit(kRunningString, run);
+    return;
+  }
+  if (IsSignedByteCode(code)) {
+    emitter.Emit(code, run.substr(0, 1));
+    if (run.size() > 1) emitter.Emit(kRunningString, run.substr(1));
+    return;
+  }
+  const std::size_t width = static_cast<std::size_t>(std::max(symbolsPerLine, 0));
+  while (run.size() > width && code != kRunningString) {
+    emitter.Emit(code, run.substr(0, width));
+    run.erase(0, width);
+    code = kRunningString;
+  }
+  emitter.Emit(code, run);
+}
+
+bool IsTrimmed(unsigned char c) { return c <= 0x20; }
+
+}  // namespace
+
+bool ParseStreamInteger(const std::string& text, long& value) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && IsTrimmed(static_cast<unsigned char>(text[begin]))) ++begin;
+  while (end > begin && IsTrimmed(static_cast<unsigned char>(text[end - 1]))) --end;
+  if (begin == end) return false;
+  bool negative = false;
+  if (text[begin] == '+' || text[begin] == '-') {
+    negative = text[begin] == '-';
+    ++begin;
+  }
+  if (begin == end) return false;
+  long long result = 0;
+  for (std::size_t i = begin; i < end; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    result = result * 10 + (text[i] - '0');
+    if (result > 2147483648LL) return false;
+  }
+  if (negative) result = -result;
+  if (result > 2147483647LL || result < -2147483648LL) return false;
+  value = static_cast<long>(result);
+  return true;
+}
+
+int EncodeCommands(TContext context, int library, int count, int symbolsPerLine, TDeviceByteFunc deviceByte,
+                   TGetCommandFunc getCommand, TByteStream& stream) {
+  if (getCommand == nullptr || deviceByte == nullptr) return kCodecCannotOpen;
+  for (int index = 0; index < count; ++index) {
+    std::uint8_t code = 0;
+    std::string text;
+    getCommand(context, index, code, text);
+    AppendCommand(stream, library, symbolsPerLine, deviceByte, code, text);
+  }
+  stream.push_back(0x00);
+  stream.push_back(0x00);
+  return kCodecOk;
+}
+
+int DecodeCommandStream(TContext context, int library, const std::uint8_t* data, std::size_t size,
+                        TAddCommandFunc addCommand, int symbolsPerLine) {
+  if (!IsLibraryIndex(library)) return kCodecBadFormat;
+  std::array<int, 256> codeOfByte{};
+  for (int code = 1; code <= 254; ++code) {
+    const std::uint8_t d = DeviceByte(library, code);
+    if (d != 0) codeOfByte[d] = code;
+  }
+  CommandEmitter emitter(context, addCommand);
+  std::size_t pos = 0;
+  const auto collectRun = [&](std::size_t start) {
+    std::size_t end = start;
+    while (end < size && data[end] != 0x00) ++end;
+    pos = end;
+    return std::string(reinterpret_cast<const char*>(data + start), end - start);
+  };
+  int result = kCodecOk;
+  while (pos < size) {
+    if (data[pos] != 0x00) {
+      EmitRun(emitter, kRunningString, collectRun(pos), symbolsPerLine);
+      continue;
+    }
+    ++pos;
+    if (pos >= size || data[pos] == 0x00) break;  // end marker
+    const int code = codeOfByte[data[pos++]];
+    if (code == 0) {
+      result = kCodecBadFormat;
+      break;
+    }
+    if (ParamLength(code, symbolsPerLine) == 0 || pos >= size || data[pos] == 0x00) {
+      emitter.Emit(code, {});
+      continue;
+    }
+    EmitRun(emitter, code, collectRun(pos), symbolsPerLine);
+  }
+  emitter.Flush();
+  return result;
+}
+
+long FindLibraryMarkerIn(const std::uint8_t* data, std::size_t size) {
+  for (std::size_t p = 0; p + 3 < size; ++p) {
+    if (data[p] == 0x00 && data[p + 1] == 0x00 && data[p + 2] == kLibraryMarker && data[p + 3] < kLibraryCount)
+      return static_cast<long>(p);
+  }
+  return -1;
+}
+
+bool FindLibraryMarker(const std::string& fileName, int& library) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(fileName.c_str(), "rb"), std::fclose);
+  if (!file) return false;
+  // Scan in blocks, carrying the last three bytes so a marker across a block edge is found.
+  std::vector<std::uint8_t> buffer(65536 + 3);
+  std::size_t carried = 0;
+  for (;;) {
+    const std::size_t got = std::fread(buffer.data() + carried, 1, buffer.size() - carried, file.get());
+    if (got == 0) return false;
+    const std::size_t filled = carried + got;
+    const long found = FindLibraryMarkerIn(buffer.data(), filled);
+    if (found >= 0) {
+      const int index = buffer[found + 3];
+      const bool changed = index != library;
+      library = index;
+      return changed;
+    }
+    carried = std::min<std::size_t>(3, filled);
+    std::copy(buffer.begin() + (filled - carried), buffer.begin() + filled, buffer.begin());
+  }
+}
+
+int LoadStringFile(TContext context, int library, const std::string& fileName, TAddCommandFunc addCommand,
+                   int symbolsPerLine) {
+  if (!IsLibraryIndex(library)) return kCodecBadFormat;
+  std::vector<std::uint8_t> bytes;
+  switch (ReadWholeFile(fileName, kMaxStringFileSize, bytes)) {
+    case TReadResult::CannotOpen: return kCodecCannotOpen;
+    case TReadResult::TooLarge: return kCodecBadFormat;
+    case TReadResult::Ok: break;
+  }
+  return DecodeCommandStream(context, library, bytes.data(), bytes.size(), addCommand, symbolsPerLine);
+}
+
+int SaveStringFile(TContext context, int library, const std::string& fileName, int symbolsPerLine,
+                   TDeviceByteFunc deviceByte, TGetCommandFunc getCommand, int count) {
+  TByteStream stream;
+  if (EncodeCommands(context, library, count, symbolsPerLine, deviceByte, getCommand, stream) != kCodecOk)
+    return kCodecCannotOpen;
+  stream.push_back(kLibraryMarker);
+  stream.push_back(static_cast<std::uint8_t>(library));
+  return WriteFileAtomically(fileName, stream.data(), stream.size()) ? kCodecOk : kCodecCannotOpen;
+}
+
+}  // namespace banvero

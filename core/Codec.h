@@ -1,0 +1,55 @@
+#pragma once
+// The command stream and the string file: encoding a document, finding the
+// library marker, loading and saving. The codec does not know the document:
+// it reads and delivers commands through plain callbacks with a context value.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "DeviceLibrary.h"
+
+namespace banvero {
+
+using TContext = std::intptr_t;
+using TByteStream = std::vector<std::uint8_t>;
+
+// Delivers the code and the stored text (board code page) of command `index`.
+using TGetCommandFunc = void (*)(TContext context, int index, std::uint8_t& code, std::string& text);
+// Accepts one decoded command.
+using TAddCommandFunc = void (*)(TContext context, std::uint8_t code, const std::string& text);
+
+enum TCodecResult : int { kCodecOk = 0, kCodecCannotOpen = 1, kCodecBadFormat = 2 };
+
+inline constexpr std::uint8_t kLibraryMarker = 0x4C;
+// Largest file the loader decodes; a board holds a few kilobytes, so anything
+// far beyond that is not a string file and must not exhaust memory.
+inline constexpr std::size_t kMaxStringFileSize = 16u * 1024u * 1024u;
+// A delay count is typed with at most three digits.
+inline constexpr int kMaxDelayRepeat = 999;
+
+int EncodeCommands(TContext context, int library, int count, int symbolsPerLine, TDeviceByteFunc deviceByte,
+                   TGetCommandFunc getCommand, TByteStream& stream);
+
+// Decodes a command stream held in memory (the body of a string file).
+int DecodeCommandStream(TContext context, int library, const std::uint8_t* data, std::size_t size,
+                        TAddCommandFunc addCommand, int symbolsPerLine);
+
+// Position of the first library marker (00 00 4C index<=12) in the bytes, or -1.
+long FindLibraryMarkerIn(const std::uint8_t* data, std::size_t size);
+
+// Searches the file for the library marker; stores its index in `library` and
+// returns whether it differs from the value on entry.
+bool FindLibraryMarker(const std::string& fileName, int& library);
+
+int LoadStringFile(TContext context, int library, const std::string& fileName, TAddCommandFunc addCommand,
+                   int symbolsPerLine);
+
+int SaveStringFile(TContext context, int library, const std::string& fileName, int symbolsPerLine,
+                   TDeviceByteFunc deviceByte, TGetCommandFunc getCommand, int count);
+
+// The integer text rules of the stream: leading and trailing blanks and control
+// characters removed, optional sign, decimal digits, 32-bit range.
+bool ParseStreamInteger(const std::string& text, long& value);
+
+}  // namespace banvero

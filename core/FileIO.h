@@ -1,0 +1,21 @@
+#pragma once
+// File access shared by the codec, the settings store and the tools: bounded
+// reads and atomic replacement, so a failed write never destroys the old file.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace banvero {
+
+enum class TReadResult { Ok, CannotOpen, TooLarge };
+
+// Reads a whole regular file of at most maxBytes.
+TReadResult ReadWholeFile(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>& out);
+
+// Writes the bytes to a temporary file in the target's folder, flushes it and
+// renames it over the target. Returns false (and leaves the target as it was)
+// on any failure. A symbolic link is followed, so the link itself survives.
+bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size);
+
+}  // namespace banvero

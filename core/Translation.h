@@ -1,0 +1,17 @@
+#pragma once
+// The interface-language hook of the core. English source texts pass through
+// Tr() every time they are shown; the shell installs the catalogue lookup.
+#include <string>
+#include <string_view>
+
+namespace banvero {
+
+using TextTranslator = std::string (*)(std::string_view english);
+
+// Installs the translator used by Tr(); nullptr restores plain English.
+void SetTextTranslator(TextTranslator translator);
+
+// The translation of an English text in the current interface language (UTF-8).
+std::string Tr(std::string_view english);
+
+}  // namespace banvero

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# scripts/fuzz.sh [SECONDS]: builds the libFuzzer targets with clang and runs
+# each for SECONDS (split evenly), starting from the committed seed corpora.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+seconds=${1:-30}
+build="$root/build-fuzz"
+CC=clang CXX=clang++ "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DBANVERO_FUZZ=ON -DBANVERO_TESTS=OFF -DBANVERO_BENCH=OFF
+mapfile -t targets < <(find "$build/bin" -maxdepth 1 -name 'fuzz-*' -type f -executable | sort)
+((${#targets[@]})) || { echo "no fuzz targets"; exit 0; }
+share=$(( seconds / ${#targets[@]} ))
+((share > 0)) || share=1
+for target in "${targets[@]}"; do
+  name=$(basename "$target")
+  corpus="$build/corpus/$name"
+  mkdir -p "$corpus"
+  seeds="$root/fuzz/seeds/${name#fuzz-}"
+  [[ -d "$seeds" ]] || seeds=
+  echo "-- $name for ${share}s"
+  "$target" -max_total_time="$share" -max_len=8192 -rss_limit_mb=2048 -print_final_stats=0 \
+    "$corpus" ${seeds:+"$seeds"} 2>"$build/$name.log" || { tail -n 60 "$build/$name.log"; exit 1; }
+  grep -E '^#[0-9]+.*DONE|Done [0-9]+ runs' "$build/$name.log" | tail -n 1 || true
+done

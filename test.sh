@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Sets up and builds everything, then runs every test: the normal build, a
+# Debug build with AddressSanitizer and UndefinedBehaviorSanitizer, and a short
+# fuzzing run when clang is present.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+"$root/scripts/setup.sh"
+
+echo "== build and test (RelWithDebInfo)"
+"$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+
+echo "== build and test (Debug, address and undefined-behaviour sanitizers)"
+"$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DBANVERO_SANITIZE=ON -DBANVERO_BENCH=OFF
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
+
+if command -v clang++ >/dev/null 2>&1; then
+  echo "== fuzzing"
+  "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-30}"
+fi

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "support/RunProcess.h"
+#include "support/TempDir.h"
+
+using namespace banvero::test;
+
+namespace {
+
+ProcessResult Cli(const std::vector<std::string>& args) { return RunProgram(ProgramPath("banvero-cli"), args); }
+
+const std::string kWorkedFile = Bytes({0x00, 0x14, 0x48, 0x45, 0x4C, 0x4C, 0x4F, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,
+                                       0x00, 0x09, 0x00, 0x09, 0x00, 0x09, 0x00, 0x2F, 0xFB, 0x41, 0x42, 0x43, 0x00, 0x00,
+                                       0x4C, 0x00});
+
+}  // namespace
+
+TEST(Cli, LibrariesJson) {
+  const ProcessResult r = Cli({"libraries", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto all = nlohmann::json::parse(r.out);
+  ASSERT_EQ(all.size(), 13u);
+  EXPECT_EQ(all[7]["name"], "Double Tablo 2x32 Library via RS-232");
+  EXPECT_EQ(all[7]["symbols"], 32);
+  EXPECT_EQ(all[7]["double"], true);
+  EXPECT_EQ(all[3]["protocol"], "modbus");
+  EXPECT_EQ(all[12]["protocol"], "5c");
+  EXPECT_EQ(all[12]["speed"], 4800);
+  EXPECT_EQ(all[9]["features"], 5);
+  EXPECT_EQ(all[8]["lowestSymbol"], 32);
+}
+
+TEST(Cli, DumpWorkedExample) {
+  TempDir dir;
+  const ProcessResult r = Cli({"dump", dir.Write("w.$$$", kWorkedFile), "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto doc = nlohmann::json::parse(r.out);
+  EXPECT_EQ(doc["library"], 0);
+  EXPECT_EQ(doc["marker"], 0);
+  EXPECT_EQ(doc["result"], 0);
+  const auto& commands = doc["commands"];
+  ASSERT_EQ(commands.size(), 4u);
+  EXPECT_EQ(commands[0]["code"], 20);
+  EXPECT_EQ(commands[0]["name"], "Fly to screen from right");
+  EXPECT_EQ(commands[0]["hex"], "48454c4c4f20202020202020");
+  EXPECT_EQ(commands[0]["text"], "HELLO       ");
+  EXPECT_EQ(commands[1]["text"], "3");
+  EXPECT_EQ(commands[2]["text"], "-5");
+  EXPECT_EQ(commands[3]["code"], 255);
+  EXPECT_EQ(commands[3]["hex"], "414243");
+}
+
+TEST(Cli, EncodeReproducesTheWorkedExample) {
+  TempDir dir;
+  const std::string in = dir.Write("in.json", R"({"library": 0, "commands": [
+      {"code": 20, "text": "HELLO"}, {"code": 9, "text": "3"},
+      {"code": 47, "text": "-5"}, {"code": 255, "hex": "414243"}]})");
+  const ProcessResult r = Cli({"encode", in, dir.File("out.$$$")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(dir.File("out.$$$")), kWorkedFile);
+  const ProcessResult s = Cli({"encode", in, dir.File("out.bin"), "--stream"});
+  ASSERT_EQ(s.status, 0) << s.err;
+  EXPECT_EQ(ReadBytes(dir.File("out.bin")), kWorkedFile.substr(0, 28));
+}
+
+TEST(Cli, DumpThenEncodeIsByteForByte) {
+  TempDir dir;
+  // Cyrillic text, a pictogram font, a colour command and raw box drawing.
+  const std::string in = dir.Write("in.json", R"({"library": 9, "commands": [
+      {"code": 7}, {"code": 13, "text": "Привет"}, {"code": 3}, {"code": 15, "hex": "c4c5db"},
+      {"code": 255, "text": "ёЁ №"}]})");
+  ASSERT_EQ(Cli({"encode", in, dir.File("a.$$$")}).status, 0);
+  const ProcessResult dump = Cli({"dump", dir.File("a.$$$"), "--json"});
+  ASSERT_EQ(dump.status, 0) << dump.err;
+  const auto doc = nlohmann::json::parse(dump.out);
+  EXPECT_EQ(doc["commands"][1]["hex"], "8fe0a8a2a5e220202020202020202020");
+  EXPECT_EQ(doc["commands"][1]["text"], "Привет          ");
+  EXPECT_EQ(doc["commands"][3]["hex"], "c4c5db20202020202020202020202020");
+  EXPECT_EQ(doc["commands"][0]["name"], "Red Color");
+  // Feed the dump back: hex is authoritative, so the same file comes out.
+  const std::string again = dir.Write("again.json", dump.out);
+  ASSERT_EQ(Cli({"encode", again, dir.File("b.$$$")}).status, 0);
+  EXPECT_EQ(ReadBytes(dir.File("a.$$$")), ReadBytes(dir.File("b.$$$")));
+}
+
+TEST(Cli, Info) {
+  TempDir dir;
+  const ProcessResult r = Cli({"info", dir.Write("w.$$$", kWorkedFile)});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Banvero string File\nFile Size: 30 Bytes.\nDesigned for \"1x12 Library via RS-232\".\n");
+}
+
+TEST(Cli, ExitCodes) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+  };
+  const std::string noMarker = dir.Write("n.$$$", "ABC");
+  const std::string badByte = dir.Write("bad.$$$", Bytes({0, 10, 0, 6, 0, 0, 0x4C, 0}));
+  const std::string badJson = dir.Write("bad.json", "{not json");
+  const std::string badLibrary = dir.Write("lib.json", R"({"library": 13, "commands": []})");
+  const std::string zeroText = dir.Write("zero.json", R"({"library": 0, "commands": [{"code": 255, "hex": "4100"}]})");
+  const std::string badCode = dir.Write("code.json", R"({"library": 0, "commands": [{"code": 0}]})");
+  const std::string good = dir.Write("good.json", R"({"library": 0, "commands": []})");
+  const Case cases[] = {
+      {"no sub-command", {}, 64},
+      {"unknown option", {"libraries", "--bogus"}, 64},
+      {"missing file", {"dump", dir.File("missing.$$$")}, 1},
+      {"no marker, no library", {"dump", noMarker}, 2},
+      {"no marker, library given", {"dump", noMarker, "--library", "4"}, 0},
+      {"library out of range", {"dump", noMarker, "--library", "13"}, 64},
+      {"undefined command byte", {"dump", badByte}, 2},
+      {"info of missing file", {"info", dir.File("missing.$$$")}, 1},
+      {"encode missing input", {"encode", dir.File("missing.json"), dir.File("o")}, 1},
+      {"encode bad json", {"encode", badJson, dir.File("o")}, 2},
+      {"encode bad library", {"encode", badLibrary, dir.File("o")}, 2},
+      {"encode zero byte", {"encode", zeroText, dir.File("o")}, 2},
+      {"encode bad code", {"encode", badCode, dir.File("o")}, 2},
+      {"encode unwritable", {"encode", good, dir.File("no/such/o.$$$")}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessResult r = Cli(c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.status == 1 || c.status == 2) {
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+  }
+}
