@@ -17,11 +17,17 @@ enum ExitCode : int {
 // Prints "banvero-cli: <message>" on stderr and returns the exit code.
 int Fail(int exitCode, const std::string& message);
 
-// A sub-command registers itself and sets `run` to the action parsing selects.
+// A sub-command adds itself to the app and sets `run` to the action that
+// parsing selects. Each lives in its own Cli*.cpp file and registers with
+// BANVERO_CLI_COMMAND(AddSomethingCommand), so main.cpp never changes.
 using Action = std::function<int()>;
-void AddLibrariesCommand(CLI::App& app, Action& run);
-void AddDumpCommand(CLI::App& app, Action& run);
-void AddEncodeCommand(CLI::App& app, Action& run);
-void AddInfoCommand(CLI::App& app, Action& run);
+using CommandAdder = void (*)(CLI::App& app, Action& run);
+
+int RegisterCommand(const char* name, CommandAdder adder);
+// Adds every registered command, in name order so --help is stable.
+void AddRegisteredCommands(CLI::App& app, Action& run);
+
+#define BANVERO_CLI_COMMAND(adder) \
+  static const int adder##_registered = ::banvero::cli::RegisterCommand(#adder, &adder)
 
 }  // namespace banvero::cli

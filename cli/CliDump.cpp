@@ -72,4 +72,6 @@ void AddDumpCommand(CLI::App& app, Action& run) {
   command->callback([&run, options] { run = [options] { return Dump(*options); }; });
 }
 
+BANVERO_CLI_COMMAND(AddDumpCommand);
+
 }  // namespace banvero::cli

@@ -85,4 +85,6 @@ void AddEncodeCommand(CLI::App& app, Action& run) {
   command->callback([&run, options] { run = [options] { return Encode(*options); }; });
 }
 
+BANVERO_CLI_COMMAND(AddEncodeCommand);
+
 }  // namespace banvero::cli

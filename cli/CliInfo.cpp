@@ -25,4 +25,6 @@ void AddInfoCommand(CLI::App& app, Action& run) {
   command->callback([&run, file] { run = [file] { return Info(*file); }; });
 }
 
+BANVERO_CLI_COMMAND(AddInfoCommand);
+
 }  // namespace banvero::cli

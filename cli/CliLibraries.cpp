@@ -54,4 +54,6 @@ void AddLibrariesCommand(CLI::App& app, Action& run) {
   command->callback([&run, json] { run = [json] { return ListLibraries(*json); }; });
 }
 
+BANVERO_CLI_COMMAND(AddLibrariesCommand);
+
 }  // namespace banvero::cli

@@ -8,10 +8,7 @@ int main(int argc, char** argv) {
   CLI::App app{"Banvero command-line tool: string files, boards and flash modules", "banvero-cli"};
   app.require_subcommand(1);
   Action run;
-  AddLibrariesCommand(app, run);
-  AddDumpCommand(app, run);
-  AddEncodeCommand(app, run);
-  AddInfoCommand(app, run);
+  AddRegisteredCommands(app, run);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {
