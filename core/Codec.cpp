@@ -140,11 +140,16 @@ bool ParseStreamInteger(const std::string& text, long& value) {
 int EncodeCommands(TContext context, int library, int count, int symbolsPerLine, TDeviceByteFunc deviceByte,
                    TGetCommandFunc getCommand, TByteStream& stream) {
   if (getCommand == nullptr || deviceByte == nullptr) return kCodecCannotOpen;
+  const std::size_t start = stream.size();
   for (int index = 0; index < count; ++index) {
     std::uint8_t code = 0;
     std::string text;
     getCommand(context, index, code, text);
     AppendCommand(stream, library, symbolsPerLine, deviceByte, code, text);
+    if (stream.size() - start > kMaxEncodedStream) {
+      stream.resize(start);
+      return kCodecCannotOpen;
+    }
   }
   stream.push_back(0x00);
   stream.push_back(0x00);

@@ -25,9 +25,14 @@ inline constexpr std::uint8_t kLibraryMarker = 0x4C;
 // Largest file the loader decodes; a board holds a few kilobytes, so anything
 // far beyond that is not a string file and must not exhaust memory.
 inline constexpr std::size_t kMaxStringFileSize = 16u * 1024u * 1024u;
-// A delay count is typed with at most three digits.
-inline constexpr int kMaxDelayRepeat = 999;
+// Bounds on what the encoder writes, so a hostile text cannot exhaust memory.
+// Any delay a loadable file can hold (one pair per two bytes) stays below the
+// first bound, so every file that loads is written back unchanged.
+inline constexpr long kMaxDelayRepeat = static_cast<long>(kMaxStringFileSize / 2);
+inline constexpr std::size_t kMaxEncodedStream = 4 * kMaxStringFileSize;
 
+// Appends the command stream; 1 when a getter is missing or the stream would
+// exceed kMaxEncodedStream (then the stream is left as it was).
 int EncodeCommands(TContext context, int library, int count, int symbolsPerLine, TDeviceByteFunc deviceByte,
                    TGetCommandFunc getCommand, TByteStream& stream);
 

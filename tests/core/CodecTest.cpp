@@ -86,9 +86,21 @@ TEST(Codec, EncodeDecodeEdgeCases) {
   }
 }
 
-TEST(Codec, HugeDelayCountIsBounded) {
+TEST(Codec, HugeDelayCountsAreBounded) {
   const TByteStream stream = Encode(0, {{9, "2000000000"}});
   EXPECT_EQ(stream.size(), 2u * kMaxDelayRepeat + 2);
+  // Many of them: the encoder refuses instead of growing without end.
+  const CmdList many(40, Cmd{9, "2000000000"});
+  TByteStream out = Stream({7});
+  EXPECT_EQ(EncodeCommands(reinterpret_cast<TContext>(&many), 0, 40, 12, &DeviceByte, &GetCmd, out), kCodecCannotOpen);
+  EXPECT_EQ(out, Stream({7}));
+}
+
+TEST(Codec, MergedDelaysAboveThreeDigitsSurviveASave) {
+  // Two full delays in a row load as one count of 1998 and must be written back as 1998 pairs.
+  const CmdList loaded = Decode(0, Encode(0, {{9, "999"}, {9, "999"}}));
+  ASSERT_EQ(loaded, (CmdList{{9, "1998"}}));
+  EXPECT_EQ(Encode(0, loaded).size(), 2u * 1998 + 2);
 }
 
 TEST(Codec, DecodingStopsAtUndefinedCommandByte) {
