@@ -1,0 +1,58 @@
+#include "shell/FileWriteLock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace banvero {
+
+namespace {
+
+constexpr int kMaxAttempts = 64;
+
+int OpenForLocking(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  return fd;
+}
+
+bool LockExclusive(int fd) {
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+// True when the path still names the locked file (it was not replaced while we waited).
+bool StillNamed(int fd, const std::string& path) {
+  struct stat held {}, named {};
+  if (::fstat(fd, &held) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+  return held.st_dev == named.st_dev && held.st_ino == named.st_ino && S_ISREG(held.st_mode);
+}
+
+}  // namespace
+
+TFileWriteLock::TFileWriteLock(const std::string& path) {
+  for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+    const int fd = OpenForLocking(path);
+    if (fd < 0) return;
+    if (!LockExclusive(fd)) {
+      ::close(fd);
+      return;
+    }
+    if (StillNamed(fd, path)) {
+      fd_ = fd;
+      return;
+    }
+    ::close(fd);
+  }
+}
+
+TFileWriteLock::~TFileWriteLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+}  // namespace banvero

@@ -1,0 +1,24 @@
+#pragma once
+// An advisory lock (flock) held across the read-modify-write of one file by
+// every process that uses this class. The file is replaced by renaming, so
+// the lock is taken on the file that the path names at the moment the lock is
+// granted: a lock on a file that was replaced meanwhile is dropped and taken
+// again on the new one. A missing file is created empty so it can be locked.
+#include <string>
+
+namespace banvero {
+
+class TFileWriteLock {
+ public:
+  explicit TFileWriteLock(const std::string& path);
+  ~TFileWriteLock();
+  TFileWriteLock(const TFileWriteLock&) = delete;
+  TFileWriteLock& operator=(const TFileWriteLock&) = delete;
+
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace banvero

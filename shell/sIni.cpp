@@ -1,0 +1,85 @@
+#include "shell/sIni.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/FileIO.h"
+#include "shell/FileWriteLock.h"
+#include "shell/ProfileInteger.h"
+#include "shell/ProfileText.h"
+
+namespace banvero {
+
+namespace {
+
+// Whole file as text; nullopt when it cannot be read or is too large.
+std::optional<std::string> ReadProfile(const std::string& path) {
+  std::vector<std::uint8_t> bytes;
+  if (ReadWholeFile(path, kMaxSettingsFileBytes, bytes) != TReadResult::Ok) return std::nullopt;
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Cut at a zero byte and at the value limit, without splitting a UTF-8 sequence.
+std::string LimitValue(std::string value) {
+  const std::size_t zero = value.find('\0');
+  if (zero != std::string::npos) value.resize(zero);
+  if (value.size() <= kMaxSettingsValue) return value;
+  std::size_t cut = kMaxSettingsValue;
+  std::size_t back = 0;
+  while (back < 3 && cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) {
+    --cut;
+    ++back;
+  }
+  if (back == 3 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) cut = kMaxSettingsValue;
+  value.resize(cut);
+  return value;
+}
+
+bool CanReplace(const std::string& path) {
+  if (::access(path.c_str(), F_OK) != 0) return errno == ENOENT;
+  return ::access(path.c_str(), W_OK) == 0;
+}
+
+}  // namespace
+
+TsIni::TsIni(std::string fileName) : fileName_(std::move(fileName)) {}
+
+const std::string& TsIni::FileName() const { return fileName_; }
+
+std::string TsIni::ReadString(const std::string& section, const std::string& key,
+                              const std::string& defaultValue) const {
+  const std::optional<std::string> content = ReadProfile(fileName_);
+  if (!content) return defaultValue;
+  std::optional<std::string> value = TProfileText(*content).Find(section, key);
+  return value ? LimitValue(std::move(*value)) : defaultValue;
+}
+
+int TsIni::ReadInteger(const std::string& section, const std::string& key, int defaultValue) const {
+  const std::optional<std::int32_t> value = ParseProfileInteger(ReadString(section, key, ""));
+  return value ? *value : defaultValue;
+}
+
+bool TsIni::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+  if (!IsValidProfileSection(section) || !IsValidProfileKey(key) || !IsValidProfileValue(value)) return false;
+  // The default with "$" appended can never equal the value itself.
+  if (ReadString(section, key, value + "$") == value) return true;
+  if (!CanReplace(fileName_)) return false;
+  const TFileWriteLock lock(fileName_);
+  if (!lock.Held()) return false;
+  const std::optional<std::string> content = ReadProfile(fileName_);
+  if (!content) return false;
+  TProfileText text(*content);
+  text.Set(section, key, value);
+  const std::string updated = text.Content();
+  return WriteFileAtomically(fileName_, updated.data(), updated.size());
+}
+
+bool TsIni::WriteInteger(const std::string& section, const std::string& key, int value) {
+  return WriteString(section, key, std::to_string(value));
+}
+
+}  // namespace banvero
