@@ -5,8 +5,14 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-30}
 build="$root/build-fuzz"
-CC=clang CXX=clang++ "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DBANVERO_FUZZ=ON -DBANVERO_TESTS=OFF -DBANVERO_BENCH=OFF
+mkdir -p "$build"
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DBANVERO_FUZZ=ON -DBANVERO_TESTS=OFF -DBANVERO_BENCH=OFF > "$build/configure.log" 2>&1 ||
+  { cat "$build/configure.log"; exit 1; }
+# Build only the fuzz targets (and what they link), not the windows.
+mapfile -t names < <(cmake --build "$build" --target help | sed -n 's/^\.\.\. \(fuzz-[A-Za-z0-9_]*\).*/\1/p')
+((${#names[@]})) || { echo "no fuzz targets"; exit 0; }
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target "${names[@]}"
 mapfile -t targets < <(find "$build/bin" -maxdepth 1 -name 'fuzz-*' -type f -executable | sort)
 ((${#targets[@]})) || { echo "no fuzz targets"; exit 0; }
 share=$(( seconds / ${#targets[@]} ))
