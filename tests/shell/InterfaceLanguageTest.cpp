@@ -1,0 +1,163 @@
+#include "shell/InterfaceLanguage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "MoBuilder.h"
+#include "core/CommandCatalogue.h"
+#include "core/DeviceLibrary.h"
+#include "core/Translation.h"
+#include "shell/AddressEntries.h"
+#include "shell/MessageCatalogue.h"
+#include "shell/MoCatalogue.h"
+#include "support/TempDir.h"
+
+namespace banvero {
+namespace {
+
+using test::TempDir;
+
+const std::string kProgramFolder = std::string(BANVERO_PROGRAM_DIR) + "/";
+
+class InterfaceLanguageTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    UseLanguage(kProgramFolder, "en");
+    SetTextTranslator(nullptr);
+  }
+
+  // A program folder with a catalogue for one code.
+  static void PlaceCatalogue(const TempDir& program, const std::string& code, const std::string& bytes) {
+    const std::filesystem::path folder = program.Path() / "locale" / code / "LC_MESSAGES";
+    std::filesystem::create_directories(folder);
+    program.Write("locale/" + code + "/LC_MESSAGES/default.mo", bytes);
+  }
+};
+
+TEST_F(InterfaceLanguageTest, LanguageNumbersAndCodes) {
+  struct Case {
+    int stored, limited;
+    const char* code;
+    const char* changedCode;
+  };
+  const Case cases[] = {{0, 0, "en", "en"},  {1, 1, "ru_RU", "ru"}, {2, 2, "ka", "ka"},
+                        {7, 2, "ka", "ka"},  {-3, 0, "en", "en"}};
+  for (const Case& c : cases) {
+    const int limited = LimitLanguage(c.stored);
+    EXPECT_EQ(limited, c.limited) << c.stored;
+    EXPECT_STREQ(CatalogueCode(limited), c.code);
+    EXPECT_STREQ(ChangedCatalogueCode(limited), c.changedCode);
+  }
+}
+
+TEST_F(InterfaceLanguageTest, FindsTheCatalogueWithTheTwoLetterFallback) {
+  TempDir program;
+  const std::string folder = program.Path().string() + "/";
+  PlaceCatalogue(program, "ru", test::BuildMo({{"Address", "Адрес"}}));
+  EXPECT_EQ(FindCatalogue(folder, "ru_RU"), folder + "locale/ru/LC_MESSAGES/default.mo");
+  EXPECT_EQ(FindCatalogue(folder, "ru"), folder + "locale/ru/LC_MESSAGES/default.mo");
+  EXPECT_EQ(FindCatalogue(folder, "ka"), "");
+  EXPECT_EQ(FindCatalogue(folder, "en"), "");
+  PlaceCatalogue(program, "ru_RU", test::BuildMo({{"Address", "Адрес!"}}));
+  EXPECT_EQ(FindCatalogue(folder, "ru_RU"), folder + "locale/ru_RU/LC_MESSAGES/default.mo");
+  for (const char* hostile : {"../ru", "ru/../../x", "", ".", "..", "r u"}) {
+    EXPECT_EQ(FindCatalogue(folder, hostile), "") << hostile;
+  }
+}
+
+TEST_F(InterfaceLanguageTest, RussianFromTheBuiltCatalogue) {
+  ASSERT_TRUE(UseLanguage(kProgramFolder, "ru_RU"));
+  EXPECT_EQ(CurrentLanguageCode(), "ru_RU");
+  EXPECT_EQ(LibraryName(10), "Библиотека 2x8 через RS-485");
+  EXPECT_EQ(CommandName(0, 255), "Бегущая строка");
+  EXPECT_EQ(CommandName(8, 7), "Красный цвет");
+  EXPECT_EQ(BuildNumberedMessage(2, "").text, "Табло не отвечает.");
+  EXPECT_EQ(BuildNumberedMessage(16, LibraryName(10)).text,
+            "Файл создан для библиотеки Библиотека 2x8 через RS-485.\r\nПереключить библиотеку?");
+  EXPECT_EQ(AddressEntryText(0), "Адрес 0 (все)");
+  EXPECT_EQ(AddressEntryText(17), "Адрес 17");
+
+  ASSERT_TRUE(UseLanguage(kProgramFolder, "ru"));
+  EXPECT_EQ(Tr("Address"), "Адрес");
+  EXPECT_FALSE(UseLanguage(kProgramFolder, "en"));
+  EXPECT_EQ(LibraryName(10), "2x8 Library via RS-485");
+  EXPECT_EQ(AddressEntryText(0), "Address 0 (All)");
+}
+
+TEST_F(InterfaceLanguageTest, GeorgianCatalogueIsBuiltAndPartial) {
+  ASSERT_TRUE(UseLanguage(kProgramFolder, "ka"));
+  EXPECT_EQ(Tr("Error"), "შეცდომა");
+  EXPECT_EQ(Tr("Flash fill"), "Flash fill") << "untranslated texts stay English";
+}
+
+TEST_F(InterfaceLanguageTest, RussianCatalogueCoversEveryText) {
+  TMoCatalogue catalogue;
+  ASSERT_TRUE(catalogue.LoadFile(CataloguePath(kProgramFolder, "ru")));
+  std::vector<std::string> keys = NumberedMessageKeys();
+  for (int library = 0; library < kLibraryCount; ++library) {
+    keys.emplace_back(LibraryEnglishName(library));
+    for (int code = 0; code <= 255; ++code) {
+      const std::string name = CommandEnglishName(library, code);
+      if (!name.empty()) keys.push_back(name);
+    }
+  }
+  for (const char* word : {"Address", "(All)", "MailBox name cannot be greater than 8 characters long.", "Warning",
+                           "Preview File", "Spell Check", "Flash-Module", "Preview", "Spelling", "Flash"}) {
+    keys.emplace_back(word);
+  }
+  for (const std::string& key : keys) EXPECT_NE(catalogue.Find(key), nullptr) << "no Russian for \"" << key << "\"";
+}
+
+TEST_F(InterfaceLanguageTest, MissingOrDamagedCatalogueKeepsEnglish) {
+  TempDir program;
+  const std::string folder = program.Path().string() + "/";
+  EXPECT_FALSE(UseLanguage(folder, "ru_RU"));
+  EXPECT_EQ(Tr("Address"), "Address");
+  PlaceCatalogue(program, "ru", "\xde\x12\x04\x95 damaged");
+  EXPECT_FALSE(UseLanguage(folder, "ru_RU"));
+  EXPECT_EQ(Tr("Address"), "Address");
+  PlaceCatalogue(program, "ka", test::BuildMo({{"", test::kUtf8Header}, {"Address", "მისამართი"}}, true));
+  EXPECT_TRUE(UseLanguage(folder, "ka"));
+  EXPECT_EQ(Tr("Address"), "მისამართი");
+}
+
+TEST_F(InterfaceLanguageTest, AddressBoxHas256Entries) {
+  const std::vector<std::string> entries = AddressEntries();
+  ASSERT_EQ(entries.size(), 256u);
+  EXPECT_EQ(entries[0], "Address 0 (All)");
+  EXPECT_EQ(entries[1], "Address 1");
+  EXPECT_EQ(entries[255], "Address 255");
+}
+
+TEST_F(InterfaceLanguageTest, UserLocaleCode) {
+  const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+  std::string saved[3];
+  bool had[3];
+  for (int i = 0; i < 3; ++i) {
+    const char* value = std::getenv(names[i]);
+    had[i] = value != nullptr;
+    if (had[i]) saved[i] = value;
+    ::unsetenv(names[i]);
+  }
+  EXPECT_EQ(UserLocaleCode(), "en");
+  ::setenv("LANG", "ru_RU.UTF-8", 1);
+  EXPECT_EQ(UserLocaleCode(), "ru_RU");
+  ::setenv("LC_MESSAGES", "ka_GE@latin", 1);
+  EXPECT_EQ(UserLocaleCode(), "ka_GE");
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  EXPECT_EQ(UserLocaleCode(), "en");
+  ::setenv("LC_ALL", "../../etc", 1);
+  EXPECT_EQ(UserLocaleCode(), "en");
+  for (int i = 0; i < 3; ++i) {
+    if (had[i]) {
+      ::setenv(names[i], saved[i].c_str(), 1);
+    } else {
+      ::unsetenv(names[i]);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace banvero
