@@ -1,0 +1,298 @@
+#include "editor/Main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPainter>
+#include <QScreen>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolBar>
+#include <QWindow>
+
+#include "core/DeviceLibrary.h"
+#include "core/Translation.h"
+#include "editor/model/ColorShade.h"
+#include "editor/model/FileRules.h"
+#include "editor/sProgressStatusBar.h"
+#include "editor/sStatusBar.h"
+#include "editor/TransferLink.h"
+#include "shell/sIni.h"
+
+namespace banvero {
+
+namespace {
+TMainForm* g_mainForm = nullptr;
+constexpr int kClockPeriodMs = 950;
+constexpr int kShutdownDelayMs = 1000;
+}  // namespace
+
+TMainForm* MainForm() { return g_mainForm; }
+
+TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
+    : QMainWindow(parent), options_(options) {
+  g_mainForm = this;
+  setObjectName(QStringLiteral("BanveroWindowIdent"));
+  setWindowIcon(QIcon(QStringLiteral(":/icons/library.png")));
+  // Steps 1-4: the window's controls, the documents (members), the plug-in
+  // presence flags (no plug-ins are found by this window yet).
+  CreateActions();
+  CreateMenus();
+  CreateToolBar();
+  CreateCentral();
+  CreateStatusBar();
+  link_ = std::make_unique<TTransferLink>(*this);
+
+  // Step 5: command-line library and the documents' hooks.
+  commandLineLibrary_ = CommandLineLibrary(options_.args);
+  InstallDocumentHooks();
+
+  // Step 6: settings store and interface language.
+  ini_ = std::make_unique<TsIni>(options_.settingsFile);
+  documents_[0].SetLanguage(ReadLanguage(*ini_));
+  documents_[1].SetLanguage(documents_[0].Language());
+
+  // Step 7: geometry, colours and fonts.
+  ReadColoursAndFonts();
+  ApplyGeometry();
+
+  // Step 8: status bar panel widths.
+  const QFontMetrics metrics(statusBar_->font());
+  const QString now = QLocale().toString(QTime::currentTime(), QLocale::ShortFormat);
+  statusBar_->SetPanelWidth(1, std::max(metrics.horizontalAdvance(now), metrics.horizontalAdvance("Preview")) + 5);
+  statusBar_->SetPanelWidth(2, metrics.horizontalAdvance("COM4") + 8);
+
+  // Step 9: serial ports.
+  BuildPortMenu();
+  SelectPort(ini_->ReadInteger("Common", "ComPort", 1));
+
+  // Step 10: Device Library menu, selecting the start library.
+  BuildLibraryMenu();
+  SelectLibrary(StartLibraryIndex(commandLineLibrary_, ini_->ReadInteger("Common", "LastLibrary", 0)));
+
+  // Step 11: glyph bitmaps from the built-in font stream.
+  fontStream_.Reset();
+  glyphs_.Build(fontStream_);
+  look_.sixteenRows = fontStream_.SixteenRows();
+
+  // Step 12: device addresses and history.
+  addressD1_->setCurrentIndex(ReadAddress(*ini_, "Address"));
+  addressD2_->setCurrentIndex(ReadAddress(*ini_, "Address2"));
+  RefreshHistory();
+
+  // Step 14: caption, command-line file.
+  SetFileName("");
+  OpenCommandLineFile();
+
+  // Step 15: ready.
+  ready_ = true;
+  UpdateLibraryView();
+  UpdateCommandState(kChangeContent);
+  LeaveBusyLock(true);
+  grid1_->setFocus();
+}
+
+TMainForm::~TMainForm() {
+  for (TStrokeArray& document : documents_) {
+    document.OnCommandNamesChange = nullptr;
+    document.OnChange = nullptr;
+    document.OnLanguageChange = nullptr;
+  }
+  if (g_mainForm == this) g_mainForm = nullptr;
+}
+
+QAction* TMainForm::Action(const QString& name) const {
+  for (QAction* action : actions_) {
+    if (action->objectName() == name) return action;
+  }
+  return nullptr;
+}
+
+void TMainForm::SetActionEnabled(const QString& name, bool enabled) {
+  if (QAction* action = Action(name)) action->setEnabled(enabled);
+}
+
+void TMainForm::InstallDocumentHooks() {
+  for (std::size_t i = 0; i < documents_.size(); ++i) {
+    TStrokeArray& document = documents_[i];
+    document.OnCommandNamesChange = [this](TStrokeArray*) { UpdateLibraryView(); };
+    document.OnChange = [this](int kind) { UpdateCommandState(kind); };
+    document.LibrarySwitchHook = &TMainForm::LibrarySwitchHook;
+    document.AddCommandHook = &TMainForm::AddCommandHook;
+    document.GetCommandHook = &TMainForm::GetCommandHook;
+    document.Transfer = link_->Hooks();
+  }
+}
+
+void TMainForm::AddCommandHook(TContext context, std::uint8_t code, const std::string& text) {
+  if (g_mainForm) g_mainForm->Document(static_cast<int>(context)).Add(code, text);
+}
+
+void TMainForm::GetCommandHook(TContext context, int index, std::uint8_t& code, std::string& text) {
+  if (!g_mainForm) return;
+  const TStrokeArray& document = g_mainForm->Document(static_cast<int>(context));
+  code = document.GetCode(index);
+  text = document.GetStoredText(index);
+}
+
+// ---- settings at creation ------------------------------------------------------
+
+namespace {
+QColor StoredColour(TsIni& ini, const char* section, const char* key, QColor fallback) {
+  const int fallbackValue = ToStoredColor({fallback.red(), fallback.green(), fallback.blue()});
+  const auto rgb = FromStoredColor(ini.ReadInteger(section, key, fallbackValue));
+  return rgb ? QColor(rgb->r, rgb->g, rgb->b) : fallback;
+}
+}  // namespace
+
+void TMainForm::ReadColoursAndFonts() {
+  look_.grid = StoredColour(*ini_, "Colors", "Grid", QColor(128, 128, 0));
+  look_.accessPart = StoredColour(*ini_, "Colors", "AccessPart", QColor(0, 0, 255));
+  look_.filledPart = StoredColour(*ini_, "Colors", "FilledPart", QColor(0, 0, 128));
+  const QColor commandFont = StoredColour(*ini_, "Colors", "CommandFont", QColor(255, 255, 0));
+  look_.font = StoredColour(*ini_, "Fonts", "GridFontColor", QColor(255, 255, 255));
+  QFont font = grid1_->font();
+  const std::string name = ini_->ReadString("Fonts", "GridFontName", font.family().toStdString());
+  font.setFamily(QString::fromStdString(name));
+  const int style = ini_->ReadInteger("Fonts", "GridFontStyle", 0) & 0xF;
+  font.setBold(style & 1);
+  font.setItalic(style & 2);
+  font.setUnderline(style & 4);
+  font.setStrikeOut(style & 8);
+  look_.editFont = font;
+
+  QPalette palette = commandBox_->palette();
+  palette.setColor(QPalette::Base, look_.grid);
+  palette.setColor(QPalette::Button, look_.grid);
+  palette.setColor(QPalette::Text, commandFont);
+  palette.setColor(QPalette::ButtonText, commandFont);
+  commandBox_->setPalette(palette);
+  commandBox_->setFont(grid1_->font());
+  ApplyRowHeights();
+}
+
+void TMainForm::ApplyRowHeights() {
+  const int header = QFontMetrics(grid1_->font()).height() + 4;
+  const int row = std::max(commandBox_->sizeHint().height(), header);
+  grid1_->SetRowHeights(header, row);
+  grid2_->SetRowHeights(header, row);
+}
+
+void TMainForm::ApplyGeometry() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect available = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+  const TWindowGeometry g = ReadWindowGeometry(*ini_, available.width(), available.height(),
+                                               minimumWidth(), minimumHeight());
+  resize(g.width, g.height);
+  move(g.left, g.top);
+  if (g.state == 1) setWindowState(Qt::WindowMinimized);
+  if (g.state == 2) setWindowState(Qt::WindowMaximized);
+}
+
+// ---- busy lock and status ------------------------------------------------------
+
+bool TMainForm::Busy() const { return !toolBar_->isEnabled(); }
+
+void TMainForm::EnterBusyLock() {
+  busy_ = true;
+  toolBar_->setEnabled(false);
+  timeTimer_->stop();
+  if (MessengerActivation) MessengerActivation(false);
+  acceptDrops_ = false;
+}
+
+void TMainForm::LeaveBusyLock(bool resume) {
+  if (!resume) return;
+  busy_ = false;
+  grid1_->setEnabled(true);
+  timeTimer_->start(kClockPeriodMs);
+  toolBar_->setEnabled(true);
+  if (MessengerActivation) MessengerActivation(true);
+  acceptDrops_ = true;
+}
+
+void TMainForm::ShowStatusMessage(const QString& text, bool success) {
+  timeTimer_->stop();
+  statusText_ = text;
+  statusSuccess_ = success;
+  statusOwnerDrawn_ = true;
+  statusBar_->SetPanelOwnerDraw(4, true);
+  statusBar_->update();
+  timeTimer_->start(kClockPeriodMs);
+}
+
+bool TMainForm::StatusMessageShown() const { return statusOwnerDrawn_; }
+
+void TMainForm::ClockTick() {
+  if (statusOwnerDrawn_) {
+    statusOwnerDrawn_ = false;
+    statusBar_->SetPanelOwnerDraw(4, false);
+  }
+  statusBar_->SetPanelText(1, QLocale().toString(QTime::currentTime(), QLocale::ShortFormat));
+}
+
+void TMainForm::DrawStatusPanel(QPainter& painter, int panel, const QRect& rect) {
+  if (!ready_) return;
+  if (panel == 0) {
+    const QIcon icon = Action("SyncTime")->icon();
+    const QRect target(rect.center().x() - 8, rect.center().y() - 8, 16, 16);
+    icon.paint(&painter, target);
+  } else if (panel == 4 && statusOwnerDrawn_) {
+    if (!statusSuccess_) painter.fillRect(rect.adjusted(1, 1, -1, -1), Qt::red);
+    QFont bold = painter.font();
+    bold.setBold(true);
+    painter.setFont(bold);
+    painter.setPen(statusSuccess_ ? QColor(Qt::blue) : QColor(Qt::yellow));
+    painter.drawText(rect, Qt::AlignCenter, statusText_);
+  }
+}
+
+void TMainForm::BringToFront() {
+  if (isMinimized()) showNormal();
+  raise();
+  activateWindow();
+  QApplication::alert(this);
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  // Every activation of the window resumes from a lock a plug-in may have left.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && ready_ && !busy_) LeaveBusyLock(true);
+}
+
+// ---- closing -------------------------------------------------------------------
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  if (!ready_) {
+    event->accept();
+    return;
+  }
+  if (!SavePrompt(true)) {
+    event->ignore();
+    return;
+  }
+  ready_ = false;
+  shutdownTimer_->start(kShutdownDelayMs);
+  commandClipboard_.reset();
+  for (TStrokeArray& document : documents_) {
+    document.OnCommandNamesChange = nullptr;
+    document.OnChange = nullptr;
+  }
+  EnterBusyLock();
+  ClosePort();
+  const int state = isMinimized() ? 1 : (isMaximized() ? 2 : 0);
+  ini_->WriteInteger("Common", "FormState", state);
+  // The normal-state bounds, whatever the state was.
+  const QRect bounds = state == 0 ? QRect(pos(), size()) : normalGeometry();
+  ini_->WriteInteger("Common", "FormWidth", bounds.width());
+  ini_->WriteInteger("Common", "FormHeight", bounds.height());
+  ini_->WriteInteger("Common", "TopPosition", bounds.top());
+  ini_->WriteInteger("Common", "LeftPosition", bounds.left());
+  event->accept();
+}
+
+}  // namespace banvero

@@ -1,0 +1,232 @@
+#pragma once
+// TMainForm: the editor's main window. It owns the two command documents,
+// the settings store, the glyph bitmaps and the grids, and presents the
+// file, edit and transfer commands. Its decisions come from the Qt-free
+// rules of editor/model; this class only wires them to widgets.
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/FontStream.h"
+#include "core/StrokeArray.h"
+#include "editor/GlyphBitmaps.h"
+#include "editor/model/CommandState.h"
+#include "editor/model/StartSettings.h"
+#include "editor/sGrids.h"
+
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QMenu;
+class QSplitter;
+class QTimer;
+class QToolBar;
+
+namespace banvero {
+
+class TsIni;
+class TsStatusBar;
+class TsProgressStatusBar;
+class TTransferLink;
+
+struct TMainFormOptions {
+  std::vector<std::string> args;   // command-line arguments after the program name
+  std::string settingsFile;        // full path of Banvero.ini
+  std::string programFolder;       // with a trailing '/'
+  std::string systemName;          // last part of the caption
+};
+
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit TMainForm(const TMainFormOptions& options, QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  // ---- state other parts and tests look at ------------------------------------
+  TStrokeArray& Document(int index) { return documents_[static_cast<std::size_t>(index & 1)]; }
+  int Library() const { return documents_[0].Library(); }
+  const std::string& FileName() const { return fileName_; }
+  bool Ready() const { return ready_; }
+  bool Busy() const;
+  TsIni& Settings() { return *ini_; }
+  TsDrawGrid* Grid(int index) const { return index == 0 ? grid1_ : grid2_; }
+  QComboBox* CommandBox() const { return commandBox_; }
+  QComboBox* AddressBox(int index) const { return index == 0 ? addressD1_ : addressD2_; }
+  QSplitter* GridSplitter() const { return splitter_; }
+  QWidget* GridPanel() const { return gridPanel_; }
+  TsStatusBar* FormStatusBar() const { return statusBar_; }
+  TsProgressStatusBar* ProgressBar() const { return progress_; }
+  QAction* Action(const QString& name) const;
+  QMenu* EditMenu() const { return editMenu_; }
+  QMenu* PopupMenu() const { return popupMenu_; }
+  std::vector<QAction*> HistoryActions() const { return historyActions_; }
+  std::vector<QAction*> LibraryActions() const { return libraryActions_; }
+  std::vector<QAction*> PortActions() const { return portActions_; }
+  int SelectedPort() const { return selectedPort_; }
+  int ActiveDocument() const { return activeDocument_; }
+  const QString& StatusMessage() const { return statusText_; }
+  bool StatusMessageShown() const;
+  int CommandLineLibraryIndex() const { return commandLineLibrary_; }
+  QTimer* ClockTimer() const { return timeTimer_; }
+
+  // ---- operations ---------------------------------------------------------------
+  void EnterBusyLock();
+  void LeaveBusyLock(bool resume);
+  void ShowStatusMessage(const QString& text, bool success);
+  void BringToFront();
+  void SetFileName(const std::string& name);
+  void OpenFile(const std::string& name);
+  bool SavePrompt(bool closing = false);
+  void SelectLibrary(int library);
+  void SelectPort(int number);
+  void SelectAddress(int box, int entry);
+  void ProgressStart();
+  void ProgressEnd();
+
+  // Handlers of the menu and tool bar, public so the hand-over and tests run them.
+  void NewFileClick(bool byUser = true);
+  void OpenFileClick();
+  void SaveFileClick();
+  bool SaveFileAsClick();
+  void MergeFileClick();
+  void HistoryItemClick(const QString& caption);
+  void DropFiles(const std::vector<std::string>& files);
+  void ProgramDeviceClick();
+  void ReadDeviceClick();
+  void SynchronizeTimeClick();
+  // The running instance's handling of one hand-over text.
+  void HandOver(const std::string& text);
+
+  // Refresh handlers.
+  void UpdateLibraryView();
+  void UpdateCommandState(int kind);
+  void UpdateEditState(int documentIndex, int column, int row);
+
+  // Edit menu command entries.
+  void AddNewCommand();
+  void NewCommandAtPosition();
+  void DeleteCurrentCommand();
+  void CopyCurrentCommand();
+  void CutCurrentCommand();
+  void PasteCommand();
+
+  // Set by the program start: (de)activates the hand-over messenger.
+  std::function<void(bool active)> MessengerActivation;
+  // What the shutdown timer does one second after closing began (the program ends the process).
+  std::function<void()> OnShutdownTimer;
+
+  // Replaced by tests: the file dialogs. They return an empty name for Cancel.
+  std::function<std::string(const std::string& folder)> ChooseOpenFile;
+  std::function<std::string(const std::string& folder)> ChooseSaveFile;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  // creation
+  void CreateActions();
+  void CreateMenus();
+  void CreateToolBar();
+  void CreateCentral();
+  void CreateStatusBar();
+  void InstallDocumentHooks();
+  void ReadColoursAndFonts();
+  void ApplyGeometry();
+  void BuildLibraryMenu();
+  void BuildPortMenu();
+  void FillAddressBoxes();
+  void RefreshHistory();
+  void OpenCommandLineFile();
+  void ApplyResizeRule();
+  void ApplyRowHeights();
+  void ClockTick();
+  void DrawStatusPanel(QPainter& painter, int panel, const QRect& rect);
+  QAction* MakeAction(const QString& name, const QString& caption, const QString& icon, const QString& hint);
+  void SetActionEnabled(const QString& name, bool enabled);
+  void RebuildPopupMenu(int documentIndex);
+  void PickColour(const char* key, QColor& colour, const QString& actionName);
+  void PickGridFont();
+  void SetActiveDocument(int gridTag);
+  // grids
+  bool GridSelectCell(TsDrawGrid& grid, int column, int row);
+  void GridMouseDown(TsDrawGrid& grid, int column, int row, Qt::MouseButton button);
+  void GridContextPopup(TsDrawGrid& grid, const QPoint& globalPos, int column, int row);
+  void CommandBoxActivated(int index);
+  // files
+  bool SizeCheck();
+  void SaveDocuments();
+  void AddToHistory(const std::string& name);
+  // transfers
+  bool OpenPortForTransfer();
+  void ClosePort();
+
+  static bool LibrarySwitchHook(int library);
+  static void AddCommandHook(TContext context, std::uint8_t code, const std::string& text);
+  static void GetCommandHook(TContext context, int index, std::uint8_t& code, std::string& text);
+
+  TMainFormOptions options_;
+  std::array<TStrokeArray, 2> documents_;
+  std::unique_ptr<TsIni> ini_;
+  TFontStream fontStream_;
+  TGlyphBitmaps glyphs_;
+  TGridLook look_;
+  std::string fileName_;
+  bool ready_ = false;
+  int commandLineLibrary_ = -1;
+  int activeDocument_ = 0;
+  int rememberedColumn_ = -1;
+  int rememberedRow_ = -1;
+  std::optional<TStrokeCommand> commandClipboard_;
+  std::string textClipboard_;
+  int selectedPort_ = 0;
+  QString statusText_;
+  bool statusSuccess_ = false;
+  bool statusOwnerDrawn_ = false;
+  bool busy_ = false;
+  bool acceptDrops_ = false;
+  std::unique_ptr<TTransferLink> link_;
+
+  // widgets
+  QToolBar* toolBar_ = nullptr;
+  QWidget* gridPanel_ = nullptr;
+  QSplitter* splitter_ = nullptr;
+  TsDrawGrid* grid1_ = nullptr;
+  TsDrawGrid* grid2_ = nullptr;
+  QComboBox* commandBox_ = nullptr;
+  QComboBox* addressD1_ = nullptr;
+  QComboBox* addressD2_ = nullptr;
+  QAction* addressD2Action_ = nullptr;
+  TsStatusBar* statusBar_ = nullptr;
+  TsProgressStatusBar* progress_ = nullptr;
+  QTimer* timeTimer_ = nullptr;
+  QTimer* shutdownTimer_ = nullptr;
+  QMenu* fileMenu_ = nullptr;
+  QMenu* editMenu_ = nullptr;
+  QMenu* setupMenu_ = nullptr;
+  QMenu* deviceMenu_ = nullptr;
+  QMenu* libraryMenu_ = nullptr;
+  QMenu* toolsMenu_ = nullptr;
+  QMenu* helpMenu_ = nullptr;
+  QMenu* popupMenu_ = nullptr;
+  QAction* historySeparator_ = nullptr;
+  std::vector<QAction*> historyActions_;
+  std::vector<QAction*> libraryActions_;
+  std::vector<QAction*> portActions_;
+  QActionGroup* libraryGroup_ = nullptr;
+  QActionGroup* portGroup_ = nullptr;
+  std::vector<QAction*> actions_;
+};
+
+// The main window while one exists (the document hooks are plain functions).
+TMainForm* MainForm();
+
+}  // namespace banvero

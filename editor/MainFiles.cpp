@@ -1,0 +1,202 @@
+// File commands: new, open, merge, save, history, file drop and the choice of
+// device library.
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <filesystem>
+
+#include "core/DeviceLibrary.h"
+#include "editor/Main.h"
+#include "editor/model/FileRules.h"
+#include "shell/MessageCatalogue.h"
+#include "shell/sIni.h"
+
+namespace banvero {
+
+namespace {
+bool FileExists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
+std::string FolderOf(const std::string& path) {
+  std::string folder = std::filesystem::path(path).parent_path().string();
+  return folder.empty() ? std::string(".") : folder;
+}
+
+const char* kFileFilter = "Ostra-Veld string File (*.$$$);;All Files (*)";
+}  // namespace
+
+void TMainForm::SetFileName(const std::string& name) {
+  fileName_ = name;
+  setWindowTitle(QString::fromStdString(WindowCaption(name, options_.systemName)));
+}
+
+bool TMainForm::LibrarySwitchHook(int library) {
+  // While the window is still being created a file's library is taken without asking.
+  if (MainForm() == nullptr || !MainForm()->Ready()) return true;
+  return ShowNumberedMessage(16, LibraryName(library)) == kMessageOk;
+}
+
+void TMainForm::OpenFile(const std::string& name) {
+  SetFileName(name);
+  auto loadError = [this](int result) {
+    ShowNumberedMessage(result == 1 ? 3 : 4);
+    documents_[0].Clear();
+    documents_[1].Clear();
+    SetFileName("");
+  };
+  const int result = documents_[0].LoadFromFile(0, name);
+  if (result != kCodecOk) {
+    loadError(result);
+    return;
+  }
+  AddToHistory(name);
+  if (IsDoubleBoard(Library())) {
+    const int second = documents_[1].LoadFromFile(1, CompanionFileName(name));
+    if (second != kCodecOk) loadError(second);
+  }
+}
+
+bool TMainForm::SavePrompt(bool closing) {
+  return RunSavePrompt(
+      [this, closing] {
+        TSavePromptState state;
+        state.mainModified = documents_[0].Modified() && (!closing || documents_[0].Count() > 0);
+        state.doubleBoard = IsDoubleBoard(Library());
+        state.secondModified = documents_[1].Modified();
+        return state;
+      },
+      [] { return ShowNumberedMessage(5); }, [this] { SaveFileClick(); });
+}
+
+void TMainForm::NewFileClick(bool byUser) {
+  EnterBusyLock();
+  if (!byUser || SavePrompt()) {
+    documents_[0].Clear();
+    documents_[1].Clear();
+    SetFileName("");
+  }
+  LeaveBusyLock(true);
+}
+
+void TMainForm::OpenFileClick() {
+  grid1_->setEnabled(false);
+  EnterBusyLock();
+  if (SavePrompt()) {
+    const std::string folder = ini_->ReadString("Common", "LastFolder", ".");
+    const std::string chosen = ChooseOpenFile ? ChooseOpenFile(folder)
+                                              : QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(folder),
+                                                                             kFileFilter).toStdString();
+    if (!chosen.empty()) {
+      ini_->WriteString("Common", "LastFolder", FolderOf(chosen));
+      OpenFile(chosen);
+    }
+  }
+  LeaveBusyLock(true);
+}
+
+bool TMainForm::SizeCheck() {
+  if (!ExceedsBoardSize(documents_[0].EncodedSize(0), documents_[1].EncodedSize(1))) return true;
+  return ShowNumberedMessage(13) == kMessageOk;
+}
+
+void TMainForm::SaveDocuments() {
+  if (documents_[0].SaveToFile(0, fileName_) == kCodecCannotOpen) ShowNumberedMessage(6);
+  if (IsDoubleBoard(Library()) && documents_[1].SaveToFile(1, CompanionFileName(fileName_)) == kCodecCannotOpen)
+    ShowNumberedMessage(6);
+}
+
+void TMainForm::SaveFileClick() {
+  if (!SizeCheck()) return;
+  EnterBusyLock();
+  if (!fileName_.empty()) {
+    SaveDocuments();
+  } else {
+    SaveFileAsClick();
+  }
+  LeaveBusyLock(true);
+}
+
+bool TMainForm::SaveFileAsClick() {
+  if (!SizeCheck()) return false;
+  const std::string folder = ini_->ReadString("Common", "LastFolder", ".");
+  std::string chosen;
+  if (ChooseSaveFile) {
+    chosen = ChooseSaveFile(folder);
+  } else {
+    QFileDialog dialog(this);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDirectory(QString::fromStdString(folder));
+    dialog.setNameFilter(kFileFilter);
+    dialog.setDefaultSuffix(QStringLiteral("$$$"));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+      chosen = dialog.selectedFiles().first().toStdString();
+  }
+  if (chosen.empty()) return false;
+  if (std::filesystem::path(chosen).extension().empty()) chosen += kMainExtension;
+  SetFileName(chosen);
+  ini_->WriteString("Common", "LastFolder", FolderOf(chosen));
+  SaveDocuments();
+  return true;
+}
+
+void TMainForm::MergeFileClick() {
+  EnterBusyLock();
+  const std::string folder = ini_->ReadString("Common", "LastFolder", ".");
+  const std::string chosen = ChooseOpenFile ? ChooseOpenFile(folder)
+                                            : QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(folder),
+                                                                           kFileFilter).toStdString();
+  if (!chosen.empty() && (!SameBaseName(chosen, fileName_) || ShowNumberedMessage(8) == kMessageYes)) {
+    const int result = documents_[0].MergeFile(0, chosen);
+    if (result == kCodecOk) AddToHistory(chosen);
+    else ShowNumberedMessage(result == 1 ? 3 : 4);
+  }
+  LeaveBusyLock(true);
+}
+
+void TMainForm::AddToHistory(const std::string& name) {
+  banvero::AddToHistory(*ini_, name);
+  RefreshHistory();
+}
+
+void TMainForm::HistoryItemClick(const QString& caption) {
+  EnterBusyLock();
+  const std::string path = HistoryItemPath(caption.toStdString(), options_.programFolder);
+  if (FileExists(path) && SavePrompt()) OpenFile(path);
+  LeaveBusyLock(true);
+  grid1_->setFocus();
+}
+
+void TMainForm::DropFiles(const std::vector<std::string>& files) {
+  if (Busy() || files.empty()) return;
+  BringToFront();
+  if (files.size() == 1) {
+    EnterBusyLock();
+    if (SavePrompt()) OpenFile(files.front());
+    LeaveBusyLock(true);
+  } else {
+    ShowNumberedMessage(11);
+  }
+}
+
+void TMainForm::SelectLibrary(int library) {
+  if (!IsLibraryIndex(library)) return;
+  documents_[0].SetLibrary(library);
+  documents_[1].SetLibrary(documents_[0].Library());
+  for (QAction* item : libraryActions_) item->setChecked(item->data().toInt() == library);
+  if (commandLineLibrary_ == -1) {
+    ini_->WriteInteger("Common", "LastLibrary", library);
+  } else {
+    commandLineLibrary_ = -1;
+  }
+}
+
+void TMainForm::OpenCommandLineFile() {
+  if (options_.args.empty()) return;
+  const std::string file = CommandLineWorkFile(options_.args.front());
+  if (FileExists(file)) OpenFile(file);
+}
+
+}  // namespace banvero

@@ -1,0 +1,441 @@
+// The window's controls: actions, menus, tool bar, grid panel and status bar.
+#include <QAction>
+#include <QActionGroup>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QStatusBar>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+#include "core/DeviceLibrary.h"
+#include "core/Translation.h"
+#include "editor/Main.h"
+#include "editor/TransferLink.h"
+#include "editor/model/ColorShade.h"
+#include "editor/model/FileRules.h"
+#include "editor/sProgressStatusBar.h"
+#include "editor/sStatusBar.h"
+#include "shell/AddressEntries.h"
+#include "shell/sIni.h"
+
+namespace banvero {
+
+namespace {
+QString T(const char* english) { return QString::fromStdString(Tr(english)); }
+
+QIcon SwatchIcon(const QColor& colour) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setPen(Qt::black);
+  painter.setBrush(colour);
+  painter.drawRect(1, 1, 13, 13);
+  return QIcon(pixmap);
+}
+}  // namespace
+
+QAction* TMainForm::MakeAction(const QString& name, const QString& caption, const QString& icon,
+                               const QString& hint) {
+  auto* action = new QAction(caption, this);
+  action->setObjectName(name);
+  if (!icon.isEmpty()) action->setIcon(QIcon(QStringLiteral(":/icons/") + icon + QStringLiteral(".png")));
+  action->setStatusTip(hint);
+  action->setToolTip(hint);
+  actions_.push_back(action);
+  return action;
+}
+
+void TMainForm::CreateActions() {
+  auto connectTo = [this](QAction* action, auto handler) {
+    connect(action, &QAction::triggered, this, [this, handler] {
+      // Unhandled errors in a handler are dropped without a message; the program goes on.
+      try {
+        (this->*handler)();
+      } catch (...) {
+      }
+    });
+  };
+  // File.
+  QAction* a = MakeAction("NewFile", T("New File"), "new", T("Create New File"));
+  a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+  connect(a, &QAction::triggered, this, [this] { NewFileClick(true); });
+  a = MakeAction("OpenFile", T("Open File..."), "open", T("Open Existing File"));
+  a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  connectTo(a, &TMainForm::OpenFileClick);
+  a = MakeAction("SaveFile", T("Save File"), "save", T("Save Current File"));
+  a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  connectTo(a, &TMainForm::SaveFileClick);
+  a = MakeAction("SaveFileAs", T("Save File As..."), "saveas", T("Save Current File with a New Name"));
+  connect(a, &QAction::triggered, this, [this] { SaveFileAsClick(); });
+  a = MakeAction("MergeFile", T("Merge File..."), "merge", T("Append the Commands of Another File"));
+  connectTo(a, &TMainForm::MergeFileClick);
+  a = MakeAction("Exit", T("Exit"), "exit", T("Exit Application"));
+  connect(a, &QAction::triggered, this, &QWidget::close);
+
+  // Edit.
+  MakeAction("Undo", T("Undo"), "undo", T("Undo"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  MakeAction("Redo", T("Redo"), "redo", T("Redo"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+  Action("Undo")->setEnabled(false);
+  Action("Redo")->setEnabled(false);
+  a = MakeAction("AddCommand", T("Add New Command"), "addcmd", T("Add New Command"));
+  a->setShortcut(QKeySequence(Qt::Key_Insert));
+  connectTo(a, &TMainForm::AddNewCommand);
+  a = MakeAction("InsertCommand", T("New Command at Current Position"), "insertcmd",
+                 T("New Command at Current Position"));
+  a->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Insert));
+  connectTo(a, &TMainForm::NewCommandAtPosition);
+  a = MakeAction("CutCommand", T("Cut Current Command to Buffer"), "cut", T("Cut Current Command to Buffer"));
+  a->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X));
+  connectTo(a, &TMainForm::CutCurrentCommand);
+  a = MakeAction("CopyCommand", T("Copy Current Command to Buffer"), "copy", T("Copy Current Command to Buffer"));
+  a->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+  connectTo(a, &TMainForm::CopyCurrentCommand);
+  a = MakeAction("PasteCommand", T("Paste Command from Buffer"), "paste", T("Paste Command from Buffer"));
+  a->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+  connectTo(a, &TMainForm::PasteCommand);
+  a = MakeAction("DeleteCommand", T("Delete Current Command"), "removecmd", T("Delete Current Command"));
+  a->setShortcut(QKeySequence(Qt::Key_Delete));
+  connectTo(a, &TMainForm::DeleteCurrentCommand);
+
+  // Setup.
+  MakeAction("Language", T("Language"), "language", T("Change Program Language"));
+  MakeAction("ColorMainTable", T("Main Table"), "", T("Set Main Table Colour"));
+  MakeAction("ColorCommandFont", T("Command Font"), "", T("Set Command Font Colour"))->setEnabled(false);
+  MakeAction("ColorAccessPart", T("Accessible part of Input"), "", T("Set Accessible Part Colour"));
+  MakeAction("ColorFilledPart", T("The Filled Part"), "", T("Set Filled Part Colour"));
+  a = MakeAction("FontMainTable", T("Main Table"), "font", T("Set Main Table Font"));
+  connect(a, &QAction::triggered, this, [this] { PickGridFont(); });
+  connect(Action("ColorMainTable"), &QAction::triggered, this,
+          [this] { PickColour("Grid", look_.grid, "ColorMainTable"); });
+  connect(Action("ColorAccessPart"), &QAction::triggered, this,
+          [this] { PickColour("AccessPart", look_.accessPart, "ColorAccessPart"); });
+  connect(Action("ColorFilledPart"), &QAction::triggered, this,
+          [this] { PickColour("FilledPart", look_.filledPart, "ColorFilledPart"); });
+
+  // Device.
+  MakeAction("LibraryInfo", T("Library Info"), "libinfo", T("Get Selected Library Information"))->setEnabled(false);
+  a = MakeAction("ProgramDevice", T("Program Device"), "program", T("Send File to Device"));
+  connectTo(a, &TMainForm::ProgramDeviceClick);
+  a = MakeAction("ReadDevice", T("Read Device"), "readdevice", T("Receive File from Device"));
+  connectTo(a, &TMainForm::ReadDeviceClick);
+  a = MakeAction("SyncTime", T("Synchronize Time"), "synctime", T("Set the Device Clock to the Computer Time"));
+  connectTo(a, &TMainForm::SynchronizeTimeClick);
+
+  // Tools (shown only with the spell checker or the preview plug-in).
+  MakeAction("SpellCheck", T("Spell Check"), "spell", T("Check the Spelling of the Texts"))->setEnabled(false);
+  MakeAction("CheckUpdates", T("Check for Updates..."), "update", T("Check for Updates"))->setEnabled(false);
+  MakeAction("Preview", T("Preview File"), "preview", T("Preview File"))->setEnabled(false);
+  MakeAction("FlashModule", T("Flash-Module"), "flash", T("Store Files on a Flash Module"))->setEnabled(false);
+
+  // Help.
+  a = MakeAction("Help", T("Help"), "help", T("Open the Manual"));
+  a->setShortcut(QKeySequence(Qt::Key_F1));
+  MakeAction("BugReport", T("Bug Report..."), "bugreport", T("Send a Bug Report"))->setEnabled(false);
+  MakeAction("About", T("About..."), "about", T("About the Program"))->setEnabled(false);
+  const std::string helpName = Tr("Banvero.html");
+  const QString helpFile = QString::fromStdString(options_.programFolder + helpName);
+  const QString helpFile2 = QString::fromStdString(options_.programFolder + "Help/" + helpName);
+  Action("Help")->setEnabled(QFileInfo::exists(helpFile) || QFileInfo::exists(helpFile2));
+
+  for (const char* name : {"ColorMainTable", "ColorAccessPart", "ColorFilledPart"}) Action(name)->setIcon(SwatchIcon(Qt::gray));
+  Action("ColorCommandFont")->setIcon(SwatchIcon(Qt::yellow));
+}
+
+void TMainForm::CreateMenus() {
+  fileMenu_ = menuBar()->addMenu(T("&File"));
+  for (const char* name : {"NewFile", "OpenFile", "SaveFile", "SaveFileAs", "MergeFile"}) fileMenu_->addAction(Action(name));
+  fileMenu_->addSeparator();
+  fileMenu_->addAction(Action("Exit"));
+  historySeparator_ = fileMenu_->addSeparator();
+  for (int i = 0; i < kHistorySize; ++i) {
+    QAction* item = fileMenu_->addAction(QString());
+    connect(item, &QAction::triggered, this, [this, item] {
+      try {
+        HistoryItemClick(item->text());
+      } catch (...) {
+      }
+    });
+    historyActions_.push_back(item);
+  }
+
+  editMenu_ = menuBar()->addMenu(T("&Edit"));
+  editMenu_->addAction(Action("Undo"));
+  editMenu_->addAction(Action("Redo"));
+  editMenu_->addSeparator();
+  for (const char* name : {"AddCommand", "InsertCommand", "CutCommand", "CopyCommand", "PasteCommand", "DeleteCommand"})
+    editMenu_->addAction(Action(name));
+  popupMenu_ = new QMenu(this);
+
+  setupMenu_ = menuBar()->addMenu(T("&Setup"));
+  QMenu* language = setupMenu_->addMenu(Action("Language")->icon(), T("Language"));
+  auto* languageGroup = new QActionGroup(this);
+  for (const char* name : {"English", "Russian", "Georgian"}) {
+    QAction* item = language->addAction(T(name));
+    item->setObjectName(name);
+    item->setCheckable(true);
+    languageGroup->addAction(item);
+    actions_.push_back(item);
+  }
+  Action("English")->setChecked(true);
+  Action("Georgian")->setEnabled(false);
+  Action("Language")->setMenu(language);
+  QMenu* interface = setupMenu_->addMenu(T("Interface"));
+  QMenu* colours = interface->addMenu(Action("ColorMainTable")->icon(), T("Colors"));
+  for (const char* name : {"ColorMainTable", "ColorCommandFont", "ColorAccessPart", "ColorFilledPart"})
+    colours->addAction(Action(name));
+  QMenu* fonts = interface->addMenu(Action("FontMainTable")->icon(), T("Fonts"));
+  fonts->addAction(Action("FontMainTable"));
+  setupMenu_->addSeparator();
+  portGroup_ = new QActionGroup(this);
+  for (int n = 1; n <= 8; ++n) {
+    QAction* item = setupMenu_->addAction(QIcon(QStringLiteral(":/icons/comport.png")), QStringLiteral("COM%1").arg(n));
+    item->setCheckable(true);
+    item->setEnabled(false);
+    item->setData(n);
+    item->setStatusTip(QString::fromStdString(Tr("Set Hardware Communication Port") + " " + std::to_string(n)));
+    portGroup_->addAction(item);
+    connect(item, &QAction::triggered, this, [this, n] { SelectPort(n); });
+    portActions_.push_back(item);
+  }
+
+  deviceMenu_ = menuBar()->addMenu(T("&Device"));
+  libraryMenu_ = deviceMenu_->addMenu(QIcon(QStringLiteral(":/icons/library.png")), T("Device Library"));
+  libraryGroup_ = new QActionGroup(this);
+  deviceMenu_->addAction(Action("LibraryInfo"));
+  deviceMenu_->addSeparator();
+  for (const char* name : {"ProgramDevice", "ReadDevice", "SyncTime"}) deviceMenu_->addAction(Action(name));
+
+  toolsMenu_ = menuBar()->addMenu(T("&Tools"));
+  for (const char* name : {"SpellCheck", "CheckUpdates", "Preview", "FlashModule"}) toolsMenu_->addAction(Action(name));
+  // Neither the spell checker nor the preview plug-in is present.
+  toolsMenu_->menuAction()->setVisible(false);
+
+  helpMenu_ = menuBar()->addMenu(T("&Help"));
+  for (const char* name : {"Help", "BugReport", "About"}) helpMenu_->addAction(Action(name));
+}
+
+void TMainForm::CreateToolBar() {
+  toolBar_ = addToolBar(T("Tool Bar"));
+  toolBar_->setObjectName("ToolBar");
+  toolBar_->setMovable(false);
+  toolBar_->setIconSize(QSize(16, 16));
+  for (const char* name : {"NewFile", "OpenFile", "SaveFile"}) toolBar_->addAction(Action(name));
+  toolBar_->addAction(Action("Language"));
+  if (auto* button = qobject_cast<QToolButton*>(toolBar_->widgetForAction(Action("Language"))))
+    button->setPopupMode(QToolButton::InstantPopup);
+  toolBar_->addSeparator();
+  for (const char* name : {"SyncTime", "ReadDevice", "ProgramDevice", "Preview"}) toolBar_->addAction(Action(name));
+  toolBar_->addSeparator();
+  toolBar_->addAction(Action("Exit"));
+  toolBar_->addSeparator();
+  auto makeAddressBox = [this](const char* name) {
+    auto* box = new QComboBox(toolBar_);
+    box->setObjectName(name);
+    box->setToolTip(T("Device Address"));
+    box->setStatusTip(T("Device Address"));
+    box->setStyleSheet(QStringLiteral("QComboBox { color: white; background: navy; }"));
+    box->setMaxVisibleItems(16);
+    return box;
+  };
+  addressD1_ = makeAddressBox("AddressD1");
+  addressD2_ = makeAddressBox("AddressD2");
+  FillAddressBoxes();
+  toolBar_->addWidget(addressD1_);
+  addressD2Action_ = toolBar_->addWidget(addressD2_);
+  addressD2Action_->setVisible(false);
+  auto store = [this] {
+    if (!ready_) return;
+    ini_->WriteInteger("Common", "Address", addressD1_->currentIndex());
+    ini_->WriteInteger("Common", "Address2", addressD2_->currentIndex());
+  };
+  connect(addressD1_, &QComboBox::currentIndexChanged, this, store);
+  connect(addressD2_, &QComboBox::currentIndexChanged, this, store);
+}
+
+void TMainForm::FillAddressBoxes() {
+  const std::vector<std::string> entries = AddressEntries();
+  for (QComboBox* box : {addressD1_, addressD2_}) {
+    const int kept = box->currentIndex();
+    const QSignalBlocker blocker(box);
+    box->clear();
+    for (const std::string& entry : entries) box->addItem(QString::fromStdString(entry));
+    box->setCurrentIndex(std::max(0, kept));
+  }
+}
+
+void TMainForm::CreateCentral() {
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  gridPanel_ = new QWidget(central);
+  gridPanel_->setObjectName("GridPanel");
+  gridPanel_->setAcceptDrops(true);
+  gridPanel_->installEventFilter(this);
+  auto* panelLayout = new QVBoxLayout(gridPanel_);
+  panelLayout->setContentsMargins(0, 0, 0, 0);
+  splitter_ = new QSplitter(Qt::Vertical, gridPanel_);
+  splitter_->setObjectName("Splitter");
+  splitter_->setChildrenCollapsible(false);
+  grid1_ = new TsDrawGrid(0, look_, splitter_);
+  grid1_->setObjectName("Grid1");
+  grid2_ = new TsDrawGrid(1, look_, splitter_);
+  grid2_->setObjectName("Grid2");
+  splitter_->addWidget(grid1_);
+  splitter_->addWidget(grid2_);
+  panelLayout->addWidget(splitter_);
+  layout->addWidget(gridPanel_);
+  setCentralWidget(central);
+  look_.ready = &ready_;
+
+  for (int i = 0; i < 2; ++i) {
+    TsDrawGrid* grid = Grid(i);
+    grid->SetDocument(&documents_[static_cast<std::size_t>(i)]);
+    grid->OnSelectCell = [this](TsDrawGrid& g, int column, int row) { return GridSelectCell(g, column, row); };
+    grid->OnMouseDown = [this](TsDrawGrid& g, int column, int row, Qt::MouseButton button) {
+      GridMouseDown(g, column, row, button);
+    };
+    grid->OnContextPopup = [this](TsDrawGrid& g, const QPoint& pos, int column, int row) {
+      GridContextPopup(g, pos, column, row);
+    };
+    grid->OnTopLeftChanged = [this](TsDrawGrid&) { commandBox_->hide(); };
+    grid->OnDragDrop = [this](TsDrawGrid& g) { SetActiveDocument(g.Tag()); };
+  }
+
+  commandBox_ = new QComboBox(gridPanel_);
+  commandBox_->setObjectName("CommandBox");
+  commandBox_->setMaxVisibleItems(20);
+  commandBox_->hide();
+  connect(commandBox_, &QComboBox::activated, this, [this](int index) { CommandBoxActivated(index); });
+  commandBox_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(commandBox_, &QWidget::customContextMenuRequested, this, [this] {
+    commandBox_->hide();
+    UpdateEditState(activeDocument_, rememberedColumn_, rememberedRow_);
+  });
+}
+
+void TMainForm::CreateStatusBar() {
+  statusBar_ = new TsStatusBar(5, this);
+  statusBar_->setObjectName("FormStatusBar");
+  statusBar_->SetPanelWidth(0, 18);
+  statusBar_->SetPanelWidth(2, 40);
+  statusBar_->SetPanelWidth(3, 1);
+  statusBar_->SetPanelOwnerDraw(0, true);
+  statusBar_->OnDrawPanel = [this](QPainter& painter, int panel, const QRect& rect) { DrawStatusPanel(painter, panel, rect); };
+  progress_ = new TsProgressStatusBar(this);
+  progress_->SetStatusBar(statusBar_);
+  progress_->SetPanel(3);
+  progress_->SetShowPercent(true);
+  progress_->Loaded();
+  for (TsDrawGrid* grid : {grid1_, grid2_}) grid->SetDragScrollArea(statusBar_);
+  auto* holder = new QStatusBar(this);
+  holder->setSizeGripEnabled(true);
+  holder->addWidget(statusBar_, 1);
+  setStatusBar(holder);
+
+  timeTimer_ = new QTimer(this);
+  connect(timeTimer_, &QTimer::timeout, this, [this] { ClockTick(); });
+  shutdownTimer_ = new QTimer(this);
+  shutdownTimer_->setSingleShot(true);
+  connect(shutdownTimer_, &QTimer::timeout, this, [this] {
+    if (OnShutdownTimer) OnShutdownTimer();
+  });
+}
+
+void TMainForm::BuildLibraryMenu() {
+  for (int index = 0;; ++index) {
+    const std::string name = LibraryName(index);
+    if (name.size() < 2) break;
+    QAction* item = libraryMenu_->addAction(QIcon(QStringLiteral(":/icons/library.png")), QString::fromStdString(name));
+    item->setCheckable(true);
+    item->setData(index);
+    item->setStatusTip(QString::fromStdString(Tr("Select") + " \"" + name + "\""));
+    // Ctrl+1..Ctrl+9 for the first nine libraries; the others have no key.
+    if (index < 9) item->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + index)));
+    libraryGroup_->addAction(item);
+    connect(item, &QAction::triggered, this, [this, index] { SelectLibrary(index); });
+    libraryActions_.push_back(item);
+  }
+}
+
+void TMainForm::BuildPortMenu() {
+  for (QAction* item : portActions_) {
+    const int n = item->data().toInt();
+    const std::string path = link_->PortDevicePath(n);
+    item->setText(path.empty() ? QStringLiteral("COM%1").arg(n)
+                               : QStringLiteral("COM%1\t%2").arg(n).arg(QString::fromStdString(path)));
+    item->setEnabled(link_->PortPresent(n));
+  }
+}
+
+void TMainForm::RefreshHistory() {
+  historySeparator_->setVisible(false);
+  for (QAction* item : historyActions_) item->setVisible(false);
+  const std::vector<std::string> entries = ReadHistory(*ini_);
+  for (std::size_t i = 0; i < entries.size() && i < historyActions_.size(); ++i) {
+    historyActions_[i]->setText(QString::fromStdString(entries[i]));
+    historyActions_[i]->setVisible(true);
+    historySeparator_->setVisible(true);
+  }
+}
+
+void TMainForm::RebuildPopupMenu(int documentIndex) {
+  for (QAction* old : popupMenu_->actions()) {
+    popupMenu_->removeAction(old);
+    if (old->parent() == popupMenu_) delete old;
+  }
+  for (QAction* source : editMenu_->actions()) {
+    if (source->isSeparator()) {
+      popupMenu_->addSeparator();
+      continue;
+    }
+    auto* copy = new QAction(source->icon(), source->text(), popupMenu_);
+    copy->setStatusTip(source->statusTip());
+    copy->setShortcut(source->shortcut());
+    copy->setEnabled(source->isEnabled());
+    copy->setData(documentIndex);
+    copy->setObjectName(source->objectName());
+    connect(copy, &QAction::triggered, source, &QAction::trigger);
+    popupMenu_->addAction(copy);
+  }
+}
+
+void TMainForm::PickColour(const char* key, QColor& colour, const QString& actionName) {
+  const QColor chosen = QColorDialog::getColor(colour, this);
+  if (!chosen.isValid()) return;
+  colour = chosen;
+  Action(actionName)->setIcon(SwatchIcon(chosen));
+  ini_->WriteInteger("Colors", key, ToStoredColor({chosen.red(), chosen.green(), chosen.blue()}));
+  if (actionName == QLatin1String("ColorMainTable")) {
+    QPalette palette = commandBox_->palette();
+    palette.setColor(QPalette::Base, chosen);
+    palette.setColor(QPalette::Button, chosen);
+    commandBox_->setPalette(palette);
+  }
+  grid1_->viewport()->update();
+  grid2_->viewport()->update();
+}
+
+void TMainForm::PickGridFont() {
+  bool ok = false;
+  QFont font = QFontDialog::getFont(&ok, look_.editFont, this);
+  if (!ok) return;
+  look_.editFont = font;
+  const int style = (font.bold() ? 1 : 0) | (font.italic() ? 2 : 0) | (font.underline() ? 4 : 0) |
+                    (font.strikeOut() ? 8 : 0);
+  ini_->WriteString("Fonts", "GridFontName", font.family().toStdString());
+  ini_->WriteInteger("Fonts", "GridFontCharSet", 204);
+  ini_->WriteInteger("Fonts", "GridFontColor", ToStoredColor({look_.font.red(), look_.font.green(), look_.font.blue()}));
+  ini_->WriteInteger("Fonts", "GridFontStyle", style);
+}
+
+}  // namespace banvero

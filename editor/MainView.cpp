@@ -1,0 +1,220 @@
+// Keeping the window in step with the documents: the library view, the
+// enabled states, the grid handlers and the command box.
+#include <QAction>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QSplitter>
+#include <QStatusTipEvent>
+#include <QToolBar>
+#include <QUrl>
+
+#include "core/DeviceLibrary.h"
+#include "editor/Main.h"
+#include "editor/TransferLink.h"
+#include "editor/model/GridRules.h"
+#include "editor/sStatusBar.h"
+
+namespace banvero {
+
+void TMainForm::SetActiveDocument(int gridTag) {
+  activeDocument_ = IsDoubleBoard(Library()) ? gridTag : 0;
+}
+
+void TMainForm::UpdateLibraryView() {
+  if (!ready_) return;
+  const TLibraryView view = ComputeLibraryView(Library());
+  ClosePort();
+  link_->SetLibrarySpeed(view.baudRate);
+
+  commandBox_->hide();
+  commandBox_->clear();
+  int widest = 0;
+  const QFontMetrics metrics(grid1_->font());
+  for (const TStrokeArray::NameEntry& entry : documents_[0].CommandNames()) {
+    const QString name = QString::fromStdString(entry.name);
+    commandBox_->addItem(name, entry.code);
+    widest = std::max(widest, metrics.horizontalAdvance(name));
+  }
+  const int operationWidth = OperationColumnWidth(widest);
+  grid1_->SetColumnWidth(1, operationWidth);
+  grid2_->SetColumnWidth(1, operationWidth);
+  const QWidget* box2 = toolBar_->widgetForAction(addressD2Action_);
+  const int box2Right = box2 ? box2->mapTo(this, QPoint(box2->width(), 0)).x() : 0;
+  setMinimumWidth(std::min(MinimumWindowWidth(box2Right, operationWidth), kMaxFormWidth));
+
+  Action("SyncTime")->setEnabled(view.synchronizeTime);
+  Action("ReadDevice")->setEnabled(view.readDevice);
+  for (QAction* item : libraryActions_) item->setChecked(item->data().toInt() == Library());
+
+  if (view.doubleBoard) {
+    grid2_->show();
+    splitter_->setStyleSheet(QStringLiteral("QSplitter::handle { background: red; }"));
+    splitter_->handle(1)->setEnabled(true);
+    const int half = std::max(1, gridPanel_->height() / 2 - 1);
+    splitter_->setSizes({half, std::max(1, gridPanel_->height() - half)});
+    addressD2Action_->setVisible(true);
+  } else {
+    grid2_->hide();
+    splitter_->setStyleSheet(QString());
+    splitter_->handle(1)->setEnabled(false);
+    addressD2Action_->setVisible(false);
+  }
+  ApplyResizeRule();
+}
+
+void TMainForm::ApplyResizeRule() {
+  const int width = TextColumnWidth(grid1_->width(), grid1_->ColumnWidth(1));
+  grid1_->SetColumnWidth(2, width);
+  if (grid2_->isVisible()) grid2_->SetColumnWidth(2, width);
+  splitter_->widget(0)->setMinimumHeight(std::max(1, gridPanel_->height() / 4));
+  if (grid2_->isVisible()) grid2_->setMinimumHeight(std::max(1, gridPanel_->height() / 4));
+  commandBox_->hide();
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (ready_) ApplyResizeRule();
+}
+
+void TMainForm::UpdateCommandState(int kind) {
+  if (!ready_) return;
+  commandBox_->hide();
+  TDocumentPairState pair;
+  pair.library = Library();
+  pair.count0 = documents_[0].Count();
+  pair.count1 = documents_[1].Count();
+  pair.modified0 = documents_[0].Modified();
+  pair.modified1 = documents_[1].Modified();
+  pair.fileNameEmpty = fileName_.empty();
+  const TCommandState state = ComputeCommandState(pair);
+  SetActionEnabled("SaveFile", state.save);
+  SetActionEnabled("SaveFileAs", state.saveAs);
+  SetActionEnabled("MergeFile", state.merge);
+  SetActionEnabled("ProgramDevice", state.program);
+  SetActionEnabled("Preview", false);  // no preview plug-in is present
+  SetActionEnabled("SpellCheck", state.spellCheck);
+  SetActionEnabled("FlashModule", state.flashModule);
+  if (kind != kChangeSaved) {
+    for (TsDrawGrid* grid : {grid1_, grid2_}) {
+      // Keep the current cell on a row that exists.
+      if (grid->Row() >= grid->RowCount()) grid->SetCurrentCell(grid->Col(), grid->RowCount() - 1);
+      grid->SetDocument(grid->Document());
+    }
+  }
+}
+
+void TMainForm::UpdateEditState(int documentIndex, int column, int row) {
+  if (!ready_) return;
+  const TStrokeArray& document = Document(documentIndex);
+  TsDrawGrid* grid = Grid(documentIndex & 1);
+  TCellState cell;
+  cell.column = column;
+  cell.row = row;
+  cell.commandCount = document.Count();
+  cell.hasTextEditor = grid->InplaceEditor() != nullptr;
+  cell.textEditorVisible = grid->EditorVisible();
+  cell.storedText = document.GetStoredText(row - 1);
+  cell.textClipboardEmpty = textClipboard_.empty();
+  cell.commandClipboardExists = commandClipboard_.has_value();
+  const TEditState state = ComputeEditState(cell);
+  SetActionEnabled("InsertCommand", state.newCommandAtPosition);
+  SetActionEnabled("DeleteCommand", state.deleteCommand);
+  SetActionEnabled("CutCommand", state.cutCommand);
+  SetActionEnabled("CopyCommand", state.copyCommand);
+  SetActionEnabled("PasteCommand", state.pasteCommand);
+  RebuildPopupMenu(documentIndex);
+}
+
+// ---- grid handlers -----------------------------------------------------------------
+
+bool TMainForm::GridSelectCell(TsDrawGrid& grid, int column, int row) {
+  SetActiveDocument(grid.Tag());
+  rememberedColumn_ = column;
+  rememberedRow_ = row;
+  UpdateEditState(activeDocument_, column, row);
+  commandBox_->hide();
+  const TStrokeArray& document = Document(activeDocument_);
+  const int count = document.Count();
+  const TCellSelection selection =
+      SelectCell(column, row, count, row >= 1 && row <= count ? document.ParamLengthOf(document.GetCode(row - 1)) : 0);
+  if (selection.showCommandBox) {
+    const QRect cell = grid.CellRect(column, row);
+    const QPoint topLeft = grid.viewport()->mapTo(gridPanel_, cell.topLeft());
+    commandBox_->setGeometry(topLeft.x() + 2, topLeft.y() + 2, cell.width(), cell.height());
+    const QString name = QString::fromStdString(document.NameOfCode(document.GetCode(row - 1)));
+    commandBox_->setCurrentIndex(commandBox_->findText(name));
+    commandBox_->setProperty("tag", row - 1);
+    commandBox_->show();
+    commandBox_->raise();
+  }
+  if (selection.allowed) {
+    rememberedColumn_ = selection.rememberedColumn;
+    grid.SetEditingOption(selection.editing);
+  }
+  grid.viewport()->update();
+  return selection.allowed;
+}
+
+void TMainForm::GridMouseDown(TsDrawGrid& grid, int column, int row, Qt::MouseButton) {
+  SetActiveDocument(grid.Tag());
+  rememberedColumn_ = column;
+  rememberedRow_ = row;
+  UpdateEditState(grid.Tag(), rememberedColumn_, rememberedRow_);
+}
+
+void TMainForm::GridContextPopup(TsDrawGrid& grid, const QPoint& globalPos, int column, int row) {
+  SetActiveDocument(grid.Tag());
+  rememberedColumn_ = column;
+  rememberedRow_ = row;
+  UpdateEditState(grid.Tag(), column, row);
+  popupMenu_->popup(globalPos);
+}
+
+void TMainForm::CommandBoxActivated(int index) {
+  if (!commandBox_->isVisible() || index < 0) return;
+  commandBox_->hide();
+  const int command = commandBox_->property("tag").toInt();
+  Document(activeDocument_).SetCode(command, static_cast<std::uint8_t>(commandBox_->itemData(index).toInt()));
+  Grid(activeDocument_)->setFocus();
+}
+
+// ---- window events ----------------------------------------------------------------
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == gridPanel_) {
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+      auto* drag = static_cast<QDropEvent*>(event);
+      if (drag->mimeData()->hasUrls()) {
+        drag->acceptProposedAction();
+        return true;
+      }
+    } else if (event->type() == QEvent::Drop) {
+      auto* drop = static_cast<QDropEvent*>(event);
+      std::vector<std::string> files;
+      for (const QUrl& url : drop->mimeData()->urls()) {
+        if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdString());
+      }
+      drop->acceptProposedAction();
+      try {
+        DropFiles(files);
+      } catch (...) {
+      }
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+bool TMainForm::event(QEvent* event) {
+  // Hints go to the last status panel instead of the platform's status line.
+  if (event->type() == QEvent::StatusTip) {
+    statusBar_->SetPanelText(4, static_cast<QStatusTipEvent*>(event)->tip());
+    return true;
+  }
+  return QMainWindow::event(event);
+}
+
+}  // namespace banvero

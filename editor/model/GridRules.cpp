@@ -1,0 +1,70 @@
+#include "editor/model/GridRules.h"
+
+#include <algorithm>
+
+#include "core/CommandCatalogue.h"
+
+namespace banvero {
+
+int GridRowCount(int commandCount) { return std::max(2, commandCount + 1); }
+
+int AccessibleBandRight(int cellLeft, int cellRight, int paramLength) {
+  return std::min(cellRight, cellLeft + 1 + kGlyphCellWidth * std::max(0, paramLength));
+}
+
+int FilledBandRight(int cellLeft, int textLength) { return cellLeft + 1 + kGlyphCellWidth * textLength; }
+
+int GlyphTableForRow(int code, int fontAt, bool sixteenRows) {
+  int table = code == kDelayCode ? 0 : fontAt;
+  if (table < 0 || table > 3) table = 0;
+  if (sixteenRows && table == 3) table = 2;
+  return table;
+}
+
+bool AcceptEditText(int editLimit, std::string_view text) {
+  if (editLimit != 3) return true;
+  return std::all_of(text.begin(), text.end(), [](char c) { return c == '-' || (c >= '0' && c <= '9'); });
+}
+
+int OperationColumnWidth(int widestNameWidth) { return std::max(kMinOperationColumnWidth, widestNameWidth + 6); }
+
+int TextColumnWidth(int gridWidth, int operationColumnWidth) {
+  return std::max(0, gridWidth - kNumberColumnWidth - operationColumnWidth - 26);
+}
+
+int MinimumWindowWidth(int addressBox2Right, int operationColumnWidth) {
+  return std::max(addressBox2Right + 20, operationColumnWidth + 350);
+}
+
+TCellSelection SelectCell(int column, int row, int commandCount, int paramLength) {
+  TCellSelection result;
+  result.rememberedColumn = column;
+  const bool commandRow = row >= 1 && row <= commandCount;
+  if (column == 1) {
+    result.allowed = true;
+    result.showCommandBox = commandRow;
+  } else if (column == 2) {
+    if (!commandRow) return result;
+    result.allowed = true;
+    result.editing = paramLength > 0;
+    if (!result.editing) result.rememberedColumn = 1;
+  }
+  return result;
+}
+
+TDragOver DragOverRow(bool sameGrid, int row, int rowCount, int topRow) {
+  if (!sameGrid) return TDragOver::Refuse;
+  if (row == 0) return topRow >= 2 ? TDragOver::ScrollUp : TDragOver::Refuse;
+  if (row >= 1 && row <= rowCount - 1) return TDragOver::Accept;
+  return TDragOver::Refuse;
+}
+
+std::optional<std::pair<int, int>> DropMove(int rememberedRow, int dropRow, int rowCount, int commandCount) {
+  if (dropRow < 1 || dropRow > rowCount - 1) return std::nullopt;
+  const int from = rememberedRow - 1;
+  const int to = dropRow - 1;
+  if (from < 0 || from >= commandCount || to < 0 || to >= commandCount) return std::nullopt;
+  return std::make_pair(from, to);
+}
+
+}  // namespace banvero

@@ -1,0 +1,460 @@
+#include "editor/sGrids.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "core/CodePage.h"
+#include "core/StrokeArray.h"
+#include "core/Translation.h"
+#include "editor/GlyphBitmaps.h"
+#include "editor/model/ColorShade.h"
+#include "editor/model/GridRules.h"
+
+namespace banvero {
+
+namespace {
+constexpr int kDragThreshold = 2;
+constexpr int kCurrentRowDarkening = 25;
+
+QColor Darker(const QColor& color, int percent) {
+  const TRgb rgb = DarkenColor({color.red(), color.green(), color.blue()}, percent);
+  return QColor(rgb.r, rgb.g, rgb.b);
+}
+
+QString FromWindows(const std::string& text) { return QString::fromStdString(Win1251ToUtf8(text)); }
+std::string ToWindows(const QString& text) { return Utf8ToWin1251(text.toStdString()); }
+}  // namespace
+
+TsDrawGrid::TsDrawGrid(int tag, const TGridLook& look, QWidget* parent)
+    : QAbstractScrollArea(parent), tag_(tag), look_(look) {
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setFocusPolicy(Qt::StrongFocus);
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  verticalScrollBar()->setSingleStep(1);
+}
+
+void TsDrawGrid::SetDocument(TStrokeArray* document) {
+  document_ = document;
+  UpdateScrollRange();
+  viewport()->update();
+}
+
+// ---- layout ------------------------------------------------------------------
+
+int TsDrawGrid::ColumnWidth(int column) const { return column >= 0 && column < 3 ? widths_[column] : 0; }
+
+void TsDrawGrid::SetColumnWidth(int column, int width) {
+  if (column < 0 || column >= 3 || widths_[column] == width) return;
+  widths_[column] = std::max(0, width);
+  PlaceEditor();
+  viewport()->update();
+}
+
+void TsDrawGrid::SetRowHeights(int header, int commandRow) {
+  headerHeight_ = std::max(1, header);
+  rowHeight_ = std::max(1, commandRow);
+  UpdateScrollRange();
+  PlaceEditor();
+  viewport()->update();
+}
+
+int TsDrawGrid::RowCount() const { return GridRowCount(document_ ? document_->Count() : 0); }
+
+int TsDrawGrid::VisibleRowCount() const {
+  return std::max(1, (viewport()->height() - headerHeight_) / rowHeight_);
+}
+
+bool TsDrawGrid::LastRowVisible() const { return topRow_ + VisibleRowCount() - 1 >= RowCount() - 1; }
+
+void TsDrawGrid::SetTopRow(int row) {
+  const int maxTop = std::max(1, RowCount() - VisibleRowCount());
+  row = std::clamp(row, 1, maxTop);
+  if (verticalScrollBar()->maximum() < row - 1) UpdateScrollRange();
+  verticalScrollBar()->setValue(row - 1);
+}
+
+void TsDrawGrid::UpdateScrollRange() {
+  const int scrollRows = RowCount() - 1;
+  const int maxTop = std::max(0, scrollRows - VisibleRowCount());
+  QScrollBar* bar = verticalScrollBar();
+  bar->setRange(0, maxTop);
+  bar->setPageStep(VisibleRowCount());
+  if (topRow_ - 1 > maxTop) bar->setValue(maxTop);
+}
+
+QRect TsDrawGrid::CellRect(int column, int row) const {
+  if (column < 0 || column > 2 || row < 0) return {};
+  int left = 0;
+  for (int c = 0; c < column; ++c) left += widths_[c];
+  if (row == 0) return QRect(left, 0, widths_[column], headerHeight_);
+  if (row < topRow_) return {};
+  const int top = headerHeight_ + (row - topRow_) * rowHeight_;
+  if (top >= viewport()->height()) return {};
+  return QRect(left, top, widths_[column], rowHeight_);
+}
+
+bool TsDrawGrid::CellAt(const QPoint& point, int& column, int& row) const {
+  column = -1;
+  row = -1;
+  if (point.x() < 0 || point.y() < 0 || point.x() >= viewport()->width() || point.y() >= viewport()->height())
+    return false;
+  int left = 0;
+  for (int c = 0; c < 3; ++c) {
+    if (point.x() >= left && point.x() < left + widths_[c]) column = c;
+    left += widths_[c];
+  }
+  if (point.y() < headerHeight_) {
+    row = 0;
+  } else {
+    const int r = topRow_ + (point.y() - headerHeight_) / rowHeight_;
+    if (r < RowCount()) row = r;
+  }
+  return column >= 0 && row >= 0;
+}
+
+// ---- selection and editing -----------------------------------------------------
+
+void TsDrawGrid::SetCurrentCell(int column, int row) {
+  col_ = std::clamp(column, 1, 2);
+  row_ = std::clamp(row, 1, RowCount() - 1);
+  viewport()->update();
+}
+
+bool TsDrawGrid::MoveTo(int column, int row) {
+  if (row < 1 || row >= RowCount() || column < 1 || column > 2) return false;
+  if (OnSelectCell && !OnSelectCell(*this, column, row)) return false;
+  if (row != row_ || column != col_) HideEditor();
+  col_ = column;
+  row_ = row;
+  // Keep the current row in view.
+  if (row_ < topRow_) SetTopRow(row_);
+  else if (row_ >= topRow_ + VisibleRowCount()) SetTopRow(row_ - VisibleRowCount() + 1);
+  viewport()->update();
+  return true;
+}
+
+void TsDrawGrid::SetEditingOption(bool on) {
+  editing_ = on;
+  if (!on) HideEditor();
+}
+
+bool TsDrawGrid::EditorVisible() const { return editor_ != nullptr && editor_->isVisible(); }
+
+bool TsDrawGrid::ShowEditor() {
+  if (!editing_ || col_ != 2 || document_ == nullptr || row_ < 1 || row_ > document_->Count()) return false;
+  if (editor_ == nullptr) {
+    editor_ = new QLineEdit(viewport());
+    editor_->setFrame(false);
+    connect(editor_, &QLineEdit::textEdited, this, [this](const QString& text) { EditorTextEdited(text); });
+    connect(editor_, &QLineEdit::returnPressed, this, [this] { HideEditor(); setFocus(); });
+  }
+  // Get edit text: the command's text, limited to its parameter length, in the grid's colours.
+  const int index = row_ - 1;
+  editLimit_ = document_->ParamLengthOf(document_->GetCode(index));
+  editorRow_ = row_;
+  QPalette palette = editor_->palette();
+  palette.setColor(QPalette::Base, look_.grid);
+  palette.setColor(QPalette::Text, look_.font);
+  editor_->setPalette(palette);
+  editor_->setFont(look_.editFont);
+  editor_->setMaxLength(std::max(1, editLimit_));
+  editor_->setText(FromWindows(document_->GetText(index)));
+  editor_->deselect();
+  editor_->end(false);
+  PlaceEditor();
+  editor_->show();
+  editor_->setFocus();
+  return true;
+}
+
+void TsDrawGrid::HideEditor() {
+  if (!EditorVisible()) return;
+  const bool hadFocus = editor_->hasFocus();
+  editor_->hide();
+  editorRow_ = -1;
+  if (hadFocus) setFocus();
+  viewport()->update();
+}
+
+void TsDrawGrid::PlaceEditor() {
+  if (!EditorVisible()) return;
+  const QRect rect = CellRect(2, editorRow_);
+  if (rect.isEmpty()) {
+    HideEditor();
+    return;
+  }
+  editor_->setGeometry(rect.adjusted(1, 1, -1, -1));
+}
+
+void TsDrawGrid::EditorTextEdited(const QString& text) {
+  if (document_ == nullptr || editorRow_ < 1 || editorRow_ > document_->Count()) return;
+  const int index = editorRow_ - 1;
+  const std::string windowsText = ToWindows(text);
+  if (!AcceptEditText(editLimit_, windowsText)) {
+    // Refused: the document keeps its text, and the editor shows it again.
+    const int cursor = std::max(0, editor_->cursorPosition() - 1);
+    editor_->setText(FromWindows(document_->GetText(index)));
+    editor_->setCursorPosition(std::min(cursor, static_cast<int>(editor_->text().size())));
+    return;
+  }
+  document_->SetText(index, windowsText);
+}
+
+void TsDrawGrid::TypeText(const QString& text) {
+  if (!EditorVisible() && !ShowEditor()) return;
+  for (const QChar ch : text) {
+    editor_->insert(QString(ch));
+    EditorTextEdited(editor_->text());
+  }
+}
+
+// ---- painting ------------------------------------------------------------------
+
+void TsDrawGrid::paintEvent(QPaintEvent*) {
+  QPainter painter(viewport());
+  painter.fillRect(viewport()->rect(), look_.grid);
+  if (look_.ready != nullptr && !*look_.ready) return;
+  const int rows = RowCount();
+  const QColor lines = palette().color(QPalette::Dark);
+  const bool focused = hasFocus() || EditorVisible();
+  auto paintRow = [&](int row) {
+    for (int column = 0; column < 3; ++column) {
+      const QRect rect = CellRect(column, row);
+      if (rect.isEmpty()) continue;
+      const bool fixed = row == 0 || column == 0;
+      painter.fillRect(rect, fixed ? palette().color(QPalette::Button) : look_.grid);
+      painter.save();
+      painter.setClipRect(viewport()->rect());
+      DrawCell(painter, column, row, rect.adjusted(0, 0, -1, -1),
+               focused && column == col_ && row == row_ && !fixed);
+      painter.restore();
+      painter.setPen(lines);
+      painter.drawLine(rect.topRight(), rect.bottomRight());
+      painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+    }
+  };
+  paintRow(0);
+  for (int row = topRow_; row < rows; ++row) {
+    if (headerHeight_ + (row - topRow_) * rowHeight_ >= viewport()->height()) break;
+    paintRow(row);
+  }
+}
+
+void TsDrawGrid::DrawCell(QPainter& painter, int column, int row, const QRect& rect, bool focusedCell) {
+  if (look_.ready != nullptr && !*look_.ready) return;
+  const int count = document_ ? document_->Count() : 0;
+  QColor background = look_.grid;
+  QColor fontColor = look_.font;
+  if (focusedCell) {
+    background = palette().color(QPalette::Highlight);
+    fontColor = palette().color(QPalette::HighlightedText);
+    painter.fillRect(rect, background);
+  }
+  if (row == 0) {
+    painter.setPen(Qt::black);
+    if (column == 1) painter.drawText(rect, Qt::AlignCenter, QString::fromStdString(Tr("Operation:")));
+    if (column == 2) painter.drawText(rect, Qt::AlignCenter, QString::fromStdString(Tr("Text:")));
+    return;
+  }
+  if (row > count) return;
+  const int index = row - 1;
+  const bool current = row == row_ && count > 0;
+  switch (column) {
+    case 0:
+      if (current) painter.fillRect(rect, Darker(palette().color(QPalette::Button), kCurrentRowDarkening));
+      painter.setPen(current ? QColor(Qt::yellow) : QColor(Qt::blue));
+      painter.drawText(rect, Qt::AlignCenter, QString::number(row));
+      break;
+    case 1:
+      if (current) painter.fillRect(rect, Darker(background, kCurrentRowDarkening));
+      painter.setPen(fontColor);
+      painter.drawText(rect, Qt::AlignCenter,
+                       QString::fromStdString(document_->NameOfCode(document_->GetCode(index))));
+      break;
+    case 2:
+      DrawCommandText(painter, index, rect, current, fontColor);
+      break;
+    default:
+      break;
+  }
+}
+
+void TsDrawGrid::DrawCommandText(QPainter& painter, int index, const QRect& rect, bool current,
+                                 const QColor& fontColor) {
+  const int p = current ? kCurrentRowDarkening : 0;
+  const int code = document_->GetCode(index);
+  const std::string text = document_->GetStoredText(index);
+  const int left = rect.left();
+  const int right = rect.left() + rect.width();
+  // The bands are not limited to the cell, so paint outside it too.
+  painter.setClipping(false);
+  const int accessRight = AccessibleBandRight(left, right, document_->ParamLengthOf(code));
+  painter.fillRect(QRect(left, rect.top(), accessRight - left, rect.height()), Darker(look_.accessPart, p));
+  if (current && accessRight < right)
+    painter.fillRect(QRect(accessRight, rect.top(), right - accessRight, rect.height()), Darker(look_.grid, p));
+  if (text.empty() || look_.glyphs == nullptr) return;
+  const QColor filled = Darker(look_.filledPart, p);
+  const int filledRight = FilledBandRight(left, static_cast<int>(text.size()));
+  const int clipRight = viewport()->width();
+  painter.fillRect(QRect(left, rect.top(), std::min(filledRight, clipRight) - left, rect.height()), filled);
+  const int table = GlyphTableForRow(code, document_->FontAt(index), look_.sixteenRows);
+  const QPixmap& glyphs = look_.glyphs->Colored(table, fontColor, filled);
+  const int glyphHeight = look_.glyphs->GlyphHeight(table);
+  const int top = rect.top() + 3;
+  const int height = rect.height() - 6;
+  if (height <= 0) return;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const int x = GlyphLeft(left, static_cast<int>(i));
+    if (x >= clipRight) break;  // the rest is off screen
+    const int code8 = static_cast<unsigned char>(text[i]);
+    painter.drawPixmap(QRect(x, top, kGlyphCellWidth, height), glyphs,
+                       QRect(code8 * kGlyphCellWidth, 0, kGlyphCellWidth, glyphHeight));
+  }
+}
+
+void TsDrawGrid::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  UpdateScrollRange();
+  PlaceEditor();
+}
+
+void TsDrawGrid::scrollContentsBy(int, int) {
+  const int top = verticalScrollBar()->value() + 1;
+  if (top == topRow_) return;
+  topRow_ = top;
+  if (OnTopLeftChanged) OnTopLeftChanged(*this);
+  PlaceEditor();
+  viewport()->update();
+}
+
+// ---- mouse and keys --------------------------------------------------------------
+
+void TsDrawGrid::mousePressEvent(QMouseEvent* event) {
+  int column = -1;
+  int row = -1;
+  CellAt(event->position().toPoint(), column, row);
+  const bool sameCell = column == col_ && row == row_;
+  if (column >= 0 && row >= 1) {
+    if (column == 0) column = 1;
+    if (event->button() == Qt::LeftButton) {
+      MoveTo(column, row);
+      dragArmed_ = document_ != nullptr && document_->Count() > 0 && row <= document_->Count();
+      dragRow_ = row;
+      dragStart_ = event->globalPosition().toPoint();
+      if (sameCell && column == 2 && !EditorVisible()) ShowEditor();
+    } else {
+      MoveTo(column, row);
+    }
+  }
+  setFocus();
+  if (OnMouseDown) OnMouseDown(*this, column, row, event->button());
+}
+
+void TsDrawGrid::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint global = event->globalPosition().toPoint();
+  if (dragArmed_ && !dragging_ && (event->buttons() & Qt::LeftButton) &&
+      (global - dragStart_).manhattanLength() >= kDragThreshold) {
+    dragging_ = true;
+    HideEditor();
+    viewport()->setCursor(Qt::DragMoveCursor);
+  }
+  if (dragging_) DragMoved(global);
+}
+
+void TsDrawGrid::mouseReleaseEvent(QMouseEvent* event) {
+  if (dragging_) DragFinished(event->globalPosition().toPoint());
+  dragArmed_ = false;
+  dragging_ = false;
+  viewport()->unsetCursor();
+}
+
+void TsDrawGrid::DragMoved(const QPoint& globalPos) {
+  if (dragScrollArea_ != nullptr && dragScrollArea_->isVisible() &&
+      dragScrollArea_->rect().contains(dragScrollArea_->mapFromGlobal(globalPos))) {
+    if (!LastRowVisible()) SetTopRow(topRow_ + 1);
+    return;
+  }
+  int column = -1;
+  int row = -1;
+  if (!CellAt(viewport()->mapFromGlobal(globalPos), column, row)) return;
+  if (DragOverRow(true, row, RowCount(), topRow_) == TDragOver::ScrollUp) SetTopRow(topRow_ - 1);
+}
+
+void TsDrawGrid::DragFinished(const QPoint& globalPos) {
+  int column = -1;
+  int row = -1;
+  if (!CellAt(viewport()->mapFromGlobal(globalPos), column, row)) return;  // outside this grid: refused
+  if (OnDragDrop) OnDragDrop(*this);
+  if (document_ == nullptr) return;
+  const auto move = DropMove(dragRow_, row, RowCount(), document_->Count());
+  if (!move) return;
+  document_->Move(move->first, move->second);
+  SetCurrentCell(col_, row);
+}
+
+void TsDrawGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+  int column = -1;
+  int row = -1;
+  if (CellAt(event->position().toPoint(), column, row) && column == 2 && row == row_) ShowEditor();
+}
+
+void TsDrawGrid::contextMenuEvent(QContextMenuEvent* event) {
+  int column = -1;
+  int row = -1;
+  CellAt(viewport()->mapFromGlobal(event->globalPos()), column, row);
+  if (OnContextPopup) OnContextPopup(*this, event->globalPos(), column, row);
+}
+
+void TsDrawGrid::keyPressEvent(QKeyEvent* event) {
+  const int rows = RowCount();
+  switch (event->key()) {
+    case Qt::Key_Up: MoveTo(col_, row_ - 1); return;
+    case Qt::Key_Down: MoveTo(col_, row_ + 1); return;
+    case Qt::Key_Left: MoveTo(col_ - 1, row_); return;
+    case Qt::Key_Right: MoveTo(col_ + 1, row_); return;
+    case Qt::Key_PageUp: MoveTo(col_, std::max(1, row_ - VisibleRowCount())); return;
+    case Qt::Key_PageDown: MoveTo(col_, std::min(rows - 1, row_ + VisibleRowCount())); return;
+    case Qt::Key_Home: MoveTo(col_, 1); return;
+    case Qt::Key_End: MoveTo(col_, rows - 1); return;
+    case Qt::Key_F2:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      ShowEditor();
+      return;
+    default:
+      break;
+  }
+  const QString text = event->text();
+  if (!text.isEmpty() && text.at(0).isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    if (ShowEditor()) {
+      editor_->setText(QString());
+      EditorTextEdited(QString());
+      QApplication::sendEvent(editor_, event);
+    }
+    return;
+  }
+  QAbstractScrollArea::keyPressEvent(event);
+}
+
+void TsDrawGrid::wheelEvent(QWheelEvent* event) {
+  const int steps = event->angleDelta().y() / 120;
+  if (steps != 0) SetTopRow(topRow_ - steps * 3);
+  event->accept();
+}
+
+void TsDrawGrid::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  viewport()->update();
+}
+
+void TsDrawGrid::focusOutEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusOutEvent(event);
+  viewport()->update();
+}
+
+}  // namespace banvero
