@@ -1,0 +1,72 @@
+#include "shell/StartSequence.h"
+
+#include "shell/MessageCatalogue.h"
+
+namespace banvero {
+
+namespace {
+
+constexpr unsigned kScreenTooSmallMessage = 14;
+
+std::string UpperCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+bool ScreenLargeEnough(const TScreenSize& screen) {
+  return screen.width >= kMinScreenWidth && screen.height >= kMinScreenHeight;
+}
+
+TStartOutcome FirstInstance(const std::vector<std::string>& arguments, const TStartPlatform& platform) {
+  if (!ScreenLargeEnough(platform.screenSize())) {
+    ShowNumberedMessage(kScreenTooSmallMessage, {}, {TMessageButtons::Ok, TMessageIcon::Error});
+    return TStartOutcome::ScreenTooSmall;
+  }
+  if (IsViewOnlyStart(arguments, platform.fileExists)) return TStartOutcome::ViewOnly;
+  platform.runEditor();
+  return TStartOutcome::RanEditor;
+}
+
+}  // namespace
+
+std::string BuildHandOverText(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return " ";
+  if (arguments.size() == 1) return arguments[0];
+  return arguments[0] + " " + arguments[1];
+}
+
+std::string HandOverArgument(const std::string& argument, const std::string& currentFolder,
+                             const std::function<bool(const std::string&)>& fileExists) {
+  if (argument.empty() || argument.front() == '/' || argument.front() == '@' || currentFolder.empty()) {
+    return argument;
+  }
+  const std::string folder = currentFolder.back() == '/' ? currentFolder : currentFolder + "/";
+  const std::string absolute = folder + argument;
+  return fileExists(absolute) ? absolute : argument;
+}
+
+bool IsViewOnlyKeyword(const std::string& argument) { return UpperCase(argument) == "VIEWONLY"; }
+
+bool IsViewOnlyStart(const std::vector<std::string>& arguments,
+                     const std::function<bool(const std::string&)>& fileExists) {
+  return arguments.size() == 2 && IsViewOnlyKeyword(arguments[0]) && fileExists(arguments[1]);
+}
+
+TStartResult RunStartSequence(const std::vector<std::string>& arguments, const TStartPlatform& platform) {
+  switch (platform.acquireInstanceLock()) {
+    case TInstanceLockResult::Failed:
+      return {TStartOutcome::NoInstanceLock};
+    case TInstanceLockResult::HeldElsewhere:
+      platform.sendHandOver(BuildHandOverText(arguments));
+      return {TStartOutcome::HandedOver};
+    case TInstanceLockResult::Acquired:
+      break;
+  }
+  const TStartOutcome outcome = FirstInstance(arguments, platform);
+  platform.releaseInstanceLock();
+  return {outcome};
+}
+
+}  // namespace banvero

@@ -1,0 +1,199 @@
+#include "shell/sMailSlot.h"
+
+#include <poll.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "core/Translation.h"
+#include "shell/LocalSeparators.h"
+#include "shell/MailSlotMessage.h"
+#include "shell/MessageCatalogue.h"
+
+namespace banvero {
+
+namespace {
+
+constexpr const char* kNoName = "NoName";
+
+std::string LocalComputerName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return kNoName;
+  return name;
+}
+
+std::string LocalUserName() {
+  const passwd* entry = ::getpwuid(::getuid());
+  return (entry != nullptr && entry->pw_name != nullptr && entry->pw_name[0] != '\0') ? entry->pw_name : kNoName;
+}
+
+std::string CurrentMailTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  return FormatMailTime(local, LocalDateSeparator(), LocalTimeSeparator());
+}
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string LowerCase(std::string text) {
+  for (char& c : text) c = Lower(c);
+  return text;
+}
+
+bool IsPlainFileName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
+bool IsLocalComputer(const std::string& computer, const std::string& local) {
+  return computer.empty() || computer == "." || LowerCase(computer) == LowerCase(local);
+}
+
+bool FillAddress(const std::string& path, sockaddr_un& address) {
+  std::memset(&address, 0, sizeof address);
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size());
+  return true;
+}
+
+// True when a live receiver is bound to the path (a leftover socket of a
+// process that died refuses the connection).
+bool SomeoneServes(const sockaddr_un& address) {
+  const int probe = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (probe < 0) return false;
+  const bool served = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(probe);
+  return served;
+}
+
+void ShowNameTooLong() {
+  TMessagePresenter* presenter = MessagePresenter();
+  if (presenter == nullptr) return;
+  presenter->Present({Tr("MailBox name cannot be greater than 8 characters long."), Tr("Warning")},
+                     {TMessageButtons::Ok, TMessageIcon::Warning});
+}
+
+}  // namespace
+
+TsMailSlot::TsMailSlot(std::string folder)
+    : folder_(std::move(folder)), computer_(LocalComputerName()), user_(LocalUserName()) {}
+
+TsMailSlot::~TsMailSlot() { SetActive(false); }
+
+std::string TsMailSlot::SocketPath(const std::string& mailBox) const {
+  return folder_.empty() ? std::string() : folder_ + mailBox;
+}
+
+bool TsMailSlot::SetMailBox(const std::string& name) {
+  if (name == mailBox_) return true;
+  if (name.size() > kMaxMailBoxName) {
+    ShowNameTooLong();
+    return false;
+  }
+  if (!IsPlainFileName(name)) return false;
+  const bool wasActive = active_;
+  SetActive(false);
+  mailBox_ = name;
+  SetActive(wasActive);
+  return true;
+}
+
+void TsMailSlot::SetActive(bool active) {
+  if (active == active_) return;
+  active_ = active;
+  if (active) {
+    Open();
+  } else {
+    Close();
+  }
+}
+
+void TsMailSlot::Open() {
+  const std::string path = SocketPath(mailBox_);
+  sockaddr_un address{};
+  if (path.empty() || !FillAddress(path, address) || SomeoneServes(address)) return;
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return;
+  const int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
+  ::unlink(path.c_str());  // a leftover of a process that died
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return;
+  }
+  ::chmod(path.c_str(), 0600);
+  fd_ = fd;
+  boundPath_ = path;
+}
+
+void TsMailSlot::Close() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  ::unlink(boundPath_.c_str());
+  boundPath_.clear();
+}
+
+bool TsMailSlot::Send(const std::string& computer, const std::string& text) {
+  if (!IsLocalComputer(computer, computer_)) return false;
+  const std::string message = BuildMailSlotMessage(user_, computer_, CurrentMailTime(), text);
+  sockaddr_un address{};
+  if (message.size() > kMaxMailSlotMessage || !FillAddress(SocketPath(mailBox_), address)) return false;
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const ssize_t sent = ::sendto(fd, message.data(), message.size(), MSG_NOSIGNAL,
+                                reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  ::close(fd);
+  return sent == static_cast<ssize_t>(message.size());
+}
+
+bool TsMailSlot::ReceiveOne() {
+  std::vector<char> buffer(kMaxMailSlotMessage);
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+  iovec part{buffer.data(), buffer.size()};
+  msghdr header{};
+  header.msg_iov = &part;
+  header.msg_iovlen = 1;
+  header.msg_control = control;
+  header.msg_controllen = sizeof control;
+  ssize_t got;
+  do {
+    got = ::recvmsg(fd_, &header, MSG_CMSG_CLOEXEC);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return false;
+  const cmsghdr* item = CMSG_FIRSTHDR(&header);
+  ucred sender{};
+  const bool hasSender = item != nullptr && item->cmsg_level == SOL_SOCKET && item->cmsg_type == SCM_CREDENTIALS;
+  if (hasSender) std::memcpy(&sender, CMSG_DATA(item), sizeof sender);
+  // Only this user's own processes may hand over; oversized messages are cut and dropped.
+  if (!hasSender || sender.uid != ::getuid() || (header.msg_flags & MSG_TRUNC) != 0) return true;
+  for (const TMailSlotEvent& event : ParseMailSlotMessage(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
+    if (OnNewMessage) OnNewMessage(*this, event.computer, event.user, event.time, event.text);
+  }
+  return true;
+}
+
+int TsMailSlot::DispatchPending() {
+  int count = 0;
+  // The handler may deactivate or re-create the mailbox; fd_ is read afresh each time.
+  while (fd_ >= 0 && ReceiveOne()) ++count;
+  return count;
+}
+
+bool TsMailSlot::WaitAndDispatch(int timeoutMs) {
+  if (fd_ < 0) return false;
+  pollfd watch{fd_, POLLIN, 0};
+  if (::poll(&watch, 1, timeoutMs) <= 0) return false;
+  return DispatchPending() > 0;
+}
+
+}  // namespace banvero

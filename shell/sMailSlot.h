@@ -1,0 +1,83 @@
+#pragma once
+// TsMailSlot: short text messages between processes of one user on this
+// computer, used for the single-instance hand-over. A mailbox is a Unix
+// datagram socket named after it in the user's private runtime folder.
+// Receiving is driven by the host's event loop: it watches FileDescriptor()
+// and calls DispatchPending() when it becomes readable, so messages arrive at
+// once and always on the host's thread.
+#include <functional>
+#include <string>
+
+#include "shell/RuntimeFolder.h"
+
+namespace banvero {
+
+inline constexpr std::size_t kMaxMailBoxName = 8;
+// Largest message taken in or sent; larger ones are dropped.
+inline constexpr std::size_t kMaxMailSlotMessage = 16384;
+
+class TsMailSlot {
+ public:
+  using TOnNewMessage = std::function<void(TsMailSlot& sender, const std::string& computer, const std::string& user,
+                                           const std::string& time, const std::string& text)>;
+
+  // The folder holds the mailboxes (with a trailing '/'); the default is the
+  // user's private runtime folder.
+  explicit TsMailSlot(std::string folder = RuntimeFolder());
+  ~TsMailSlot();
+  TsMailSlot(const TsMailSlot&) = delete;
+  TsMailSlot& operator=(const TsMailSlot&) = delete;
+
+  const std::string& MailBox() const { return mailBox_; }
+  // Longer than 8 characters: the warning box, and the name stays. A name
+  // that is not a plain file name ("/", "..") is refused without a box.
+  // While active, the mailbox is re-created under the new name.
+  bool SetMailBox(const std::string& name);
+
+  bool Active() const { return active_; }
+  // Activating opens the mailbox; if another process serves it already,
+  // activation still counts as done but nothing is received. Deactivating
+  // closes it, and messages still waiting are lost.
+  void SetActive(bool active);
+
+  // Kept for the host: receiving does not poll, so it does not pace anything.
+  int CheckInterval() const { return checkInterval_; }
+  void SetCheckInterval(int milliseconds) { checkInterval_ = milliseconds; }
+
+  const std::string& ComputerName() const { return computer_; }
+  const std::string& UserName() const { return user_; }
+
+  TOnNewMessage OnNewMessage;
+
+  // Sends the text to the mailbox on a computer ("" or "." for this one;
+  // other computers cannot be reached and are dropped). Needs no activation.
+  // False when nobody serves the mailbox or the message is too large; the
+  // caller may ignore it, as a hand-over does.
+  bool Send(const std::string& computer, const std::string& text);
+
+  // The socket the host watches while active; -1 otherwise.
+  int FileDescriptor() const { return fd_; }
+  // Reads every waiting message and raises OnNewMessage for each event in it.
+  // Messages from another user are ignored. Returns the messages read.
+  int DispatchPending();
+  // For hosts without an event loop: waits up to timeoutMs for a message and
+  // dispatches what has arrived. True when a message was read.
+  bool WaitAndDispatch(int timeoutMs);
+
+ private:
+  std::string SocketPath(const std::string& mailBox) const;
+  void Open();
+  void Close();
+  bool ReceiveOne();
+
+  std::string folder_;
+  std::string mailBox_ = "MailBox";
+  bool active_ = false;
+  int checkInterval_ = 1000;
+  int fd_ = -1;
+  std::string boundPath_;
+  std::string computer_;
+  std::string user_;
+};
+
+}  // namespace banvero

@@ -1,0 +1,138 @@
+#include "shell/StartSequence.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "shell/MessageCatalogue.h"
+#include "shell/ScriptedMessagePresenter.h"
+
+namespace banvero {
+namespace {
+
+// Platform pieces that record what the start did.
+struct FakePlatform {
+  TInstanceLockResult lock = TInstanceLockResult::Acquired;
+  TScreenSize screen{1024, 768};
+  std::set<std::string> files{"/boards/shop.$$$"};
+  std::vector<std::string> sent;
+  int screenAsked = 0;
+  int editorRuns = 0;
+  int released = 0;
+
+  TStartPlatform Platform() {
+    TStartPlatform platform;
+    platform.acquireInstanceLock = [this] { return lock; };
+    platform.releaseInstanceLock = [this] { ++released; };
+    platform.sendHandOver = [this](const std::string& text) { sent.push_back(text); };
+    platform.screenSize = [this] {
+      ++screenAsked;
+      return screen;
+    };
+    platform.fileExists = [this](const std::string& file) { return files.count(file) > 0; };
+    platform.runEditor = [this] { ++editorRuns; };
+    return platform;
+  }
+};
+
+class StartSequenceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetMessagePresenter(&presenter_); }
+  void TearDown() override { SetMessagePresenter(nullptr); }
+  TScriptedMessagePresenter presenter_;
+};
+
+TEST_F(StartSequenceTest, FirstInstanceRunsTheEditorAndReleasesTheLock) {
+  FakePlatform fake;
+  const TStartResult result = RunStartSequence({"/boards/shop.$$$", "3"}, fake.Platform());
+  EXPECT_EQ(result.outcome, TStartOutcome::RanEditor);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(fake.editorRuns, 1);
+  EXPECT_EQ(fake.released, 1);
+  EXPECT_TRUE(fake.sent.empty());
+  EXPECT_TRUE(presenter_.Shown().empty());
+}
+
+TEST_F(StartSequenceTest, SecondStartHandsItsArgumentsOver) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{}, " "},
+      {{"/boards/shop.$$$"}, "/boards/shop.$$$"},
+      {{"/boards/shop.$$$", "3"}, "/boards/shop.$$$ 3"},
+      {{"/boards/shop.$$$", "3", "dropped"}, "/boards/shop.$$$ 3"},
+      {{"VIEWONLY", "/boards/shop.$$$"}, "VIEWONLY /boards/shop.$$$"},
+      {{"@text1`7`Hello world"}, "@text1`7`Hello world"},
+  };
+  for (const auto& [arguments, text] : cases) {
+    FakePlatform fake;
+    fake.lock = TInstanceLockResult::HeldElsewhere;
+    const TStartResult result = RunStartSequence(arguments, fake.Platform());
+    EXPECT_EQ(result.outcome, TStartOutcome::HandedOver);
+    EXPECT_EQ(result.exitCode, 0);
+    ASSERT_EQ(fake.sent.size(), 1u);
+    EXPECT_EQ(fake.sent[0], text);
+    EXPECT_EQ(fake.editorRuns + fake.screenAsked + fake.released, 0);
+  }
+}
+
+TEST_F(StartSequenceTest, NoLockEndsQuietly) {
+  FakePlatform fake;
+  fake.lock = TInstanceLockResult::Failed;
+  const TStartResult result = RunStartSequence({"x"}, fake.Platform());
+  EXPECT_EQ(result.outcome, TStartOutcome::NoInstanceLock);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(fake.editorRuns + fake.screenAsked + static_cast<int>(fake.sent.size()), 0);
+  EXPECT_TRUE(presenter_.Shown().empty());
+}
+
+TEST_F(StartSequenceTest, ScreenMustBeAtLeast600By440) {
+  const std::pair<TScreenSize, bool> cases[] = {
+      {{620, 460}, true}, {{600, 440}, true}, {{599, 768}, false}, {{1024, 439}, false}, {{0, 0}, false}};
+  for (const auto& [screen, passes] : cases) {
+    presenter_.Forget();
+    FakePlatform fake;
+    fake.screen = screen;
+    const TStartResult result = RunStartSequence({}, fake.Platform());
+    EXPECT_EQ(result.outcome, passes ? TStartOutcome::RanEditor : TStartOutcome::ScreenTooSmall);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(fake.released, 1);
+    if (!passes) {
+      ASSERT_EQ(presenter_.Shown().size(), 1u);
+      EXPECT_EQ(presenter_.Shown()[0].message.text, "Program work with sceeen Size not lower 640x480.");
+      EXPECT_EQ(presenter_.Shown()[0].message.caption, "Error");
+      EXPECT_EQ(presenter_.Shown()[0].style.icon, TMessageIcon::Error);
+    } else {
+      EXPECT_TRUE(presenter_.Shown().empty());
+    }
+  }
+}
+
+TEST_F(StartSequenceTest, ViewOnlyStartEndsWithoutAWindow) {
+  const std::pair<std::vector<std::string>, TStartOutcome> cases[] = {
+      {{"VIEWONLY", "/boards/shop.$$$"}, TStartOutcome::ViewOnly},
+      {{"viewOnly", "/boards/shop.$$$"}, TStartOutcome::ViewOnly},
+      {{"VIEWONLY", "/boards/none.$$$"}, TStartOutcome::RanEditor},
+      {{"VIEWONLY", "/boards/shop.$$$", "extra"}, TStartOutcome::RanEditor},
+      {{"VIEWONLY"}, TStartOutcome::RanEditor},
+  };
+  for (const auto& [arguments, outcome] : cases) {
+    FakePlatform fake;
+    EXPECT_EQ(RunStartSequence(arguments, fake.Platform()).outcome, outcome) << arguments.size();
+    EXPECT_EQ(fake.editorRuns, outcome == TStartOutcome::RanEditor ? 1 : 0);
+  }
+}
+
+TEST_F(StartSequenceTest, RelativeFileNamesAreMadeAbsoluteForTheRunningInstance) {
+  const std::set<std::string> files{"/home/op/shop.$$$", "/home/op/@send"};
+  const auto exists = [&](const std::string& file) { return files.count(file) > 0; };
+  EXPECT_EQ(HandOverArgument("shop.$$$", "/home/op", exists), "/home/op/shop.$$$");
+  EXPECT_EQ(HandOverArgument("shop.$$$", "/home/op/", exists), "/home/op/shop.$$$");
+  EXPECT_EQ(HandOverArgument("other.$$$", "/home/op", exists), "other.$$$");
+  EXPECT_EQ(HandOverArgument("@send", "/home/op", exists), "@send") << "remote commands stay";
+  EXPECT_EQ(HandOverArgument("/abs/shop.$$$", "/home/op", exists), "/abs/shop.$$$");
+  EXPECT_EQ(HandOverArgument("", "/home/op", exists), "");
+}
+
+}  // namespace
+}  // namespace banvero

@@ -1,0 +1,231 @@
+#include "shell/sMailSlot.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "shell/MessageCatalogue.h"
+#include "shell/ScriptedMessagePresenter.h"
+#include "support/TempDir.h"
+
+namespace banvero {
+namespace {
+
+using test::TempDir;
+
+struct Received {
+  std::string computer, user, time, text;
+};
+
+class sMailSlotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = dir_.Path().string() + "/";
+    receiver_ = std::make_unique<TsMailSlot>(folder_);
+    receiver_->SetMailBox("Banvero");
+    receiver_->OnNewMessage = [this](TsMailSlot&, const std::string& computer, const std::string& user,
+                                     const std::string& time, const std::string& text) {
+      received_.push_back({computer, user, time, text});
+    };
+  }
+
+  bool SendFromAnother(const std::string& text, const std::string& mailBox = "Banvero") {
+    TsMailSlot sender(folder_);
+    sender.SetMailBox(mailBox);
+    return sender.Send(".", text);
+  }
+
+  // Sends raw bytes to the mailbox as another program might.
+  void SendRaw(const std::string& bytes, const std::string& mailBox = "Banvero") {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = folder_ + mailBox;
+    std::memcpy(address.sun_path, path.c_str(), path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+    ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::close(fd);
+  }
+
+  TempDir dir_;
+  std::string folder_;
+  std::unique_ptr<TsMailSlot> receiver_;
+  std::vector<Received> received_;
+};
+
+TEST_F(sMailSlotTest, StartsInactiveWithItsDefaults) {
+  TsMailSlot messenger(folder_);
+  EXPECT_EQ(messenger.MailBox(), "MailBox");
+  EXPECT_FALSE(messenger.Active());
+  EXPECT_EQ(messenger.CheckInterval(), 1000);
+  EXPECT_EQ(messenger.FileDescriptor(), -1);
+  EXPECT_FALSE(messenger.UserName().empty());
+  EXPECT_FALSE(messenger.ComputerName().empty());
+  messenger.SetCheckInterval(900);
+  EXPECT_EQ(messenger.CheckInterval(), 900);
+}
+
+TEST_F(sMailSlotTest, DeliversAMessageWithItsHeader) {
+  receiver_->SetActive(true);
+  ASSERT_GE(receiver_->FileDescriptor(), 0);
+  ASSERT_TRUE(SendFromAnother("@send"));
+  ASSERT_TRUE(receiver_->WaitAndDispatch(1000));
+  ASSERT_EQ(received_.size(), 1u);
+  EXPECT_EQ(received_[0].text, "@send\r\n");
+  EXPECT_EQ(received_[0].computer, receiver_->ComputerName());
+  EXPECT_EQ(received_[0].user, receiver_->UserName());
+  EXPECT_TRUE(std::regex_match(received_[0].time, std::regex(R"(\d\d\D\d\d\D\d{4} \d\d\D\d\d\D\d\d)")))
+      << received_[0].time;
+}
+
+TEST_F(sMailSlotTest, ThreeLinesArriveAsOneEvent) {
+  receiver_->SetActive(true);
+  ASSERT_TRUE(SendFromAnother("one\ntwo\r\nthree"));
+  ASSERT_TRUE(SendFromAnother(""));
+  ASSERT_TRUE(receiver_->WaitAndDispatch(1000));
+  receiver_->DispatchPending();
+  ASSERT_EQ(received_.size(), 1u) << "an empty text raises no event";
+  EXPECT_EQ(received_[0].text, "one\r\ntwo\r\nthree\r\n");
+}
+
+TEST_F(sMailSlotTest, SocketIsPrivateToTheUser) {
+  receiver_->SetActive(true);
+  struct stat info {};
+  ASSERT_EQ(::stat((folder_ + "Banvero").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISSOCK(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  receiver_->SetActive(false);
+  EXPECT_NE(::stat((folder_ + "Banvero").c_str(), &info), 0) << "closing removes the socket";
+}
+
+TEST_F(sMailSlotTest, SendingToNobodyIsDroppedSilently) {
+  EXPECT_FALSE(SendFromAnother("@send"));
+  EXPECT_FALSE(SendFromAnother("@send", "Nobody"));
+  TsMailSlot sender(folder_);
+  sender.SetMailBox("Banvero");
+  receiver_->SetActive(true);
+  EXPECT_FALSE(sender.Send("FARAWAY", "@send")) << "other computers cannot be reached";
+  EXPECT_TRUE(sender.Send(sender.ComputerName(), "@send"));
+  EXPECT_TRUE(sender.Send("", "@send"));
+}
+
+TEST_F(sMailSlotTest, MessagesWhileInactiveAreLost) {
+  receiver_->SetActive(true);
+  ASSERT_TRUE(SendFromAnother("waiting"));
+  receiver_->SetActive(false);
+  EXPECT_FALSE(SendFromAnother("while inactive"));
+  receiver_->SetActive(true);
+  EXPECT_FALSE(receiver_->WaitAndDispatch(100));
+  EXPECT_TRUE(received_.empty());
+}
+
+TEST_F(sMailSlotTest, MailBoxNamesAreLimitedToEightCharacters) {
+  TScriptedMessagePresenter presenter;
+  SetMessagePresenter(&presenter);
+  receiver_->SetActive(true);
+  EXPECT_FALSE(receiver_->SetMailBox("NineChars"));
+  EXPECT_EQ(receiver_->MailBox(), "Banvero");
+  ASSERT_EQ(presenter.Shown().size(), 1u);
+  EXPECT_EQ(presenter.Shown()[0].message.text, "MailBox name cannot be greater than 8 characters long.");
+  EXPECT_EQ(presenter.Shown()[0].message.caption, "Warning");
+  EXPECT_EQ(presenter.Shown()[0].style, (TMessageStyle{TMessageButtons::Ok, TMessageIcon::Warning}));
+  for (const char* unsafe : {"../x", "a/b", "..", "."}) EXPECT_FALSE(receiver_->SetMailBox(unsafe)) << unsafe;
+  EXPECT_EQ(presenter.Shown().size(), 1u);
+  SetMessagePresenter(nullptr);
+
+  // Renaming while active moves the mailbox.
+  ASSERT_TRUE(receiver_->SetMailBox("EightChr"));
+  EXPECT_TRUE(receiver_->Active());
+  EXPECT_FALSE(SendFromAnother("old"));
+  ASSERT_TRUE(SendFromAnother("new", "EightChr"));
+  ASSERT_TRUE(receiver_->WaitAndDispatch(1000));
+  ASSERT_EQ(received_.size(), 1u);
+  EXPECT_EQ(received_[0].text, "new\r\n");
+}
+
+TEST_F(sMailSlotTest, ASecondReceiverOfTheSameNameGetsNothing) {
+  receiver_->SetActive(true);
+  TsMailSlot second(folder_);
+  second.SetMailBox("Banvero");
+  second.SetActive(true);
+  EXPECT_TRUE(second.Active()) << "activation still counts as done";
+  EXPECT_EQ(second.FileDescriptor(), -1);
+  ASSERT_TRUE(SendFromAnother("first"));
+  ASSERT_TRUE(receiver_->WaitAndDispatch(1000));
+  EXPECT_EQ(received_.size(), 1u);
+}
+
+TEST_F(sMailSlotTest, LeftoverSocketOfADeadProcessIsReplaced) {
+  {
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = folder_ + "Banvero";
+    std::memcpy(address.sun_path, path.c_str(), path.size());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);  // the file stays, as after a crash
+  }
+  receiver_->SetActive(true);
+  ASSERT_GE(receiver_->FileDescriptor(), 0);
+  ASSERT_TRUE(SendFromAnother("after crash"));
+  EXPECT_TRUE(receiver_->WaitAndDispatch(1000));
+}
+
+TEST_F(sMailSlotTest, HandlerMayDeactivateTheMessenger) {
+  receiver_->SetActive(true);
+  receiver_->OnNewMessage = [this](TsMailSlot& sender, const std::string&, const std::string&, const std::string&,
+                                   const std::string& text) {
+    received_.push_back({"", "", "", text});
+    sender.SetActive(false);
+  };
+  ASSERT_TRUE(SendFromAnother("first"));
+  ASSERT_TRUE(SendFromAnother("second"));
+  EXPECT_EQ(receiver_->DispatchPending(), 1);
+  EXPECT_FALSE(receiver_->Active());
+  ASSERT_EQ(received_.size(), 1u);
+  EXPECT_EQ(received_[0].text, "first\r\n");
+}
+
+TEST_F(sMailSlotTest, OversizedAndMalformedMessagesAreDropped) {
+  receiver_->SetActive(true);
+  SendRaw("SMAILSLOT\r\nu\r\nc\r\nt\r\n" + std::string(kMaxMailSlotMessage + 100, 'x'));
+  SendRaw("smailslot\r\nu\r\nc\r\nt\r\nlower case marker\r\n");
+  SendRaw(std::string("\0\0\0SMAILSLOT", 12));
+  SendRaw("SMAILSLOT\r\nu\r\nc\r\nt\r\nfine\r\n");
+  EXPECT_EQ(receiver_->DispatchPending(), 4);
+  ASSERT_EQ(received_.size(), 1u);
+  EXPECT_EQ(received_[0].text, "fine\r\n");
+  TsMailSlot sender(folder_);
+  sender.SetMailBox("Banvero");
+  EXPECT_FALSE(sender.Send(".", std::string(kMaxMailSlotMessage, 'y')));
+}
+
+TEST_F(sMailSlotTest, MessagesOfAnotherUserAreIgnored) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to send as another user";
+  receiver_->SetActive(true);
+  // Open the mailbox to everyone, so only the credential check stands in the way.
+  ::chmod(folder_.c_str(), 0755);
+  ::chmod((folder_ + "Banvero").c_str(), 0666);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    SendRaw("SMAILSLOT\r\nnobody\r\nc\r\nt\r\n@send\r\n");
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(receiver_->DispatchPending(), 1) << "the message was read";
+  EXPECT_TRUE(received_.empty()) << "and ignored";
+}
+
+}  // namespace
+}  // namespace banvero
