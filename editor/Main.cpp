@@ -23,6 +23,9 @@
 #include "editor/TransferLink.h"
 #include "shell/sIni.h"
 
+// The icons live in this static library; register them before the first use.
+static void InitEditorResources() { Q_INIT_RESOURCE(icons); }
+
 namespace banvero {
 
 namespace {
@@ -36,6 +39,7 @@ TMainForm* MainForm() { return g_mainForm; }
 TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
     : QMainWindow(parent), options_(options) {
   g_mainForm = this;
+  InitEditorResources();
   setObjectName(QStringLiteral("BanveroWindowIdent"));
   setWindowIcon(QIcon(QStringLiteral(":/icons/library.png")));
   // Steps 1-4: the window's controls, the documents (members), the plug-in
@@ -78,6 +82,7 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
   fontStream_.Reset();
   glyphs_.Build(fontStream_);
   look_.sixteenRows = fontStream_.SixteenRows();
+  look_.glyphs = &glyphs_;
 
   // Step 12: device addresses and history.
   addressD1_->setCurrentIndex(ReadAddress(*ini_, "Address"));
@@ -93,6 +98,8 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
   UpdateLibraryView();
   UpdateCommandState(kChangeContent);
   LeaveBusyLock(true);
+  ClockTick();
+  grid1_->installEventFilter(this);
   grid1_->setFocus();
 }
 

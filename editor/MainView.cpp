@@ -184,6 +184,7 @@ void TMainForm::CommandBoxActivated(int index) {
 // ---- window events ----------------------------------------------------------------
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == grid1_ && event->type() == QEvent::Resize && ready_) ApplyResizeRule();
   if (watched == gridPanel_) {
     if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
       auto* drag = static_cast<QDropEvent*>(event);
