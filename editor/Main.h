@@ -99,8 +99,13 @@ class TMainForm : public QMainWindow {
   void ProgramDeviceClick();
   void ReadDeviceClick();
   void SynchronizeTimeClick();
-  // The running instance's handling of one hand-over text.
+  // The running instance's handling of one hand-over message (sMailSlotNewMessage).
+  void MailSlotNewMessage(const std::string& computer, const std::string& text);
+  // The same for a message from this computer.
   void HandOver(const std::string& text);
+  void SetLocalComputer(const std::string& name) { localComputer_ = name; }
+  // Closes the about box, the library information window and the symbol picker when open.
+  std::function<void()> OnCloseToolWindows;
 
   // Refresh handlers.
   void UpdateLibraryView();
@@ -180,6 +185,7 @@ class TMainForm : public QMainWindow {
   TGlyphBitmaps glyphs_;
   TGridLook look_;
   std::string fileName_;
+  std::string localComputer_ = ".";
   bool ready_ = false;
   int commandLineLibrary_ = -1;
   int activeDocument_ = 0;

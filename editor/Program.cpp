@@ -2,41 +2,101 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "editor/Main.h"
 #include "editor/QtMessagePresenter.h"
 #include "shell/MessageCatalogue.h"
+#include "shell/RuntimeFolder.h"
 #include "shell/SettingsLocation.h"
+#include "shell/StartPlatform.h"
+#include "shell/sMailSlot.h"
 
 namespace banvero {
 
-int RunProgram(int argc, char** argv) {
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  const std::string programFolder = ProgramFolder();
+namespace {
 
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Banvero"));
+// The hand-over mailbox of the running instance, received through the event
+// loop: active outside the busy lock only.
+class TMessenger {
+ public:
+  TMessenger(TMainForm& form, const std::string& folder) : form_(form), slot_(folder) {
+    slot_.SetMailBox(kHandOverMailBox);
+    slot_.SetCheckInterval(900);
+    slot_.OnNewMessage = [this](TsMailSlot&, const std::string& computer, const std::string&, const std::string&,
+                                const std::string& text) { form_.MailSlotNewMessage(computer, text); };
+    form_.SetLocalComputer(slot_.ComputerName());
+  }
+
+  void SetActive(bool active) {
+    if (active == slot_.Active()) return;
+    notifier_.reset();
+    slot_.SetActive(active);
+    if (active && slot_.FileDescriptor() >= 0) {
+      notifier_ = std::make_unique<QSocketNotifier>(slot_.FileDescriptor(), QSocketNotifier::Read);
+      QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { slot_.DispatchPending(); });
+    }
+  }
+
+ private:
+  TMainForm& form_;
+  TsMailSlot slot_;
+  std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+}  // namespace
+
+int RunProgram(int argc, char** argv) {
+  const std::vector<std::string> args = StartArguments(argc, argv);
+  const std::string programFolder = ProgramFolder();
+  const std::string runtimeFolder = RuntimeFolder();
+
+  // The application is made only by a first instance: a second start hands
+  // over its arguments and ends without touching the display.
+  std::unique_ptr<QApplication> app;
+  auto ensureApplication = [&] {
+    if (!app) {
+      app = std::make_unique<QApplication>(argc, argv);
+      QApplication::setApplicationName(QStringLiteral("Banvero"));
+    }
+  };
+  auto screenSize = [&] {
+    ensureApplication();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize size = screen ? screen->size() : QSize();
+    return TScreenSize{size.width(), size.height()};
+  };
+  auto runEditor = [&] {
+    ensureApplication();
+    TMainFormOptions options;
+    options.args = args;
+    options.programFolder = programFolder;
+    options.settingsFile = SettingsFilePath(programFolder);
+    options.systemName = QSysInfo::prettyProductName().toStdString();
+    {
+      TMainForm form(options);
+      TMessenger messenger(form, runtimeFolder);
+      form.MessengerActivation = [&messenger](bool active) { messenger.SetActive(active); };
+      form.OnShutdownTimer = [] { std::_Exit(0); };
+      messenger.SetActive(!form.Busy());
+      form.show();
+      QApplication::exec();
+      form.MessengerActivation = nullptr;
+    }
+  };
+
+  // Boxes shown during the start (message 14) have no owner window.
   TQtMessagePresenter presenter;
   SetMessagePresenter(&presenter);
-
-  TMainFormOptions options;
-  options.args = args;
-  options.programFolder = programFolder;
-  options.settingsFile = SettingsFilePath(programFolder);
-  options.systemName = QSysInfo::prettyProductName().toStdString();
-  int exitCode = 0;
-  {
-    TMainForm form(options);
-    form.OnShutdownTimer = [] { std::_Exit(0); };
-    form.show();
-    exitCode = app.exec();
-  }
+  TInstanceLock lock;
+  const TStartPlatform platform = LinuxStartPlatform(lock, runtimeFolder, screenSize, runEditor);
+  const int exitCode = RunStartSequence(args, platform).exitCode;
   SetMessagePresenter(nullptr);
-  return exitCode == 0 ? 0 : 0;
+  return exitCode;
 }
 
 }  // namespace banvero
