@@ -1,0 +1,337 @@
+// The editor's rules that need no screen: grid bands and edit checks, colour
+// shading, enabled states, start settings, file names, history and the save prompt.
+#include <gtest/gtest.h>
+
+#include "core/CommandCatalogue.h"
+#include "editor/model/ColorShade.h"
+#include "editor/model/CommandState.h"
+#include "editor/model/FileRules.h"
+#include "editor/model/GridRules.h"
+#include "editor/model/StartSettings.h"
+#include "shell/sIni.h"
+#include "support/TempDir.h"
+
+using namespace banvero;
+using namespace banvero::test;
+
+// ---- grid ---------------------------------------------------------------------
+
+TEST(GridRules, RowCountHasHeaderAndAtLeastOneRow) {
+  EXPECT_EQ(GridRowCount(0), 2);
+  EXPECT_EQ(GridRowCount(1), 2);
+  EXPECT_EQ(GridRowCount(2000), 2001);
+}
+
+TEST(GridRules, AccessibleBandIsEightPixelsPerSymbolPlusOneLimitedToTheCell) {
+  // Library 0 has 12 symbols: "Fly to screen from right" takes 12, "Clear screen" none.
+  EXPECT_EQ(AccessibleBandRight(100, 1000, ParamLength(13, 12)) - 100, 97);
+  EXPECT_EQ(AccessibleBandRight(100, 1000, ParamLength(5, 12)) - 100, 1);
+  // 252 symbols of running text go past a 300-pixel cell: the band stops at the cell.
+  EXPECT_EQ(AccessibleBandRight(100, 400, kMaxRunningText), 400);
+  // The filled band is not limited.
+  EXPECT_EQ(FilledBandRight(100, 252), 100 + 1 + 8 * 252);
+}
+
+TEST(GridRules, GlyphTableOfARow) {
+  struct Case { int code, fontAt; bool sixteen; int table; };
+  const Case cases[] = {
+      {255, 0, false, 0}, {255, 2, false, 2}, {kDelayCode, 2, false, 0},  // delays always table 0
+      {255, 3, false, 3}, {255, 3, true, 2},                             // table 3 shown as 2 in 16-row mode
+      {13, 1, true, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GlyphTableForRow(c.code, c.fontAt, c.sixteen), c.table) << c.code << " " << c.fontAt;
+}
+
+TEST(GridRules, LimitThreeTakesOnlyDigitsAndMinus) {
+  EXPECT_TRUE(AcceptEditText(3, "1"));
+  EXPECT_TRUE(AcceptEditText(3, "-5"));
+  EXPECT_TRUE(AcceptEditText(3, ""));
+  EXPECT_FALSE(AcceptEditText(3, "1a"));
+  EXPECT_FALSE(AcceptEditText(3, " 1"));
+  EXPECT_TRUE(AcceptEditText(12, "1a"));
+  EXPECT_TRUE(AcceptEditText(1, "x"));
+}
+
+TEST(GridRules, SelectingCells) {
+  // Column 1 of a command row shows the command box; of the empty row it is allowed without.
+  TCellSelection s = SelectCell(1, 1, 3, 0);
+  EXPECT_TRUE(s.allowed);
+  EXPECT_TRUE(s.showCommandBox);
+  EXPECT_FALSE(s.editing);
+  s = SelectCell(1, 1, 0, 0);
+  EXPECT_TRUE(s.allowed);
+  EXPECT_FALSE(s.showCommandBox);
+  // Column 2: editing when the command has a parameter; otherwise column 1 is remembered.
+  s = SelectCell(2, 2, 3, 12);
+  EXPECT_TRUE(s.allowed);
+  EXPECT_TRUE(s.editing);
+  EXPECT_EQ(s.rememberedColumn, 2);
+  s = SelectCell(2, 2, 3, 0);
+  EXPECT_TRUE(s.allowed);
+  EXPECT_FALSE(s.editing);
+  EXPECT_EQ(s.rememberedColumn, 1);
+  EXPECT_FALSE(SelectCell(2, 1, 0, 12).allowed);  // the empty row of an empty document
+  EXPECT_FALSE(SelectCell(0, 1, 3, 12).allowed);
+}
+
+TEST(GridRules, DragOverAndDrop) {
+  EXPECT_EQ(DragOverRow(false, 2, 6, 1), TDragOver::Refuse);
+  EXPECT_EQ(DragOverRow(true, 2, 6, 1), TDragOver::Accept);
+  EXPECT_EQ(DragOverRow(true, 0, 6, 1), TDragOver::Refuse);
+  EXPECT_EQ(DragOverRow(true, 0, 6, 3), TDragOver::ScrollUp);
+  EXPECT_EQ(DragOverRow(true, 6, 6, 1), TDragOver::Refuse);
+  // Row 5 onto row 2 moves command 4 to index 1.
+  EXPECT_EQ(DropMove(5, 2, 6, 5), std::make_pair(4, 1));
+  EXPECT_FALSE(DropMove(5, 0, 6, 5));   // header
+  EXPECT_FALSE(DropMove(5, 6, 6, 5));   // below the rows
+  EXPECT_FALSE(DropMove(1, 1, 2, 0));   // empty document
+}
+
+TEST(GridRules, ColumnWidths) {
+  EXPECT_EQ(OperationColumnWidth(10), 50);
+  EXPECT_EQ(OperationColumnWidth(120), 126);
+  EXPECT_EQ(TextColumnWidth(600, 126), 600 - 25 - 126 - 26);
+  EXPECT_EQ(MinimumWindowWidth(400, 126), 476);
+  EXPECT_EQ(MinimumWindowWidth(700, 126), 720);
+}
+
+TEST(ColorShade, DarkenAndLightenRoundToNearest) {
+  EXPECT_EQ(DarkenColor({255, 255, 255}, 25), (TRgb{191, 191, 191}));
+  EXPECT_EQ(LightenColor({0, 0, 0}, 25), (TRgb{64, 64, 64}));
+  EXPECT_EQ(DarkenColor({128, 0, 2}, 25), (TRgb{96, 0, 1}));  // 2 * 25 / 100 = 0.5 rounds up
+  EXPECT_EQ(DarkenColor({10, 20, 30}, 0), (TRgb{10, 20, 30}));
+}
+
+TEST(ColorShade, StoredColoursAreBgr) {
+  EXPECT_EQ(FromStoredColor(0x008080), (TRgb{128, 128, 0}));  // olive
+  EXPECT_EQ(FromStoredColor(0xFF0000), (TRgb{0, 0, 255}));    // blue
+  EXPECT_EQ(ToStoredColor({0, 0, 128}), 0x800000);            // navy
+  EXPECT_FALSE(FromStoredColor(-16777201));                   // a system colour
+  EXPECT_FALSE(FromStoredColor(0x1000000));
+}
+
+// ---- enabled states -------------------------------------------------------------
+
+TEST(CommandState, SaveNeedsCommandsAndAModifiedDocument) {
+  TDocumentPairState pair;
+  pair.library = 0;
+  pair.modified0 = true;
+  EXPECT_FALSE(ComputeCommandState(pair).save);  // modified but empty
+  pair.count0 = 2;
+  TCommandState state = ComputeCommandState(pair);
+  EXPECT_TRUE(state.save);
+  EXPECT_TRUE(state.merge);
+  EXPECT_TRUE(state.program);
+  EXPECT_FALSE(state.saveAs);  // no file name yet
+  pair.fileNameEmpty = false;
+  EXPECT_TRUE(ComputeCommandState(pair).saveAs);
+}
+
+TEST(CommandState, DoubleBoardsCountTheSecondDocumentAndNeverMerge) {
+  for (int library : {4, 5, 7}) {
+    TDocumentPairState pair;
+    pair.library = library;
+    pair.count1 = 1;
+    pair.modified1 = true;
+    const TCommandState state = ComputeCommandState(pair);
+    EXPECT_TRUE(state.save) << library;
+    EXPECT_TRUE(state.program) << library;
+    EXPECT_FALSE(state.merge) << library;
+  }
+  // A single board ignores the second document.
+  TDocumentPairState pair;
+  pair.library = 0;
+  pair.count1 = 1;
+  pair.modified1 = true;
+  EXPECT_FALSE(ComputeCommandState(pair).save);
+  EXPECT_FALSE(ComputeCommandState(pair).program);
+}
+
+TEST(CommandState, FlashModuleOnlyForFlashLibrariesWithThePlugin) {
+  for (int library = 0; library < 13; ++library) {
+    TDocumentPairState pair;
+    pair.library = library;
+    pair.flashPluginPresent = true;
+    const bool expected = library == 0 || library == 3 || library == 8 || library == 9;
+    EXPECT_EQ(ComputeCommandState(pair).flashModule, expected) << library;
+    pair.flashPluginPresent = false;
+    EXPECT_FALSE(ComputeCommandState(pair).flashModule);
+  }
+}
+
+TEST(CommandState, EditStateOfACell) {
+  TCellState cell;
+  cell.column = 2;
+  cell.row = 0;  // the header
+  cell.commandCount = 3;
+  cell.storedText = "";
+  TEditState state = ComputeEditState(cell);
+  EXPECT_FALSE(state.copyCommand);
+  EXPECT_FALSE(state.deleteCommand);
+  EXPECT_FALSE(state.pasteCommand);
+  cell.row = 2;
+  cell.storedText = "AB";
+  cell.textClipboardEmpty = false;
+  state = ComputeEditState(cell);
+  EXPECT_TRUE(state.copyCommand);
+  EXPECT_TRUE(state.deleteCommand);
+  EXPECT_TRUE(state.newCommandAtPosition);
+  EXPECT_TRUE(state.copyText);
+  EXPECT_TRUE(state.pasteText);
+  EXPECT_FALSE(state.pasteCommand);  // nothing copied yet
+  EXPECT_FALSE(state.insertSymbol);  // no visible editor
+  cell.commandClipboardExists = true;
+  cell.hasTextEditor = true;
+  cell.textEditorVisible = true;
+  state = ComputeEditState(cell);
+  EXPECT_TRUE(state.pasteCommand);
+  EXPECT_TRUE(state.insertSymbol);
+  cell.row = 4;  // below the commands
+  state = ComputeEditState(cell);
+  EXPECT_FALSE(state.copyCommand);
+  EXPECT_TRUE(state.pasteCommand);
+}
+
+TEST(CommandState, LibraryView) {
+  EXPECT_FALSE(ComputeLibraryView(3).readDevice);
+  EXPECT_EQ(ComputeLibraryView(3).baudRate, 2400);
+  EXPECT_EQ(ComputeLibraryView(12).baudRate, 4800);
+  EXPECT_EQ(ComputeLibraryView(0).baudRate, 9600);
+  EXPECT_TRUE(ComputeLibraryView(0).readDevice);
+  EXPECT_TRUE(ComputeLibraryView(7).doubleBoard);
+  for (int library = 0; library < 13; ++library) EXPECT_TRUE(ComputeLibraryView(library).synchronizeTime);
+}
+
+// ---- start settings ----------------------------------------------------------------
+
+TEST(StartSettings, WindowSizeIsBroughtIntoItsLimits) {
+  TempDir dir;
+  TsIni ini(dir.File("Banvero.ini"));
+  struct Case { int stored; int expected; };
+  for (const Case c : {Case{2000, 1024}, Case{100, 510}, Case{700, 700}}) {
+    ini.WriteInteger("Common", "FormWidth", c.stored);
+    EXPECT_EQ(ReadWindowGeometry(ini, 1920, 1080).width, c.expected);
+  }
+  ini.WriteInteger("Common", "FormHeight", 5000);
+  EXPECT_EQ(ReadWindowGeometry(ini, 1920, 1080).height, 768);
+  ini.WriteInteger("Common", "FormState", 7);
+  EXPECT_EQ(ReadWindowGeometry(ini, 1920, 1080).state, 0);
+}
+
+TEST(StartSettings, DefaultsCentreTheWindow) {
+  TempDir dir;
+  TsIni ini(dir.File("Banvero.ini"));
+  const TWindowGeometry g = ReadWindowGeometry(ini, 1000, 800);
+  EXPECT_EQ(g.width, 570);
+  EXPECT_EQ(g.height, 400);
+  EXPECT_EQ(g.left, 500 - 285);
+  EXPECT_EQ(g.top, 400 - 200);
+  // A screen smaller than the window does not give a negative position.
+  EXPECT_EQ(ReadWindowGeometry(ini, 400, 300).left, 0);
+}
+
+TEST(StartSettings, AddressesAndLanguage) {
+  TempDir dir;
+  TsIni ini(dir.File("Banvero.ini"));
+  ini.WriteInteger("Common", "Address", 300);
+  ini.WriteInteger("Common", "Address2", -4);
+  EXPECT_EQ(ReadAddress(ini, "Address"), 255);
+  EXPECT_EQ(ReadAddress(ini, "Address2"), 0);
+  ini.WriteInteger("Common", "Lang", 7);
+  EXPECT_EQ(ReadLanguage(ini), 2);
+}
+
+TEST(StartSettings, LibraryAtStart) {
+  EXPECT_EQ(CommandLineLibrary({}), -1);
+  EXPECT_EQ(CommandLineLibrary({"file.$$$"}), -1);
+  EXPECT_EQ(CommandLineLibrary({"file.$$$", "2"}), 2);
+  EXPECT_EQ(CommandLineLibrary({"file.$$$", "x2"}), -1);
+  EXPECT_EQ(StartLibraryIndex(-1, 7), 7);
+  EXPECT_EQ(StartLibraryIndex(2, 7), 2);
+  EXPECT_EQ(StartLibraryIndex(-1, 20), 12);
+  EXPECT_EQ(StartLibraryIndex(-1, -3), 12);
+}
+
+// ---- files -----------------------------------------------------------------------
+
+TEST(FileRules, NamesAndCaption) {
+  EXPECT_EQ(CompanionFileName("/a/b/show.$$$"), "/a/b/show.$$1");
+  EXPECT_EQ(CompanionFileName("/a/b/show"), "/a/b/show.$$1");
+  EXPECT_EQ(WindowCaption("", "Debian"), "Banvero - Debian");
+  EXPECT_EQ(WindowCaption("/x/a.$$$", "Debian"), "Banvero - /x/a.$$$ - Debian");
+  EXPECT_EQ(HistoryItemPath("&/x/a.$$$", "/prog/"), "/x/a.$$$");
+  EXPECT_EQ(HistoryItemPath("a&.$$$", "/prog/"), "/prog/a.$$$");
+  EXPECT_TRUE(SameBaseName("/one/Show.$$$", "/two/show.$$$"));
+  EXPECT_FALSE(SameBaseName("/one/show.$$$", "/one/other.$$$"));
+}
+
+TEST(FileRules, CompanionOnTheCommandLineOpensItsMainFile) {
+  TempDir dir;
+  const std::string companion = dir.Write("pair.$$1", "x");
+  EXPECT_EQ(CommandLineWorkFile(companion), companion);  // no main file
+  const std::string main = dir.Write("pair.$$$", "x");
+  EXPECT_EQ(CommandLineWorkFile(companion), main);
+  EXPECT_EQ(CommandLineWorkFile(dir.File("PAIR.$$1")), dir.File("PAIR.$$1"));  // compared case-sensitively
+}
+
+TEST(FileRules, SizeLimitsDifferForTheTwoDocuments) {
+  EXPECT_FALSE(ExceedsBoardSize(3996, 3998));
+  EXPECT_TRUE(ExceedsBoardSize(3997, 0));
+  EXPECT_TRUE(ExceedsBoardSize(0, 3999));
+}
+
+TEST(FileRules, HistoryKeepsFourMostRecentWithoutDuplicates) {
+  TempDir dir;
+  TsIni ini(dir.File("Banvero.ini"));
+  for (const char* name : {"/a", "/b", "/c", "/d", "/e"}) AddToHistory(ini, name);
+  EXPECT_EQ(ReadHistory(ini), (std::vector<std::string>{"/e", "/d", "/c", "/b"}));
+  AddToHistory(ini, "/c");
+  EXPECT_EQ(ReadHistory(ini), (std::vector<std::string>{"/c", "/e", "/d", "/b"}));
+  AddToHistory(ini, "/C");  // letter case counts
+  EXPECT_EQ(ReadHistory(ini), (std::vector<std::string>{"/C", "/c", "/e", "/d"}));
+  // Empty keys are skipped when reading.
+  ini.WriteString("History", "Item1", "");
+  EXPECT_EQ(ReadHistory(ini), (std::vector<std::string>{"/C", "/e", "/d"}));
+}
+
+TEST(FileRules, SavePromptCoversBothDocuments) {
+  struct Case {
+    TSavePromptState state;
+    std::vector<int> answers;
+    bool goOn;
+    int asked;
+    int saves;
+  };
+  const Case cases[] = {
+      {{false, false, false}, {}, true, 0, 0},
+      {{true, false, false}, {kAnswerCancel}, false, 1, 0},
+      {{true, false, false}, {kAnswerYes}, true, 1, 1},
+      {{true, false, false}, {kAnswerNone}, true, 1, 0},  // quiet: goes on without saving
+      {{true, true, true}, {kAnswerNo}, true, 1, 0},      // No covers both documents
+      {{false, true, true}, {kAnswerCancel}, false, 1, 0},
+      {{false, true, true}, {kAnswerYes}, true, 1, 1},
+      {{false, false, true}, {}, true, 0, 0},             // a single board ignores the second document
+  };
+  for (const Case& c : cases) {
+    TSavePromptState state = c.state;
+    std::size_t next = 0;
+    int saves = 0;
+    const bool goOn = RunSavePrompt(
+        [&] { return state; }, [&] { return next < c.answers.size() ? c.answers[next++] : kAnswerNone; },
+        [&] {
+          ++saves;
+          state.mainModified = state.secondModified = false;
+        });
+    EXPECT_EQ(goOn, c.goOn);
+    EXPECT_EQ(static_cast<int>(next), c.asked);
+    EXPECT_EQ(saves, c.saves);
+  }
+}
+
+TEST(FileRules, SavePromptAsksAgainWhenSavingTheSecondDocumentFailed) {
+  TSavePromptState state{true, true, true};
+  int asked = 0;
+  RunSavePrompt([&] { return state; }, [&] { ++asked; return kAnswerYes; },
+                [&] { state.mainModified = false; });  // the companion file could not be written
+  EXPECT_EQ(asked, 2);
+}
