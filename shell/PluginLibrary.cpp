@@ -1,0 +1,49 @@
+#include "shell/PluginLibrary.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+namespace banvero {
+
+namespace {
+
+bool IsTrustworthyFile(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace
+
+std::string PluginPath(const std::string& programFolder, const std::string& baseName) {
+  return programFolder + baseName + ".so";
+}
+
+TPluginLibrary::~TPluginLibrary() { Free(); }
+
+bool TPluginLibrary::Load(const std::string& absolutePath) {
+  Free();
+  if (absolutePath.empty() || absolutePath.front() != '/' || !IsTrustworthyFile(absolutePath)) return false;
+  handle_ = ::dlopen(absolutePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  return handle_ != nullptr;
+}
+
+void TPluginLibrary::Free() {
+  if (handle_ != nullptr) ::dlclose(handle_);
+  handle_ = nullptr;
+}
+
+void* TPluginLibrary::Entry(const char* name) const {
+  return handle_ != nullptr ? ::dlsym(handle_, name) : nullptr;
+}
+
+bool LibraryLoads(const std::string& absolutePath) {
+  TPluginLibrary library;
+  return library.Load(absolutePath);
+}
+
+bool LibraryExports(const std::string& absolutePath, const char* entry) {
+  TPluginLibrary library;
+  return library.Load(absolutePath) && library.Entry(entry) != nullptr;
+}
+
+}  // namespace banvero

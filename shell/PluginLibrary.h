@@ -1,0 +1,36 @@
+#pragma once
+// A plug-in library loaded by absolute path from the program folder only:
+// never from the working folder or a search path, and never a file that
+// other users may rewrite.
+#include <string>
+
+namespace banvero {
+
+// "<programFolder><baseName>.so", e.g. BV_Flash.so.
+std::string PluginPath(const std::string& programFolder, const std::string& baseName);
+
+class TPluginLibrary {
+ public:
+  TPluginLibrary() = default;
+  ~TPluginLibrary();
+  TPluginLibrary(const TPluginLibrary&) = delete;
+  TPluginLibrary& operator=(const TPluginLibrary&) = delete;
+
+  // False for a relative path, a file that is not regular or is writable by
+  // group or others, and a library that does not load.
+  bool Load(const std::string& absolutePath);
+  void Free();
+  bool Loaded() const { return handle_ != nullptr; }
+  // The exported entry, or nullptr.
+  void* Entry(const char* name) const;
+
+ private:
+  void* handle_ = nullptr;
+};
+
+// Loads and frees at once.
+bool LibraryLoads(const std::string& absolutePath);
+// True only if the library loads and exports the entry.
+bool LibraryExports(const std::string& absolutePath, const char* entry);
+
+}  // namespace banvero
