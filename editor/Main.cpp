@@ -41,6 +41,7 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
   g_mainForm = this;
   InitEditorResources();
   setObjectName(QStringLiteral("BanveroWindowIdent"));
+  setMinimumSize(kDesignMinWidth, kDesignMinHeight);
   setWindowIcon(QIcon(QStringLiteral(":/icons/library.png")));
   // Steps 1-4: the window's controls, the documents (members), the plug-in
   // presence flags (no plug-ins are found by this window yet).

@@ -207,6 +207,7 @@ void TMainForm::CreateMenus() {
     connect(item, &QAction::triggered, this, [this, n] { SelectPort(n); });
     portActions_.push_back(item);
   }
+  portActions_.front()->setChecked(true);
 
   deviceMenu_ = menuBar()->addMenu(T("&Device"));
   libraryMenu_ = deviceMenu_->addMenu(QIcon(QStringLiteral(":/icons/library.png")), T("Device Library"));
