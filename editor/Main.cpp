@@ -16,7 +16,7 @@
 
 #include "core/DeviceLibrary.h"
 #include "core/Translation.h"
-#include "editor/model/ColorShade.h"
+#include "editor/QtColor.h"
 #include "editor/model/FileRules.h"
 #include "editor/sProgressStatusBar.h"
 #include "editor/sStatusBar.h"
@@ -151,9 +151,7 @@ void TMainForm::GetCommandHook(TContext context, int index, std::uint8_t& code, 
 
 namespace {
 QColor StoredColour(TsIni& ini, const char* section, const char* key, QColor fallback) {
-  const int fallbackValue = ToStoredColor({fallback.red(), fallback.green(), fallback.blue()});
-  const auto rgb = FromStoredColor(ini.ReadInteger(section, key, fallbackValue));
-  return rgb ? QColor(rgb->r, rgb->g, rgb->b) : fallback;
+  return ToQColor(ini.ReadInteger(section, key, FromQColor(fallback)));
 }
 }  // namespace
 
@@ -166,11 +164,11 @@ void TMainForm::ReadColoursAndFonts() {
   QFont font = grid1_->font();
   const std::string name = ini_->ReadString("Fonts", "GridFontName", font.family().toStdString());
   font.setFamily(QString::fromStdString(name));
-  const int style = ini_->ReadInteger("Fonts", "GridFontStyle", 0) & 0xF;
-  font.setBold(style & 1);
-  font.setItalic(style & 2);
-  font.setUnderline(style & 4);
-  font.setStrikeOut(style & 8);
+  const TFontStyle style = IntToFontStyle(ini_->ReadInteger("Fonts", "GridFontStyle", 0));
+  font.setBold(style.bold);
+  font.setItalic(style.italic);
+  font.setUnderline(style.underline);
+  font.setStrikeOut(style.strikeOut);
   look_.editFont = font;
 
   QPalette palette = commandBox_->palette();

@@ -21,7 +21,7 @@
 #include "core/Translation.h"
 #include "editor/Main.h"
 #include "editor/TransferLink.h"
-#include "editor/model/ColorShade.h"
+#include "editor/QtColor.h"
 #include "editor/model/FileRules.h"
 #include "editor/sProgressStatusBar.h"
 #include "editor/sStatusBar.h"
@@ -415,7 +415,7 @@ void TMainForm::PickColour(const char* key, QColor& colour, const QString& actio
   if (!chosen.isValid()) return;
   colour = chosen;
   Action(actionName)->setIcon(SwatchIcon(chosen));
-  ini_->WriteInteger("Colors", key, ToStoredColor({chosen.red(), chosen.green(), chosen.blue()}));
+  ini_->WriteInteger("Colors", key, FromQColor(chosen));
   if (actionName == QLatin1String("ColorMainTable")) {
     QPalette palette = commandBox_->palette();
     palette.setColor(QPalette::Base, chosen);
@@ -431,11 +431,10 @@ void TMainForm::PickGridFont() {
   QFont font = QFontDialog::getFont(&ok, look_.editFont, this);
   if (!ok) return;
   look_.editFont = font;
-  const int style = (font.bold() ? 1 : 0) | (font.italic() ? 2 : 0) | (font.underline() ? 4 : 0) |
-                    (font.strikeOut() ? 8 : 0);
+  const int style = FontStyleToInt({font.bold(), font.italic(), font.underline(), font.strikeOut()});
   ini_->WriteString("Fonts", "GridFontName", font.family().toStdString());
   ini_->WriteInteger("Fonts", "GridFontCharSet", 204);
-  ini_->WriteInteger("Fonts", "GridFontColor", ToStoredColor({look_.font.red(), look_.font.green(), look_.font.blue()}));
+  ini_->WriteInteger("Fonts", "GridFontColor", FromQColor(look_.font));
   ini_->WriteInteger("Fonts", "GridFontStyle", style);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "about/Utilities.h"
 #include "editor/Main.h"
 #include "editor/QtMessagePresenter.h"
 #include "shell/MessageCatalogue.h"
@@ -76,7 +77,7 @@ int RunProgram(int argc, char** argv) {
     options.args = args;
     options.programFolder = programFolder;
     options.settingsFile = SettingsFilePath(programFolder);
-    options.systemName = QSysInfo::prettyProductName().toStdString();
+    options.systemName = OSName();
     {
       TMainForm form(options);
       TMessenger messenger(form, runtimeFolder);

@@ -11,7 +11,7 @@
 #include "core/StrokeArray.h"
 #include "core/Translation.h"
 #include "editor/GlyphBitmaps.h"
-#include "editor/model/ColorShade.h"
+#include "editor/QtColor.h"
 #include "editor/model/GridRules.h"
 
 namespace banvero {
@@ -19,11 +19,6 @@ namespace banvero {
 namespace {
 constexpr int kDragThreshold = 2;
 constexpr int kCurrentRowDarkening = 25;
-
-QColor Darker(const QColor& color, int percent) {
-  const TRgb rgb = DarkenColor({color.red(), color.green(), color.blue()}, percent);
-  return QColor(rgb.r, rgb.g, rgb.b);
-}
 
 QString FromWindows(const std::string& text) { return QString::fromStdString(Win1251ToUtf8(text)); }
 std::string ToWindows(const QString& text) { return Utf8ToWin1251(text.toStdString()); }
@@ -266,12 +261,12 @@ void TsDrawGrid::DrawCell(QPainter& painter, int column, int row, const QRect& r
   const bool current = row == row_ && count > 0;
   switch (column) {
     case 0:
-      if (current) painter.fillRect(rect, Darker(palette().color(QPalette::Button), kCurrentRowDarkening));
+      if (current) painter.fillRect(rect, DarkerBy(palette().color(QPalette::Button), kCurrentRowDarkening));
       painter.setPen(current ? QColor(Qt::yellow) : QColor(Qt::blue));
       painter.drawText(rect, Qt::AlignCenter, QString::number(row));
       break;
     case 1:
-      if (current) painter.fillRect(rect, Darker(background, kCurrentRowDarkening));
+      if (current) painter.fillRect(rect, DarkerBy(background, kCurrentRowDarkening));
       painter.setPen(fontColor);
       painter.drawText(rect, Qt::AlignCenter,
                        QString::fromStdString(document_->NameOfCode(document_->GetCode(index))));
@@ -294,11 +289,11 @@ void TsDrawGrid::DrawCommandText(QPainter& painter, int index, const QRect& rect
   // The bands are not limited to the cell, so paint outside it too.
   painter.setClipping(false);
   const int accessRight = AccessibleBandRight(left, right, document_->ParamLengthOf(code));
-  painter.fillRect(QRect(left, rect.top(), accessRight - left, rect.height()), Darker(look_.accessPart, p));
+  painter.fillRect(QRect(left, rect.top(), accessRight - left, rect.height()), DarkerBy(look_.accessPart, p));
   if (current && accessRight < right)
-    painter.fillRect(QRect(accessRight, rect.top(), right - accessRight, rect.height()), Darker(look_.grid, p));
+    painter.fillRect(QRect(accessRight, rect.top(), right - accessRight, rect.height()), DarkerBy(look_.grid, p));
   if (text.empty() || look_.glyphs == nullptr) return;
-  const QColor filled = Darker(look_.filledPart, p);
+  const QColor filled = DarkerBy(look_.filledPart, p);
   const int filledRight = FilledBandRight(left, static_cast<int>(text.size()));
   const int clipRight = viewport()->width();
   painter.fillRect(QRect(left, rect.top(), std::min(filledRight, clipRight) - left, rect.height()), filled);

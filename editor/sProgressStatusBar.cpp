@@ -1,7 +1,6 @@
 #include "editor/sProgressStatusBar.h"
 
 #include <QPainter>
-#include <algorithm>
 
 namespace banvero {
 
@@ -12,31 +11,19 @@ void TsProgressStatusBar::Repaint() {
 }
 
 void TsProgressStatusBar::SetProgress(int value) {
-  if (value == progress_) return;
-  progress_ = std::clamp(value, min_, max_);
-  Repaint();
+  if (range_.SetProgress(value)) Repaint();
 }
 
 void TsProgressStatusBar::SetShowPercent(bool show) {
-  if (show == showPercent_) return;
-  showPercent_ = show;
-  Repaint();
+  if (range_.SetShowPercent(show)) Repaint();
 }
 
 void TsProgressStatusBar::SetMin(int value) {
-  if (value == min_) return;
-  min_ = std::min(value, max_ - 1);
-  const int kept = progress_;
-  progress_ = min_ - 1;  // forces the setter to store the value brought into range
-  SetProgress(kept);
+  if (range_.SetMin(value)) Repaint();
 }
 
 void TsProgressStatusBar::SetMax(int value) {
-  if (value == max_) return;
-  max_ = std::max(value, min_ + 1);
-  const int kept = progress_;
-  progress_ = max_ + 1;
-  SetProgress(kept);
+  if (range_.SetMax(value)) Repaint();
 }
 
 void TsProgressStatusBar::Loaded() {
@@ -46,9 +33,7 @@ void TsProgressStatusBar::Loaded() {
   if (statusBar_->HasPanel(panel_)) statusBar_->SetPanelOwnerDraw(panel_, true);
 }
 
-int TsProgressStatusBar::FilledWidth(int panelWidth) const {
-  return (panelWidth - 3) * (progress_ - min_) / (max_ - min_);
-}
+int TsProgressStatusBar::FilledWidth(int panelWidth) const { return range_.FilledWidth(0, panelWidth); }
 
 void TsProgressStatusBar::DrawPanel(QPainter& painter, int panel, const QRect& rect) {
   if (!statusBar_) return;
@@ -64,9 +49,9 @@ void TsProgressStatusBar::DrawPanel(QPainter& painter, int panel, const QRect& r
   const int w = FilledWidth(right - left);
   const QPalette& palette = statusBar_->palette();
   if (w > 0) painter.fillRect(QRect(left + 1, top + 1, w, bottom - 2 - (top + 1)), palette.color(QPalette::Highlight));
-  if (showPercent_) {
+  if (range_.ShowPercent()) {
     painter.setPen(palette.color(QPalette::HighlightedText));
-    painter.drawText(rect, Qt::AlignCenter, QString::number(progress_) + QStringLiteral(" %"));
+    painter.drawText(rect, Qt::AlignCenter, QString::fromStdString(range_.PercentText()));
   }
 }
 

@@ -5,6 +5,8 @@
 // bar had before.
 #include <QObject>
 
+#include "about/ProgressRange.h"
+
 #include "editor/sStatusBar.h"
 
 namespace banvero {
@@ -19,13 +21,13 @@ class TsProgressStatusBar : public QObject {
   int Panel() const { return panel_; }
   void SetPanel(int panel) { panel_ = panel; }
 
-  int Progress() const { return progress_; }
+  int Progress() const { return range_.Progress(); }
   void SetProgress(int value);
-  bool ShowPercent() const { return showPercent_; }
+  bool ShowPercent() const { return range_.ShowPercent(); }
   void SetShowPercent(bool show);
-  int Min() const { return min_; }
+  int Min() const { return range_.Min(); }
   void SetMin(int value);
-  int Max() const { return max_; }
+  int Max() const { return range_.Max(); }
   void SetMax(int value);
 
   // After the properties are set: hook into the bar's panel drawing.
@@ -41,10 +43,7 @@ class TsProgressStatusBar : public QObject {
 
   TsStatusBar* statusBar_ = nullptr;
   int panel_ = 0;
-  int progress_ = 0;
-  bool showPercent_ = false;
-  int min_ = 0;
-  int max_ = 100;
+  TProgressRange range_;
   TsStatusBar::DrawPanelHandler previous_;
 };
 

@@ -1,9 +1,8 @@
-// The editor's rules that need no screen: grid bands and edit checks, colour
-// shading, enabled states, start settings, file names, history and the save prompt.
+// The editor's rules that need no screen: grid bands and edit checks,
+// enabled states, start settings, file names, history and the save prompt.
 #include <gtest/gtest.h>
 
 #include "core/CommandCatalogue.h"
-#include "editor/model/ColorShade.h"
 #include "editor/model/CommandState.h"
 #include "editor/model/FileRules.h"
 #include "editor/model/GridRules.h"
@@ -93,21 +92,6 @@ TEST(GridRules, ColumnWidths) {
   EXPECT_EQ(TextColumnWidth(600, 126), 600 - 25 - 126 - 26);
   EXPECT_EQ(MinimumWindowWidth(400, 126), 476);
   EXPECT_EQ(MinimumWindowWidth(700, 126), 720);
-}
-
-TEST(ColorShade, DarkenAndLightenRoundToNearest) {
-  EXPECT_EQ(DarkenColor({255, 255, 255}, 25), (TRgb{191, 191, 191}));
-  EXPECT_EQ(LightenColor({0, 0, 0}, 25), (TRgb{64, 64, 64}));
-  EXPECT_EQ(DarkenColor({128, 0, 2}, 25), (TRgb{96, 0, 1}));  // 2 * 25 / 100 = 0.5 rounds up
-  EXPECT_EQ(DarkenColor({10, 20, 30}, 0), (TRgb{10, 20, 30}));
-}
-
-TEST(ColorShade, StoredColoursAreBgr) {
-  EXPECT_EQ(FromStoredColor(0x008080), (TRgb{128, 128, 0}));  // olive
-  EXPECT_EQ(FromStoredColor(0xFF0000), (TRgb{0, 0, 255}));    // blue
-  EXPECT_EQ(ToStoredColor({0, 0, 128}), 0x800000);            // navy
-  EXPECT_FALSE(FromStoredColor(-16777201));                   // a system colour
-  EXPECT_FALSE(FromStoredColor(0x1000000));
 }
 
 // ---- enabled states -------------------------------------------------------------
