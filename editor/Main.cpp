@@ -52,12 +52,13 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
   CreateStatusBar();
   link_ = std::make_unique<TTransferLink>(*this);
 
-  // Step 5: command-line library and the documents' hooks.
+  // Step 5: command-line library (the documents' hooks follow with the settings store).
   commandLineLibrary_ = CommandLineLibrary(options_.args);
-  InstallDocumentHooks();
 
   // Step 6: settings store and interface language.
   ini_ = std::make_unique<TsIni>(options_.settingsFile);
+  link_->SetSettings(ini_.get());
+  InstallDocumentHooks();
   documents_[0].SetLanguage(ReadLanguage(*ini_));
   documents_[1].SetLanguage(documents_[0].Language());
 

@@ -33,6 +33,7 @@ class TsIni;
 class TsStatusBar;
 class TsProgressStatusBar;
 class TTransferLink;
+struct TTransferOutcome;
 
 struct TMainFormOptions {
   std::vector<std::string> args;   // command-line arguments after the program name
@@ -171,8 +172,8 @@ class TMainForm : public QMainWindow {
   void SaveDocuments();
   void AddToHistory(const std::string& name);
   // transfers
-  bool OpenPortForTransfer();
   void ClosePort();
+  void PresentTransferOutcome(int command, const TTransferOutcome& outcome);
 
   static bool LibrarySwitchHook(int library);
   static void AddCommandHook(TContext context, std::uint8_t code, const std::string& text);

@@ -3,55 +3,71 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include "device/ComPortTypes.h"
+#include "device/Exchanges.h"
+#include "device/PortList.h"
+#include "device/TransferControl.h"
+#include "device/sComPort.h"
 #include "editor/Main.h"
 #include "editor/sProgressStatusBar.h"
 
 namespace banvero {
 
-// The serial port itself comes from the device layer; until it is linked in
-// no port is present and every open fails (message 0).
-struct TTransferLink::Port {
-  int number = 1;
-  int baudRate = 9600;
-  int speedPosition = 0;
-};
+namespace {
+// The window's port: answers are polled once without waiting, and a single
+// byte may take at most 200 ms to be written.
+constexpr int kPollingDelay = 0;
+constexpr int kOutputTimeout = 200;
+}  // namespace
 
-TTransferLink::TTransferLink(TMainForm& form) : form_(form), port_(std::make_unique<Port>()) {}
+TTransferLink::TTransferLink(TMainForm& form) : form_(form), port_(std::make_unique<TsComPort>()) {
+  RegisterDeviceExchanges();
+  port_->SetComPortPollingDelay(kPollingDelay);
+  port_->SetOutputTimeout(kOutputTimeout);
+  TTransferView view;
+  view.pump = &TTransferLink::MessagePump;
+  view.progressStart = [this] { form_.ProgressStart(); };
+  view.progress = [this](int percent) { form_.ProgressBar()->SetProgress(percent); };
+  view.progressEnd = [this] { form_.ProgressEnd(); };
+  control_ = std::make_unique<TTransferControl>(*port_, nullptr, view);
+}
+
 TTransferLink::~TTransferLink() = default;
 
-TTransferHooks TTransferLink::Hooks() {
-  TTransferHooks hooks;
-  hooks.send = &TTransferLink::Send;
-  hooks.answer = &TTransferLink::Answer;
-  hooks.progress = &TTransferLink::Progress;
-  hooks.user = this;
-  return hooks;
+void TTransferLink::SetSettings(const TSettingsSource* settings) {
+  settings_ = settings;
+  port_->SetPortSettings(settings);
+  TTransferView view = control_->View();
+  control_ = std::make_unique<TTransferControl>(*port_, settings, view);
 }
+
+TTransferHooks TTransferLink::Hooks() { return control_->Hooks(); }
 
 void TTransferLink::MessagePump() {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-std::string TTransferLink::PortDevicePath(int) const { return {}; }
-bool TTransferLink::PortPresent(int) const { return false; }
-void TTransferLink::SetPort(int number) { port_->number = number; }
-void TTransferLink::SetLibrarySpeed(int baudRate) { port_->baudRate = baudRate; }
-void TTransferLink::SetSpeedPosition(int position) { port_->speedPosition = position; }
-bool TTransferLink::Open() { return false; }
-bool TTransferLink::IsOpen() const { return false; }
-void TTransferLink::Close() {}
-void TTransferLink::Purge() {}
-
-int TTransferLink::Send(void*, const std::uint8_t*, int) { return 1; }
-
-const std::uint8_t* TTransferLink::Answer(void*, int& count) {
-  count = 0;
-  return nullptr;
+std::string TTransferLink::PortDevicePath(int number) const {
+  return ComDevicePath(number, settings_, PresentPorts());
 }
 
-void TTransferLink::Progress(void* user, int percent) {
-  auto* link = static_cast<TTransferLink*>(user);
-  link->form_.ProgressBar()->SetProgress(std::clamp(percent, 0, 100));
+void TTransferLink::SetPort(int number) {
+  port_->Close();
+  port_->SetComPort(static_cast<TComPortNumber>(std::clamp(number, 1, 8) - 1));
+}
+
+void TTransferLink::SetLibrarySpeed(int baudRate) {
+  port_->Close();
+  TComPortBaudRate speed = br9600;
+  if (BaudRateFromValue(baudRate, speed)) port_->SetComPortSpeed(speed);
+}
+
+void TTransferLink::Close() { port_->Close(); }
+
+std::string TTransferLink::LastOpenError() const {
+  const TPortError& error = port_->LastError();
+  if (!error.Failed()) return {};
+  return error.detail.empty() ? error.device : error.detail;
 }
 
 }  // namespace banvero

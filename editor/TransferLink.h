@@ -1,47 +1,49 @@
 #pragma once
 // The window's side of a board transfer: the serial port chosen in the Setup
-// menu, the document hooks that move bytes through it while the window keeps
-// painting (the message pump), and the progress display.
+// menu and the transfer control of the device layer, given the window's
+// message pump and progress display so the window keeps painting while bytes
+// go out.
 #include <memory>
 #include <string>
 
 #include "core/TransferHooks.h"
+#include "device/TransferCommands.h"
 
 namespace banvero {
 
 class TMainForm;
+class TSettingsSource;
+class TsComPort;
+class TTransferControl;
 
 class TTransferLink {
  public:
   explicit TTransferLink(TMainForm& form);
   ~TTransferLink();
 
+  // Needs the settings store: the "Ports" section maps COM numbers, and the
+  // transfer settings ("AnswerDelay", "PortSpeed"...) are read from it.
+  void SetSettings(const TSettingsSource* settings);
   TTransferHooks Hooks();
+  TTransferControl& Control() { return *control_; }
 
-  // COM1..COM8 as the device layer maps them.
+  // COM1..COM8: the device behind a number (empty when none) and whether it is present.
   std::string PortDevicePath(int number) const;
-  bool PortPresent(int number) const;
+  bool PortPresent(int number) const { return !PortDevicePath(number).empty(); }
   void SetPort(int number);
   void SetLibrarySpeed(int baudRate);
-  // Speed position of the baud-rate list ("PortSpeed" > 0).
-  void SetSpeedPosition(int position);
-
-  bool Open();
-  bool IsOpen() const;
   void Close();
-  void Purge();
+  // What the last failed open said (device and reason), for the status line.
+  std::string LastOpenError() const;
 
   // Lets the window process its pending events (three rounds).
   static void MessagePump();
 
  private:
-  static int Send(void* user, const std::uint8_t* data, int count);
-  static const std::uint8_t* Answer(void* user, int& count);
-  static void Progress(void* user, int percent);
-
   TMainForm& form_;
-  struct Port;
-  std::unique_ptr<Port> port_;
+  const TSettingsSource* settings_ = nullptr;
+  std::unique_ptr<TsComPort> port_;
+  std::unique_ptr<TTransferControl> control_;
 };
 
 }  // namespace banvero
