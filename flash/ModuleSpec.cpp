@@ -1,0 +1,153 @@
+#include "flash/ModuleSpec.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "flash/PpdevBackend.h"
+#include "flash/RawIoBackend.h"
+#include "flash/SerialMem.h"
+#include "flash/SimulatedModule.h"
+
+namespace banvero {
+
+namespace {
+
+bool ParseNumber(const std::string& text, long minimum, long maximum, long& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtol(text.c_str(), &end, 0);
+  return errno == 0 && *end == '\0' && value >= minimum && value <= maximum;
+}
+
+bool ParseSimulated(const std::string& rest, TModuleSpec& spec, std::string& error) {
+  // Options are the trailing ",key=value" parts; everything before is the path.
+  std::string path = rest;
+  for (std::size_t comma = path.rfind(','); comma != std::string::npos; comma = path.rfind(',')) {
+    const std::string option = path.substr(comma + 1);
+    long value = 0;
+    if (option.rfind("chip=", 0) == 0) {
+      if (!ParseNumber(option.substr(5), 0, 0xFF, value) ||
+          ChipForStatus(static_cast<std::uint8_t>(value)) == nullptr) {
+        error = "unknown chip identity in \"" + option + "\" (0x88, 0x90, 0x98, 0xA0, 0xA8 or 0xB0)";
+        return false;
+      }
+      spec.Chip = static_cast<int>(value);
+    } else if (option.rfind("busy=", 0) == 0) {
+      if (!ParseNumber(option.substr(5), 0, 1000000, value)) {
+        error = "bad busy time in \"" + option + "\" (microseconds, 0 to 1000000)";
+        return false;
+      }
+      spec.BusyMicros = value;
+    } else {
+      break;
+    }
+    path.erase(comma);
+  }
+  if (path.empty()) {
+    error = "the simulated module needs an image file: sim:IMAGE";
+    return false;
+  }
+  spec.Kind = TModuleKind::Simulated;
+  spec.Path = path;
+  return true;
+}
+
+std::uint16_t BaseOfDevice(const TLptTable& table, const std::string& device) {
+  for (int i = 0; i < table.Count; ++i) {
+    if (table.Device[table.Numbers[i]] == device) return table.BaseAddress[table.Numbers[i]];
+  }
+  return kDefaultLptBase;
+}
+
+}  // namespace
+
+bool ParseModuleSpec(const std::string& text, TModuleSpec& spec, std::string& error) {
+  spec = TModuleSpec{};
+  if (text == "none") return true;
+  if (text.rfind("sim:", 0) == 0) return ParseSimulated(text.substr(4), spec, error);
+  if (text.rfind("ppdev:", 0) == 0 && text.size() > 6) {
+    spec.Kind = TModuleKind::Ppdev;
+    spec.Path = text.substr(6);
+    return true;
+  }
+  long base = 0;
+  if (text.rfind("io:", 0) == 0 && ParseNumber(text.substr(3), 1, 0xFFFC, base)) {
+    spec.Kind = TModuleKind::RawIo;
+    spec.IoBase = static_cast<std::uint16_t>(base);
+    return true;
+  }
+  error = "bad module \"" + text + "\": use sim:IMAGE[,chip=0xNN], ppdev:/dev/parportN, io:0xNNN or none";
+  return false;
+}
+
+TModuleSpec DefaultModuleSpec(const TLptTable& table) {
+  TModuleSpec spec;
+  if (table.Count == 0) return spec;
+  const int first = table.Numbers[0];
+  for (int i = 0; i < table.Count; ++i) {
+    const std::string& device = table.Device[table.Numbers[i]];
+    if (!device.empty()) {
+      spec.Kind = TModuleKind::Ppdev;
+      spec.Path = device;
+      return spec;
+    }
+  }
+#if defined(__x86_64__) || defined(__i386__)
+  spec.Kind = TModuleKind::RawIo;
+  spec.IoBase = table.BaseAddress[first];
+#else
+  (void)first;
+#endif
+  return spec;
+}
+
+bool ModuleSpecFromSettings(const TSettingsSource* settings, TModuleSpec& spec, std::string& error) {
+  const std::string text = settings != nullptr ? settings->ReadString("Flash", "Module", "") : std::string();
+  if (text.empty()) {
+    spec = DefaultModuleSpec(LptTable());
+    return true;
+  }
+  return ParseModuleSpec(text, spec, error);
+}
+
+TOpenedModule OpenFlashModule(const TModuleSpec& spec, bool beeps) {
+  TOpenedModule opened;
+  std::unique_ptr<TPortBackend> backend;
+  switch (spec.Kind) {
+    case TModuleKind::Simulated: {
+      TSimOptions options;
+      options.ImagePath = spec.Path;
+      options.ChipStatus = spec.Chip;
+      if (spec.BusyMicros >= 0) options.BusyTime = std::chrono::microseconds(spec.BusyMicros);
+      std::unique_ptr<TSimulatedModule> module = TSimulatedModule::Create(options, opened.Problem);
+      opened.Simulation = module.get();
+      backend = std::move(module);
+      break;
+    }
+    case TModuleKind::Ppdev:
+      backend = std::make_unique<TPpdevBackend>(spec.Path, BaseOfDevice(LptTable(), spec.Path));
+      break;
+    case TModuleKind::RawIo:
+      backend = std::make_unique<TRawIoBackend>(spec.IoBase);
+      break;
+    case TModuleKind::None:
+      opened.Problem = "no flash module port";
+      break;
+  }
+  const std::string description = backend ? backend->Describe() : std::string();
+  auto port = std::make_unique<TsPort>(std::move(backend), PortNumbersOf(LptTable()));
+  TsPort& portRef = *port;
+  auto memory = std::make_unique<TSerialMem>(std::move(port), beeps);
+  opened.DriverFailed = !portRef.Opened();
+  if (opened.DriverFailed && opened.Problem.empty()) {
+    opened.Problem = description + ": " + std::strerror(portRef.LastError());
+  }
+  opened.Ports = portRef.Numbers();
+  opened.Table = std::make_unique<TSerialFat>(std::move(memory));
+  return opened;
+}
+
+}  // namespace banvero

@@ -1,0 +1,66 @@
+#include "flash/ShortName.h"
+
+#include <cstring>
+
+#include "core/CodePage.h"
+
+namespace banvero {
+
+namespace {
+
+bool ValidShortChar(unsigned char c) {
+  if (c >= 0x80) return true;  // national letters of the code page
+  if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
+  return c != 0 && std::strchr("$%'-_@~`!(){}^#&", c) != nullptr;
+}
+
+unsigned char UpperCase1251(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
+  if (c >= 0xE0) return static_cast<unsigned char>(c - 0x20);  // а..я
+  if (c == 0xB8) return 0xA8;                                   // ё
+  return c;
+}
+
+// Drops blanks (and dots, for the base), upper-cases, replaces what a short
+// name cannot hold by '_', and keeps at most `limit` characters.
+std::string CleanPart(const std::string& part, bool dropDots, std::size_t limit) {
+  std::string out;
+  for (unsigned char c : part) {
+    if (out.size() == limit) break;
+    if (c == ' ' || (dropDots && c == '.')) continue;
+    out += static_cast<char>(ValidShortChar(c) ? UpperCase1251(c) : '_');
+  }
+  return out;
+}
+
+}  // namespace
+
+bool FitsShortForm(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  const std::size_t dot = name.find('.');
+  if (dot != std::string::npos && name.find('.', dot + 1) != std::string::npos) return false;
+  const std::string base = name.substr(0, dot);
+  const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+  if (dot != std::string::npos && ext.empty()) return false;
+  for (unsigned char c : base + ext) {
+    if (!ValidShortChar(c)) return false;
+  }
+  return true;
+}
+
+std::string ShortFileName(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string name = Utf8ToWin1251(slash == std::string::npos ? path : path.substr(slash + 1));
+  if (FitsShortForm(name)) return name;
+
+  std::string trimmed = name;
+  trimmed.erase(0, trimmed.find_first_not_of('.'));  // leading dots go
+  const std::size_t dot = trimmed.find_last_of('.');
+  std::string base = CleanPart(trimmed.substr(0, dot), true, 6);
+  const std::string ext = dot == std::string::npos ? std::string() : CleanPart(trimmed.substr(dot + 1), true, 3);
+  if (base.empty()) base = "_";
+  return base + "~1" + (ext.empty() ? "" : "." + ext);
+}
+
+}  // namespace banvero

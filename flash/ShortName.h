@@ -1,0 +1,17 @@
+#pragma once
+// The at most 12-character name a stored file gets on the module, in the
+// Windows-1251 bytes the module keeps: a name that already fits the 8.3 form
+// is kept as it is; any other becomes NAME~1.EXT (first six usable letters,
+// upper case, then the first three of the extension), the way the other
+// platform forms short names. The duplicate test compares this same form.
+#include <string>
+
+namespace banvero {
+
+// From a path or a bare file name (UTF-8).
+std::string ShortFileName(const std::string& path);
+
+// True when the Windows-1251 name already has the 8.3 form.
+bool FitsShortForm(const std::string& name1251);
+
+}  // namespace banvero

@@ -1,0 +1,209 @@
+#include "flash/SimulatedModule.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace banvero {
+
+namespace {
+
+constexpr std::uint8_t kLineAccess = 0x01;
+constexpr std::uint8_t kLineChipSelect = 0x04;
+constexpr std::uint8_t kLineWriteProtect = 0x08;
+constexpr std::uint8_t kLineData = 0x80;
+constexpr std::uint8_t kControlClock = 0x01;
+constexpr std::uint8_t kStatusData = 0x80;
+
+bool WriteAllAt(int fd, const std::uint8_t* data, std::size_t size, off_t offset) {
+  while (size > 0) {
+    const ssize_t done = ::pwrite(fd, data, size, offset);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += done;
+    size -= static_cast<std::size_t>(done);
+    offset += done;
+  }
+  return true;
+}
+
+bool ReadAllAt(int fd, std::uint8_t* data, std::size_t size) {
+  off_t offset = 0;
+  while (size > 0) {
+    const ssize_t done = ::pread(fd, data, size, offset);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    data += done;
+    size -= static_cast<std::size_t>(done);
+    offset += done;
+  }
+  return true;
+}
+
+const TChipKind* ChipOfCapacity(off_t size) {
+  int count = 0;
+  const TChipKind* chips = ChipTable(count);
+  for (int i = 0; i < count; ++i) {
+    if (static_cast<off_t>(chips[i].PageSize) * chips[i].PageCount == size) return &chips[i];
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<TSimulatedModule> TSimulatedModule::Create(const TSimOptions& options, std::string& error) {
+  std::unique_ptr<TSimulatedModule> module(new TSimulatedModule());
+  module->base_ = options.BaseAddress;
+  if (!module->LoadImage(options, error)) return nullptr;
+  if (options.Fault != TSimFault::None) module->InjectFault(options.Fault, options.FaultAfter);
+  return module;
+}
+
+TSimulatedModule::~TSimulatedModule() {
+  if (fd_ >= 0) ::close(fd_);  // also drops the lock
+}
+
+bool TSimulatedModule::LoadImage(const TSimOptions& options, std::string& error) {
+  path_ = options.ImagePath;
+  off_t existingSize = 0;
+  if (!path_.empty()) {
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+      error = "cannot open module image " + path_ + ": " + std::strerror(errno);
+      return false;
+    }
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+      error = "module image " + path_ + " is not a regular file";
+      return false;
+    }
+    // One program at a time drives a module, as with the real port.
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      error = "module image " + path_ + " is in use by another program";
+      return false;
+    }
+    existingSize = info.st_size;
+  }
+
+  std::uint8_t status = kDefaultSimChip;
+  if (options.ChipStatus >= 0) {
+    status = static_cast<std::uint8_t>(options.ChipStatus);
+  } else if (existingSize > 0) {
+    const TChipKind* bySize = ChipOfCapacity(existingSize);
+    if (bySize == nullptr) {
+      error = "module image " + path_ + " has a size that fits no chip (" + std::to_string(existingSize) + " bytes)";
+      return false;
+    }
+    status = bySize->Identity;
+  }
+  const TChipKind* kind = ChipForStatus(static_cast<std::uint8_t>(status | kStatusReady));
+  if (options.ChipStatus > 0xFF || kind == nullptr) {
+    error = "unknown chip identity " + std::to_string(options.ChipStatus);
+    return false;
+  }
+  const std::size_t capacity = static_cast<std::size_t>(kind->PageSize) * kind->PageCount;
+  if (existingSize > 0 && static_cast<std::size_t>(existingSize) != capacity) {
+    error = "module image " + path_ + " has " + std::to_string(existingSize) + " bytes, the chip holds " +
+            std::to_string(capacity);
+    return false;
+  }
+  memory_.assign(capacity, 0xFF);
+  if (fd_ >= 0) {
+    const bool ok = existingSize > 0 ? ReadAllAt(fd_, memory_.data(), capacity)
+                                     : WriteAllAt(fd_, memory_.data(), capacity, 0);
+    if (!ok) {
+      error = "cannot " + std::string(existingSize > 0 ? "read" : "create") + " module image " + path_ + ": " +
+              std::strerror(errno);
+      return false;
+    }
+  }
+  chip_ = std::make_unique<TAt45Chip>(static_cast<std::uint8_t>(status | kStatusReady), *kind, memory_,
+                                      options.BusyTime, [this](int page) { return CommitPage(page); });
+  return true;
+}
+
+bool TSimulatedModule::CommitPage(int page) {
+  if (fd_ < 0) return true;
+  const std::size_t size = chip_->Kind().PageSize;
+  const off_t offset = static_cast<off_t>(page) * static_cast<off_t>(size);
+  return WriteAllAt(fd_, memory_.data() + offset, size, offset);
+}
+
+std::string TSimulatedModule::Describe() const { return "sim " + (path_.empty() ? std::string("(memory)") : path_); }
+
+bool TSimulatedModule::Open(int& error) {
+  (void)error;
+  return true;
+}
+
+void TSimulatedModule::InjectFault(TSimFault fault, std::uint64_t accesses) {
+  fault_ = fault;
+  faultAt_ = accesses_ + accesses;
+}
+
+void TSimulatedModule::CountAccess() {
+  ++accesses_;
+  if (fault_ == TSimFault::None || accesses_ <= faultAt_) return;
+  if (fault_ == TSimFault::PowerCut) chip_->PowerOff();
+  if (fault_ == TSimFault::StopAnswering) chip_->StopAnswering();
+  fault_ = TSimFault::None;
+}
+
+void TSimulatedModule::ApplyDataRegister(std::uint8_t value) {
+  data_ = value;
+  if (recordData_) dataWrites_.push_back(value);
+  chip_->SetWriteProtectReleased((value & kLineWriteProtect) != 0);
+  // The module passes chip select through only while the access line is up.
+  chip_->SetSelected((value & kLineAccess) != 0 && (value & kLineChipSelect) == 0);
+}
+
+bool TSimulatedModule::Write(std::uint16_t port, std::uint8_t value, int& error) {
+  CountAccess();
+  if (port == base_) {
+    ApplyDataRegister(value);
+    return true;
+  }
+  if (port == base_ + 2) {
+    const bool was = (control_ & kControlClock) != 0;
+    const bool now = (value & kControlClock) != 0;
+    control_ = value;
+    // Control bit 0 drives its pin inverted: setting it pulls the clock low.
+    if (!was && now) chip_->ClockFalling();
+    if (was && !now) chip_->ClockRising((data_ & kLineData) != 0);
+    return true;
+  }
+  error = EINVAL;
+  return false;
+}
+
+bool TSimulatedModule::Read(std::uint16_t port, std::uint8_t& value, int& error) {
+  CountAccess();
+  if (port == base_ + 1) {
+    // Status bit 7 reads the chip's output inverted.
+    value = chip_->DataOut() ? 0 : kStatusData;
+    return true;
+  }
+  if (port == base_) {
+    value = data_;
+    return true;
+  }
+  if (port == base_ + 2) {
+    value = control_;
+    return true;
+  }
+  error = EINVAL;
+  return false;
+}
+
+bool TSimulatedModule::Tone(std::uint16_t divisor) {
+  if (divisor != 0) tones_.push_back(divisor);
+  return false;
+}
+
+}  // namespace banvero
