@@ -37,10 +37,13 @@ class PluginLaunchTest : public ::testing::Test {
   }
   void TearDown() override { SetMessagePresenter(nullptr); }
 
-  // Places a test plug-in under the name the editor looks for.
+  // Places a test plug-in under the name the editor looks for. A library
+  // once loaded may stay mapped, so a new one is a new file, never the old
+  // one rewritten in place (as installers replace libraries, too).
   void Install(const std::string& variant, const std::string& baseName) {
     const std::string target = PluginPath(folder_, baseName);
-    std::filesystem::copy_file(Variant(variant), target, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(target);
+    std::filesystem::copy_file(Variant(variant), target);
     ::chmod(target.c_str(), 0755);
   }
 
@@ -86,6 +89,7 @@ TEST_F(PluginLaunchTest, PresenceNeedsTheLibraryAndItsStartEntry) {
   EXPECT_TRUE(presence.spell);
   EXPECT_TRUE(presence.flash);
   EXPECT_TRUE(presence.font);
+  std::filesystem::remove(PluginPath(folder_, "BV_Preview"));
   program_.Write("BV_Preview.so", "not a library");
   EXPECT_FALSE(DetectPlugins(folder_).preview);
 }
