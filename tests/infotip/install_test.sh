@@ -35,6 +35,15 @@ for path in "$@"; do
   fi
 done
 
+# Data folders of the program folder (catalogues, manual) travel with it.
+for folder in locale manual help; do
+  [[ -d "$build/bin/$folder" ]] || continue
+  missing=$(cd "$build/bin/$folder" && find . -type f | while IFS= read -r f; do
+    [[ -f "$prefix/lib/banvero/$folder/$f" ]] || echo "$f"
+  done)
+  if [[ -z "$missing" ]]; then pass "lib/banvero/$folder"; else fail "lib/banvero/$folder lacks: $missing"; fi
+done
+
 # Every installed ELF file finds its libraries and none points into the build tree.
 while IFS= read -r -d '' file; do
   head -c 4 "$file" | grep -q $'\x7fELF' || continue
