@@ -1,0 +1,67 @@
+// banvero-cli program: sends a string file to a board as Program Device does,
+// the second board of a double board from the companion file.
+#include <filesystem>
+
+#include "CliCommon.h"
+#include "CliTransfer.h"
+#include "core/StrokeArray.h"
+
+namespace banvero::cli {
+
+namespace {
+
+struct ProgramOptions {
+  std::string file;
+  TransferOptions transfer;
+};
+
+// The companion file of the second board: the same path ending in ".$$1".
+std::string CompanionFile(const std::string& file) {
+  return std::filesystem::path(file).replace_extension(".$$1").string();
+}
+
+int LoadDocument(TStrokeArray& document, int library, const std::string& file) {
+  document.SetLibrary(library);
+  const int result = document.LoadFromFile(0, file);
+  if (result == kCodecCannotOpen) return Fail(kExitFailed, "cannot open " + file);
+  if (result == kCodecBadFormat) return Fail(kExitBadInput, file + ": a byte that is no command of the library");
+  return kExitDone;
+}
+
+int Program(const ProgramOptions& options) {
+  int library = -1;
+  FindLibraryMarker(options.file, library);
+  if (library < 0) library = options.transfer.library;
+  if (!IsLibraryIndex(library)) {
+    if (!std::filesystem::exists(options.file)) return Fail(kExitFailed, "cannot open " + options.file);
+    return Fail(kExitBadInput, options.file + " has no library marker; give --library 0..12");
+  }
+  TStrokeArray main;
+  TStrokeArray second;
+  if (const int loaded = LoadDocument(main, library, options.file); loaded != kExitDone) return loaded;
+  if (main.Count() == 0) return Fail(kExitBadInput, options.file + " holds no commands; nothing to send");
+  const std::string companion = CompanionFile(options.file);
+  if (IsDoubleBoard(library) && companion != options.file && std::filesystem::exists(companion)) {
+    if (const int loaded = LoadDocument(second, library, companion); loaded != kExitDone) return loaded;
+  }
+  TransferSession session(options.transfer, "program");
+  const TTransferOutcome outcome =
+      RunProgramDevice(session.Control(), main, &second, options.transfer.address, options.transfer.address2);
+  return ReportOutcome(outcome);
+}
+
+}  // namespace
+
+void AddProgramCommand(CLI::App& app, Action& run) {
+  auto options = std::make_shared<ProgramOptions>();
+  auto* command = app.add_subcommand("program", "Send a string file to a board");
+  command->add_option("FILE", options->file, "String file")->required();
+  command->add_option("--library", options->transfer.library, "Library when the file has no marker")
+      ->check(CLI::Range(0, kLibraryCount - 1));
+  AddTransferOptions(*command, options->transfer, true);
+  command->callback([&run, options] { run = [options] { return Program(*options); }; });
+}
+
+BANVERO_CLI_COMMAND(AddProgramCommand);
+
+}  // namespace banvero::cli

@@ -1,0 +1,90 @@
+#include "CliTransfer.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "CliCommon.h"
+#include "core/DeviceLibrary.h"
+#include "device/Exchanges.h"
+#include "shell/MessageCatalogue.h"
+#include "shell/SettingsLocation.h"
+
+namespace banvero::cli {
+
+namespace {
+
+constexpr int kBarWidth = 30;
+
+// A bar on stderr, redrawn in place; only when stderr is a terminal.
+TTransferView TerminalProgress(const char* activity) {
+  TTransferView view;
+  if (::isatty(STDERR_FILENO) == 0) return view;
+  auto draw = [activity](int percent) {
+    const int filled = percent * kBarWidth / 100;
+    std::fprintf(stderr, "\r%s [%s%s] %3d%%", activity, std::string(static_cast<std::size_t>(filled), '#').c_str(),
+                 std::string(static_cast<std::size_t>(kBarWidth - filled), '-').c_str(), percent);
+    std::fflush(stderr);
+  };
+  view.progressStart = [draw] { draw(0); };
+  view.progress = draw;
+  view.progressEnd = [draw] {
+    draw(100);
+    std::fputc('\n', stderr);
+  };
+  return view;
+}
+
+std::string MessageText(int number) { return BuildNumberedMessage(static_cast<unsigned>(number), {}).text; }
+
+}  // namespace
+
+void AddTransferOptions(CLI::App& command, TransferOptions& options, bool secondBoard) {
+  command.add_option("--port", options.port, "Device path, COM1..COM8 or tcp://host:port")->required();
+  command.add_option("--address", options.address, "Device address 0..255 (0 reaches every board)")
+      ->check(CLI::Range(0, 255));
+  if (secondBoard) {
+    command.add_option("--address2", options.address2, "Device address of the second board of a double board")
+        ->check(CLI::Range(0, 255));
+  }
+  command.add_option("--ini", options.ini, "Settings file (default: the editor's)");
+}
+
+TransferSession::TransferSession(const TransferOptions& options, const char* activity)
+    : settings_(std::make_unique<TsIni>(options.ini.empty() ? SettingsFilePath(ProgramFolder()) : options.ini)) {
+  RegisterDeviceExchanges();
+  // As the editor's port: no polling delay, a short write time-out.
+  port_.SetComPortPollingDelay(0);
+  port_.SetOutputTimeout(200);
+  port_.SetPortName(options.port);
+  port_.SetPortSettings(settings_.get());
+  control_ = std::make_unique<TTransferControl>(port_, settings_.get(), TerminalProgress(activity));
+}
+
+int ReportOutcome(const TTransferOutcome& outcome) {
+  if (!outcome.opened) {
+    std::string line = MessageText(0);
+    if (!outcome.openError.detail.empty()) line += " " + outcome.openError.detail;
+    return Fail(kExitFailed, line);
+  }
+  const bool several = outcome.boards.size() > 1 || outcome.addressesEqual;
+  int exitCode = kExitDone;
+  for (const TBoardOutcome& board : outcome.boards) {
+    if (board.result == 0) continue;
+    // The editor answers a failed clock setting with message 0; here the port
+    // is known to be open, so the line says what really happened.
+    const int number = board.result == 2 ? 1 : 2;
+    const std::string where =
+        several ? "board " + std::to_string(board.document + 1) + " (address " + std::to_string(board.address) + "): "
+                : std::string();
+    Fail(kExitFailed, where + MessageText(number));
+    exitCode = kExitFailed;
+  }
+  if (outcome.addressesEqual) {
+    Fail(kExitBadInput, MessageText(18) + " Give the second board another --address2.");
+    if (exitCode == kExitDone) exitCode = kExitBadInput;
+  }
+  return exitCode;
+}
+
+}  // namespace banvero::cli

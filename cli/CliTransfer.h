@@ -1,0 +1,42 @@
+#pragma once
+// What program, read and settime share: the port and settings options, the
+// progress bar, and turning a transfer's outcome into lines and an exit code.
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <string>
+
+#include "device/TransferCommands.h"
+#include "device/TransferControl.h"
+#include "device/sComPort.h"
+#include "shell/sIni.h"
+
+namespace banvero::cli {
+
+struct TransferOptions {
+  std::string port;
+  std::string ini;
+  int library = -1;
+  int address = 0;
+  int address2 = 0;
+};
+
+// --port, --ini, --address; --address2 when `secondBoard`.
+void AddTransferOptions(CLI::App& command, TransferOptions& options, bool secondBoard);
+
+// Everything one transfer command needs, set up as the editor sets up its port.
+class TransferSession {
+ public:
+  TransferSession(const TransferOptions& options, const char* activity);
+  TTransferControl& Control() { return *control_; }
+
+ private:
+  std::unique_ptr<TsIni> settings_;
+  TsComPort port_;
+  std::unique_ptr<TTransferControl> control_;
+};
+
+// Prints one line per message of the outcome on stderr; the exit code.
+int ReportOutcome(const TTransferOutcome& outcome);
+
+}  // namespace banvero::cli

@@ -1,0 +1,23 @@
+#pragma once
+// The board exchanges of the three protocol families, and their registration
+// with the document core. Results: 0 done, 1 no answer / wrong answer / the
+// line failed, 2 the board sent a command the library does not have.
+#include "core/TransferHooks.h"
+
+namespace banvero {
+
+int ProgramSimple(const TProgramRequest& request);
+int ProgramModBus(const TProgramRequest& request);
+int Program5C(const TProgramRequest& request);
+
+int ReadBoard(const TReadRequest& request);
+
+int SetClockSimple(const TClockRequest& request);
+int SetClockModBus(const TClockRequest& request);
+int SetClock5C(const TClockRequest& request);
+
+// Installs the exchanges above as the document's board exchanges. Every
+// program that transfers calls it once at start.
+void RegisterDeviceExchanges();
+
+}  // namespace banvero

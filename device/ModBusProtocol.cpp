@@ -1,0 +1,88 @@
+// The ModBus family: the stream cut into write-multiple-registers requests
+// with CRC-16/MODBUS, and the 23-byte clock request.
+#include <array>
+#include <chrono>
+#include <random>
+
+#include "BoardTime.h"
+#include "Exchanges.h"
+#include "HookLink.h"
+#include "ModBusFraming.h"
+#include "ProtocolRules.h"
+#include "StreamSupport.h"
+#include "core/Checksum.h"
+
+namespace banvero {
+
+namespace {
+
+constexpr int kAfterHeader = 50;
+
+// The error-insertion flag (bits 24..31 of V) is added to the high CRC byte, so the board sees a bad frame.
+std::uint32_t WithInsertedError(std::uint32_t crc, std::uint32_t value) { return crc + ((value >> 24) & 0xFF) * 256; }
+
+bool SendBlock(const THookLink& link, const TProgramRequest& request, const TByteStream& stream,
+               const TModBusBlock& block, std::uint8_t marker, bool later) {
+  const auto header = ModBusBlockHeader(request.address, request.header, marker, block.paddedLength, later);
+  if (!link.Send(header)) return false;
+  std::uint32_t crc = WithInsertedError(Checksum(kChecksumModBus, 0xFFFF, header.data(), header.size()), request.header);
+  crc &= 0xFFFF;
+  WaitMilliseconds(kAfterHeader);
+  for (int i = 0; i < block.dataBytes; ++i) {
+    const std::size_t at = block.position + static_cast<std::size_t>(i);
+    link.Progress(StreamProgress(at, stream.size()));
+    if (!link.SendByte(stream[at])) return false;
+    crc = ChecksumStep(kChecksumModBus, crc, stream[at]);
+  }
+  for (int i = block.dataBytes; i < block.paddedLength; ++i) {
+    if (!link.SendByte(0x00)) return false;
+    crc = ChecksumStep(kChecksumModBus, crc, 0x00);
+  }
+  const std::array<std::uint8_t, 2> tail{static_cast<std::uint8_t>(crc & 0xFF), static_cast<std::uint8_t>((crc >> 8) & 0xFF)};
+  return link.Send(tail);
+}
+
+}  // namespace
+
+int ProgramModBus(const TProgramRequest& request) {
+  const THookLink link(request.hooks);
+  if (!link.Usable()) return 1;
+  TByteStream stream;
+  if (!EncodeRequestStream(request, stream)) return 1;
+  const std::vector<TModBusBlock> blocks = CutModBusBlocks(stream);
+  if (blocks.empty()) return 1;
+  std::minstd_rand random(static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  auto marker = static_cast<std::uint8_t>(request.header & 0xFF);
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (!SendBlock(link, request, stream, blocks[i], marker, i > 0)) return 1;
+    marker = NextBlockMarker(random, marker);
+  }
+  // A broadcast gets no answer.
+  if (request.address == 0) return 0;
+  return IsModBusFinalAnswer(link.Answer(), request.address, blocks.back().paddedLength) ? 0 : 1;
+}
+
+int SetClockModBus(const TClockRequest& request) {
+  const THookLink link(request.hooks);
+  if (!link.Usable()) return 1;
+  const TBoardTimeFields time = BoardTimeFields(CurrentLocalTime());
+  std::array<std::uint8_t, 23> frame{static_cast<std::uint8_t>(request.address),
+                                     kModBusWriteRegisters,
+                                     0x00,
+                                     0x00,
+                                     0x00,
+                                     0x07,
+                                     0x0E,
+                                     static_cast<std::uint8_t>(request.value & 0xFF),
+                                     static_cast<std::uint8_t>((request.value >> 8) & 0xFF),
+                                     0x20,
+                                     0x0A};
+  std::copy(time.begin(), time.end(), frame.begin() + 11);
+  const std::uint32_t crc = WithInsertedError(Checksum(kChecksumModBus, 0xFFFF, frame.data(), 21), request.value);
+  frame[21] = static_cast<std::uint8_t>(crc & 0xFF);
+  frame[22] = static_cast<std::uint8_t>((crc >> 8) & 0xFF);
+  // No answer is defined for the clock request; sending it is the whole exchange.
+  return link.Send(frame) ? 0 : 1;
+}
+
+}  // namespace banvero

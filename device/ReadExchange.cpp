@@ -1,0 +1,42 @@
+// Reading a board's program: the request, the status byte, then the stream
+// parsed while it arrives, a new buffer every 250 ms plus the answer delay.
+#include <array>
+
+#include "Exchanges.h"
+#include "HookLink.h"
+#include "ProtocolRules.h"
+#include "ReadParser.h"
+
+namespace banvero {
+
+namespace {
+constexpr int kAfterRequest = 60;
+constexpr int kBetweenBuffers = 250;
+constexpr std::size_t kStreamStart = 3;
+}  // namespace
+
+int ReadBoard(const TReadRequest& request) {
+  const THookLink link(request.hooks);
+  if (!CanReadDevice(request.library) || !link.Usable()) return 1;
+  const std::array<std::uint8_t, 3> ask{kHandshakeLead, HandshakeAddressByte(request.address), kRequestRead};
+  if (!link.Send(ask)) return 1;
+  WaitMilliseconds(kAfterRequest);
+  const std::span<const std::uint8_t> answer = link.Answer();
+  if (answer.size() < 4 || answer[0] != kHandshakeLead || answer[1] != HandshakeAddressByte(request.address)) return 1;
+  if (answer[2] == kAnswerEmpty) return 0;
+  if (answer[2] != kAnswerReady) return 1;
+
+  TReadParserSetup setup;
+  setup.library = request.library;
+  setup.symbolsPerLine = request.symbolsPerLine;
+  setup.deviceByte = request.deviceByte;
+  setup.addCommand = request.addCommand;
+  setup.progress = [&link](int counter) { link.Progress(counter); };
+  setup.refill = [&link] {
+    WaitMilliseconds(kBetweenBuffers);
+    return link.Answer();
+  };
+  return TReadParser(std::move(setup)).Run(answer, kStreamStart);
+}
+
+}  // namespace banvero

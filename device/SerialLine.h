@@ -1,0 +1,39 @@
+#pragma once
+// One open connection to a board: a serial device, a serial server over TCP or
+// a simulated UART. The port component drives every kind through this
+// interface; all calls return at once except the bounded waits.
+#include <cstddef>
+#include <cstdint>
+
+#include "ComPortTypes.h"
+#include "PortError.h"
+
+namespace banvero {
+
+class TSerialLine {
+ public:
+  virtual ~TSerialLine() = default;
+
+  // Sets the line format; a bit rate the device does not take is an error.
+  virtual TPortError Configure(const TLineSettings& settings) = 0;
+  // Discards received bytes and/or bytes not yet sent.
+  virtual void Purge(bool input, bool output) = 0;
+  virtual void SetRTS(bool on) = 0;
+
+  // Bytes accepted (possibly 0 when the queue is full), or -1 when the line failed.
+  virtual long Write(const std::uint8_t* data, std::size_t size) = 0;
+  // Bytes read (0 when none are waiting), or -1 when the line failed.
+  virtual long Read(std::uint8_t* data, std::size_t size) = 0;
+  // Bytes written but not yet on the wire.
+  virtual long OutputQueue() = 0;
+
+  // Waits until a write can make progress (or the time is up); true when it can.
+  virtual bool WaitWritable(int milliseconds) = 0;
+  // Waits until the output queue is empty (or the time is up); true when it is.
+  virtual bool WaitDrained(int milliseconds) = 0;
+
+  // True once the other end is gone (hang-up, closed connection, I/O error).
+  virtual bool Lost() const = 0;
+};
+
+}  // namespace banvero

@@ -1,0 +1,62 @@
+// The simple protocol: a three-byte handshake, then the raw command stream or
+// the eight clock bytes.
+#include <algorithm>
+#include <array>
+
+#include "BoardTime.h"
+#include "Exchanges.h"
+#include "HookLink.h"
+#include "ProtocolRules.h"
+#include "StreamSupport.h"
+
+namespace banvero {
+
+namespace {
+
+constexpr int kAfterHandshake = 50;
+constexpr int kInsteadOfAnswer = 60;
+constexpr int kBeforeStream = 3;
+
+// Sends the handshake and, where the library's boards answer, checks the answer.
+// Programming wants exactly the three bytes; the clock accepts more after them.
+bool Handshake(const THookLink& link, int library, int address, std::uint8_t request, bool exactAnswer) {
+  const std::array<std::uint8_t, 3> hello{kHandshakeLead, HandshakeAddressByte(address), request};
+  if (!link.Send(hello)) return false;
+  WaitMilliseconds(kAfterHandshake);
+  if (!ReadsHandshakeAnswer(library)) {
+    WaitMilliseconds(kInsteadOfAnswer);
+    return true;
+  }
+  const std::span<const std::uint8_t> answer = link.Answer();
+  const std::array<std::uint8_t, 3> expected{kHandshakeLead, HandshakeAddressByte(address), kAnswerReady};
+  if (exactAnswer ? answer.size() != 3 : answer.size() < 3) return false;
+  return std::equal(expected.begin(), expected.end(), answer.begin());
+}
+
+}  // namespace
+
+int ProgramSimple(const TProgramRequest& request) {
+  const THookLink link(request.hooks);
+  if (!link.Usable()) return 1;
+  if (!Handshake(link, request.library, request.address, kRequestProgram, true)) return 1;
+  TByteStream stream;
+  if (!EncodeRequestStream(request, stream)) return 1;
+  WaitMilliseconds(kBeforeStream);
+  for (std::size_t i = 0; i < stream.size(); ++i) {
+    link.Progress(StreamProgress(i, stream.size()));
+    if (!link.SendByte(stream[i])) return 1;
+  }
+  return 0;
+}
+
+int SetClockSimple(const TClockRequest& request) {
+  const THookLink link(request.hooks);
+  if (!link.Usable()) return 1;
+  if (!Handshake(link, request.library, request.address, kRequestClock, false)) return 1;
+  const TBoardTimeFields fields = BoardTimeFields(CurrentLocalTime());
+  std::array<std::uint8_t, 8> frame{};
+  std::copy(fields.begin(), fields.end(), frame.begin());
+  return link.Send(frame) ? 0 : 1;
+}
+
+}  // namespace banvero

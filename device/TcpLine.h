@@ -1,0 +1,38 @@
+#pragma once
+// A raw TCP connection to a serial server ("tcp://host:port"): the server's
+// serial side is set up on the server, so line settings and RTS are not ours.
+#include <memory>
+#include <string>
+
+#include "SerialLine.h"
+
+namespace banvero {
+
+// Splits "tcp://host:port" ("[v6]:port" allowed); false when it is no such URL.
+bool ParseTcpUrl(const std::string& url, std::string& host, std::string& port);
+inline bool IsTcpUrl(const std::string& name) { return name.rfind("tcp://", 0) == 0; }
+
+class TTcpLine : public TSerialLine {
+ public:
+  static std::unique_ptr<TTcpLine> Open(const std::string& url, int connectMilliseconds, TPortError& error);
+  ~TTcpLine() override;
+
+  TPortError Configure(const TLineSettings& settings) override;
+  void Purge(bool input, bool output) override;
+  void SetRTS(bool) override {}
+  long Write(const std::uint8_t* data, std::size_t size) override;
+  long Read(std::uint8_t* data, std::size_t size) override;
+  long OutputQueue() override;
+  bool WaitWritable(int milliseconds) override;
+  bool WaitDrained(int milliseconds) override;
+  bool Lost() const override { return lost_; }
+
+ private:
+  explicit TTcpLine(int fd) : fd_(fd) {}
+
+  int fd_;
+  long characterMicroseconds_ = 1042;
+  bool lost_ = false;
+};
+
+}  // namespace banvero

@@ -1,0 +1,154 @@
+#include "TransferCommands.h"
+
+#include "ComPortTypes.h"
+#include "TransferControl.h"
+#include "TransferSettings.h"
+#include "core/DeviceLibrary.h"
+#include "core/StrokeArray.h"
+#include "sComPort.h"
+
+namespace banvero {
+
+namespace {
+
+constexpr int kBeforeSecondBoard = 100;
+
+// Opens the port for one command and closes it (ending the progress display) on every way out.
+class TCommandScope {
+ public:
+  TCommandScope(TTransferControl& control, TTransferOutcome& outcome, bool showProgress)
+      : control_(control), showProgress_(showProgress) {
+    outcome.ran = true;
+    outcome.opened = control.Port().Open();
+    if (!outcome.opened) {
+      outcome.openError = control.Port().LastError();
+      return;
+    }
+    control.Port().Purge(true, true);
+    if (showProgress_) control.ProgressStart();
+    progressShown_ = showProgress_;
+  }
+  ~TCommandScope() {
+    if (progressShown_) control_.ProgressEnd();
+    control_.Port().Close();
+  }
+  TCommandScope(const TCommandScope&) = delete;
+  TCommandScope& operator=(const TCommandScope&) = delete;
+
+  // The second board gets the port afresh; failures here show as its result.
+  void Reopen() {
+    control_.Port().Close();
+    control_.Port().Open();
+    control_.Port().Purge(true, true);
+    control_.Pause(kBeforeSecondBoard);
+  }
+
+ private:
+  TTransferControl& control_;
+  bool showProgress_;
+  bool progressShown_ = false;
+};
+
+void Prepare(TTransferControl& control, TStrokeArray& document) {
+  document.Transfer = control.Hooks();
+}
+
+}  // namespace
+
+bool TTransferOutcome::Succeeded() const {
+  if (!ran || !opened || addressesEqual) return false;
+  for (const TBoardOutcome& board : boards) {
+    if (board.result != 0) return false;
+  }
+  return true;
+}
+
+std::vector<int> OutcomeMessages(TTransferCommand command, const TTransferOutcome& outcome) {
+  std::vector<int> messages;
+  if (!outcome.ran) return messages;
+  if (!outcome.opened) return {0};
+  for (const TBoardOutcome& board : outcome.boards) {
+    if (command == TTransferCommand::SynchronizeTime) {
+      if (board.result != 0) messages.push_back(0);
+    } else if (board.result == 1) {
+      messages.push_back(2);
+    } else if (board.result == 2) {
+      messages.push_back(1);
+    }
+  }
+  if (outcome.addressesEqual) messages.push_back(18);
+  return messages;
+}
+
+void SelectTransferSpeed(TsComPort& port, int library, const TSettingsSource* settings) {
+  TComPortBaudRate speed = br9600;
+  if (BaudRateFromValue(LibraryBaudRate(library), speed)) port.SetComPortSpeed(speed);
+  const int position = ReadTransferSettings(settings).portSpeed;
+  if (position > 0 && IsBaudRatePosition(position)) port.SetComPortSpeed(static_cast<TComPortBaudRate>(position));
+}
+
+TTransferOutcome RunProgramDevice(TTransferControl& control, TStrokeArray& main, TStrokeArray* second, int address1,
+                                  int address2) {
+  TTransferOutcome outcome;
+  if (main.Count() == 0) return outcome;
+  SelectTransferSpeed(control.Port(), main.Library(), control.Settings());
+  TCommandScope scope(control, outcome, true);
+  if (!outcome.opened) return outcome;
+  auto program = [&](TStrokeArray& document, int index, int address) {
+    const TTransferSettings settings = ReadTransferSettings(control.Settings());
+    Prepare(control, document);
+    const int result =
+        document.ProgramDevice(index, settings.insertError, address, settings.service, settings.reservedByte);
+    outcome.boards.push_back({index, address, result});
+  };
+  program(main, 0, address1);
+  if (second != nullptr && second->Count() > 0 && IsDoubleBoard(main.Library())) {
+    if (address1 == address2) {
+      outcome.addressesEqual = true;
+      return outcome;
+    }
+    scope.Reopen();
+    program(*second, 1, address2);
+  }
+  return outcome;
+}
+
+TTransferOutcome RunReadDevice(TTransferControl& control, TStrokeArray& main, int address) {
+  TTransferOutcome outcome;
+  SelectTransferSpeed(control.Port(), main.Library(), control.Settings());
+  TCommandScope scope(control, outcome, true);
+  if (!outcome.opened) return outcome;
+  Prepare(control, main);
+  outcome.boards.push_back({0, address, main.ReadDevice(address)});
+  return outcome;
+}
+
+TTransferOutcome RunSynchronizeTime(TTransferControl& control, TStrokeArray& main, TStrokeArray* second, int address1,
+                                    int address2) {
+  TTransferOutcome outcome;
+  SelectTransferSpeed(control.Port(), main.Library(), control.Settings());
+  TCommandScope scope(control, outcome, false);
+  if (!outcome.opened) return outcome;
+  auto setClock = [&](TStrokeArray& document, int index, int address) {
+    const TTransferSettings settings = ReadTransferSettings(control.Settings());
+    Prepare(control, document);
+    outcome.boards.push_back({index, address, document.SetDeviceClock(settings.insertError, settings.service, address)});
+  };
+  setClock(main, 0, address1);
+  const bool secondEmpty = second == nullptr || second->Count() == 0;
+  if (IsDoubleBoard(main.Library()) && secondEmpty) {
+    if (address1 == address2) {
+      outcome.addressesEqual = true;
+      return outcome;
+    }
+    scope.Reopen();
+    // The second board's clock goes through a document of the same library.
+    TStrokeArray standIn;
+    standIn.SetLibrary(main.Library());
+    const bool sameLibrary = second != nullptr && second->Library() == main.Library();
+    setClock(sameLibrary ? *second : standIn, 1, address2);
+  }
+  return outcome;
+}
+
+}  // namespace banvero

@@ -1,0 +1,48 @@
+#pragma once
+// Program Device, Read Device and Synchronize Time as commands: the port
+// opened for the one command, the settings read, both boards of a double
+// board, and the outcome that the window or the command line presents.
+#include <vector>
+
+#include "PortError.h"
+
+namespace banvero {
+
+class TStrokeArray;
+class TTransferControl;
+class TsComPort;
+class TSettingsSource;
+
+enum class TTransferCommand { ProgramDevice, ReadDevice, SynchronizeTime };
+
+struct TBoardOutcome {
+  int document = 0;  // 0 the main document, 1 the second board's
+  int address = 0;
+  int result = 0;    // the exchange's result
+};
+
+struct TTransferOutcome {
+  bool ran = false;        // false: nothing to do (Program Device with an empty document)
+  bool opened = false;     // false after ran: the port did not open, see openError
+  TPortError openError;
+  std::vector<TBoardOutcome> boards;
+  bool addressesEqual = false;  // the second board was refused its address
+
+  bool Succeeded() const;
+};
+
+// Numbered messages in the order the editor shows them: 0 port not present
+// or busy, 1 transfer error, 2 device not responding, 18 equal addresses.
+std::vector<int> OutcomeMessages(TTransferCommand command, const TTransferOutcome& outcome);
+
+// Sets the library's speed, then "PortSpeed" when it names a list position above 0.
+void SelectTransferSpeed(TsComPort& port, int library, const TSettingsSource* settings);
+
+// The documents get the control's hooks. `second` may be null for a single board.
+TTransferOutcome RunProgramDevice(TTransferControl& control, TStrokeArray& main, TStrokeArray* second, int address1,
+                                  int address2);
+TTransferOutcome RunReadDevice(TTransferControl& control, TStrokeArray& main, int address);
+TTransferOutcome RunSynchronizeTime(TTransferControl& control, TStrokeArray& main, TStrokeArray* second, int address1,
+                                    int address2);
+
+}  // namespace banvero

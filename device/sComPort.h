@@ -1,0 +1,118 @@
+#pragma once
+// TsComPort: one serial port for the board protocols. Open and close, line
+// settings as properties (applied at once while open), a write with a time-out
+// counted from the start of the call, a polling read into its own buffer, the
+// free room of the output queue, purging and manual RTS (the transmit enable
+// of RS-485 converters). No thread: every call returns within a bounded time.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ComPortTypes.h"
+#include "PortError.h"
+#include "SerialLine.h"
+
+namespace banvero {
+
+class TSettingsSource;
+
+using TComPortReceiveDataEvent = std::function<void(const std::uint8_t* data, int size)>;
+// Makes the line that Open uses instead of opening a port by name.
+using TLineOpener = std::function<std::unique_ptr<TSerialLine>(TPortError& error)>;
+
+class TsComPort {
+ public:
+  TsComPort();
+  ~TsComPort();
+  TsComPort(const TsComPort&) = delete;
+  TsComPort& operator=(const TsComPort&) = delete;
+
+  // Which port: the number, or a name (device path, "COMn", "tcp://host:port")
+  // that takes precedence when not empty. Both are ignored while open.
+  TComPortNumber ComPort() const { return comPort_; }
+  void SetComPort(TComPortNumber port);
+  const std::string& PortName() const { return portName_; }
+  void SetPortName(const std::string& name);
+  // The settings whose section "Ports" maps COM numbers; may be null.
+  void SetPortSettings(const TSettingsSource* settings) { portSettings_ = settings; }
+  void SetLineOpener(TLineOpener opener) { opener_ = std::move(opener); }
+
+  TComPortBaudRate ComPortSpeed() const { return speed_; }
+  void SetComPortSpeed(TComPortBaudRate speed);
+  TComPortDataBits ComPortDataBits() const { return dataBits_; }
+  void SetComPortDataBits(TComPortDataBits bits);
+  TComPortStopBits ComPortStopBits() const { return stopBits_; }
+  void SetComPortStopBits(TComPortStopBits bits);
+  TComPortParity ComPortParity() const { return parity_; }
+  void SetComPortParity(TComPortParity parity);
+  TComPortHwHandshaking ComPortHwHandshaking() const { return hw_; }
+  void SetComPortHwHandshaking(TComPortHwHandshaking handshaking);
+  TComPortSwHandshaking ComPortSwHandshaking() const { return sw_; }
+  void SetComPortSwHandshaking(TComPortSwHandshaking handshaking);
+  std::uint16_t ComPortInBufSize() const { return inBufSize_; }
+  void SetComPortInBufSize(std::uint16_t size);
+  std::uint16_t ComPortOutBufSize() const { return outBufSize_; }
+  void SetComPortOutBufSize(std::uint16_t size) { outBufSize_ = size; }
+  std::uint16_t ComPortPollingDelay() const { return pollingDelay_; }
+  void SetComPortPollingDelay(std::uint16_t milliseconds) { pollingDelay_ = milliseconds; }
+  bool EnableDTROnOpen() const { return dtrOnOpen_; }
+  void SetEnableDTROnOpen(bool on) { dtrOnOpen_ = on; }
+  std::uint16_t OutputTimeout() const { return outputTimeout_; }
+  void SetOutputTimeout(std::uint16_t milliseconds) { outputTimeout_ = milliseconds; }
+
+  TComPortReceiveDataEvent OnReceiveData;
+
+  // True when open afterwards; on failure LastError() tells why.
+  bool Open();
+  void Close();
+  bool Connected() const { return line_ != nullptr; }
+  // Writes the line settings and purges both queues; false when the device refused them.
+  bool ApplySettings();
+  void Purge(bool input, bool output);
+  std::uint16_t OutFree();
+  int WriteBuffer(const void* data, int length);
+  void SetRTS(bool on);
+  int Poll();
+  const std::uint8_t* ReceiveBuffer() const { return receive_.data(); }
+  int LastCount() const { return lastCount_; }
+
+  // The failure of the last Open or ApplySettings.
+  const TPortError& LastError() const { return lastError_; }
+  // What Open opens for the current name or number (empty when nothing maps).
+  std::string DevicePath() const;
+  // Waits up to the time given for the output queue to empty.
+  bool WaitOutputDrained(int milliseconds);
+  // True once the open line has failed for good (device gone, peer closed).
+  bool LineLost() const { return line_ != nullptr && line_->Lost(); }
+  TLineSettings LineSettings() const;
+
+ private:
+  void Reapply();
+  std::unique_ptr<TSerialLine> OpenByName(TPortError& error) const;
+  std::string CurrentName() const;
+
+  TComPortNumber comPort_ = pnCOM1;
+  std::string portName_;
+  const TSettingsSource* portSettings_ = nullptr;
+  TLineOpener opener_;
+  TComPortBaudRate speed_ = br9600;
+  TComPortDataBits dataBits_ = db8Bits;
+  TComPortStopBits stopBits_ = sb1Bits;
+  TComPortParity parity_ = ptNone;
+  TComPortHwHandshaking hw_ = hhNone;
+  TComPortSwHandshaking sw_ = shNone;
+  std::uint16_t inBufSize_ = 4096;
+  std::uint16_t outBufSize_ = 4096;
+  std::uint16_t pollingDelay_ = 50;
+  bool dtrOnOpen_ = false;
+  std::uint16_t outputTimeout_ = 4000;
+
+  std::unique_ptr<TSerialLine> line_;
+  std::vector<std::uint8_t> receive_;
+  int lastCount_ = 0;
+  TPortError lastError_;
+};
+
+}  // namespace banvero

@@ -1,0 +1,99 @@
+// banvero-board: a display board simulated on a pseudo-terminal. Prints the
+// terminal's path as its first line, then one JSON line per event.
+#include <signal.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include "BoardEventJson.h"
+#include "BoardLogic.h"
+#include "ProgramFile.h"
+#include "PtyBoard.h"
+#include "core/DeviceLibrary.h"
+#include "device/ComPortTypes.h"
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+
+void OnSignal(int) { g_stop = true; }
+
+int Fail(const std::string& message) {
+  std::cerr << "banvero-board: " << message << '\n';
+  return 1;
+}
+
+// Replaces an old symbolic link, never a file that is something else.
+bool MakeLink(const std::string& target, const std::string& link, std::string& error) {
+  std::error_code code;
+  if (std::filesystem::is_symlink(link, code)) std::filesystem::remove(link, code);
+  std::filesystem::create_symlink(target, link, code);
+  if (code) error = "cannot make the link " + link + ": " + code.message();
+  return !code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace banvero;
+  board::TBoardOptions options;
+  std::string link, logFile, programFile;
+  bool pace = false;
+  CLI::App app{"Simulated display board on a pseudo-terminal", "banvero-board"};
+  app.add_option("--library", options.library, "Device library 0..12")->required()->check(CLI::Range(0, 12));
+  app.add_option("--address", options.address, "The board's device address (default 1)")->check(CLI::Range(1, 255));
+  app.add_option("--link", link, "Also make this symbolic link to the terminal");
+  app.add_option("--log", logFile, "Append the event lines to this file instead of stdout");
+  app.add_option("--program", programFile, "Preload this string file");
+  app.add_flag("--silent", options.silent, "Never answer");
+  app.add_flag("--pace", pace, "Take and send bytes at the line rate of the library's speed");
+  app.add_option("--burst", options.burstBytes, "Bytes per burst of a read answer")->check(CLI::Range(1, 65536));
+  app.add_option("--pause", options.burstPauseMs, "Milliseconds between bursts")->check(CLI::Range(0, 10000));
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    return app.exit(error) == 0 ? 0 : 64;
+  }
+
+  if (!programFile.empty()) {
+    std::string error;
+    if (!board::LoadProgramStream(programFile, options.program, error)) return Fail(error);
+    options.hasProgram = true;
+  }
+  TLineSettings line;
+  line.bitsPerSecond = LibraryBaudRate(options.library);
+  const long character = CharacterMicroseconds(line);
+  if (pace) options.characterMicroseconds = character;
+
+  std::FILE* log = stdout;
+  if (!logFile.empty()) {
+    log = std::fopen(logFile.c_str(), "a");
+    if (log == nullptr) return Fail("cannot open " + logFile);
+  }
+
+  board::TBoardLogic logic(options);
+  board::TPtyBoard pty(logic, pace ? character : 0);
+  std::string error;
+  if (!pty.Open(error)) return Fail(error);
+  if (!link.empty() && !MakeLink(pty.SlavePath(), link, error)) return Fail(error);
+
+  struct sigaction action {};
+  action.sa_handler = &OnSignal;
+  ::sigaction(SIGTERM, &action, nullptr);
+  ::sigaction(SIGINT, &action, nullptr);
+  ::signal(SIGPIPE, SIG_IGN);
+
+  std::printf("%s\n", pty.SlavePath().c_str());
+  std::fflush(stdout);
+  pty.Run(g_stop, [log](const board::TBoardEvent& event) {
+    std::fprintf(log, "%s\n", board::EventJsonLine(event).c_str());
+    std::fflush(log);
+  });
+  if (!link.empty()) ::unlink(link.c_str());
+  if (log != stdout) std::fclose(log);
+  return 0;
+}
