@@ -25,13 +25,12 @@ void TGlyphBitmaps::Build(const TFontStream& stream) {
     if (rows == 0) {
       image.fill(1);  // table 3 in 16-row mode stays all black
     } else {
+      // A mono image keeps its leftmost pixel in the most significant bit, as
+      // the glyph rows do, so glyph g's row y is byte g of scan line y.
       for (int g = 0; g < kGlyphs; ++g) {
         const auto glyph = stream.Glyph(table, static_cast<std::uint8_t>(g));
-        for (int y = 0; y < rows && y < static_cast<int>(glyph.size()); ++y) {
-          for (int x = 0; x < 8; ++x) {
-            if (glyph[static_cast<std::size_t>(y)] & (0x80 >> x)) image.setPixel(g * 8 + x, y, 1);
-          }
-        }
+        for (int y = 0; y < rows && y < static_cast<int>(glyph.size()); ++y)
+          image.scanLine(y)[g] = glyph[static_cast<std::size_t>(y)];
       }
     }
     tables_[static_cast<std::size_t>(table)] = image;

@@ -153,6 +153,7 @@ class TMainForm : public QMainWindow {
   void RefreshHistory();
   void OpenCommandLineFile();
   void ApplyResizeRule();
+  void SetSplitterColour(const QColor& colour);
   void ApplyRowHeights();
   void ClockTick();
   void DrawStatusPanel(QPainter& painter, int panel, const QRect& rect);

@@ -244,7 +244,13 @@ void TMainForm::CreateToolBar() {
     box->setObjectName(name);
     box->setToolTip(T("Device Address"));
     box->setStatusTip(T("Device Address"));
-    box->setStyleSheet(QStringLiteral("QComboBox { color: white; background: navy; }"));
+    // White on navy, through the palette (a style sheet would slow the start down).
+    QPalette palette = box->palette();
+    for (QPalette::ColorRole role : {QPalette::Base, QPalette::Button, QPalette::Window})
+      palette.setColor(role, QColor(0, 0, 128));
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
+      palette.setColor(role, Qt::white);
+    box->setPalette(palette);
     box->setMaxVisibleItems(16);
     return box;
   };
@@ -264,12 +270,13 @@ void TMainForm::CreateToolBar() {
 }
 
 void TMainForm::FillAddressBoxes() {
-  const std::vector<std::string> entries = AddressEntries();
+  QStringList entries;
+  for (const std::string& entry : AddressEntries()) entries.push_back(QString::fromStdString(entry));
   for (QComboBox* box : {addressD1_, addressD2_}) {
     const int kept = box->currentIndex();
     const QSignalBlocker blocker(box);
     box->clear();
-    for (const std::string& entry : entries) box->addItem(QString::fromStdString(entry));
+    box->addItems(entries);
     box->setCurrentIndex(std::max(0, kept));
   }
 }
@@ -338,10 +345,9 @@ void TMainForm::CreateStatusBar() {
   progress_->SetShowPercent(true);
   progress_->Loaded();
   for (TsDrawGrid* grid : {grid1_, grid2_}) grid->SetDragScrollArea(statusBar_);
-  auto* holder = new QStatusBar(this);
-  holder->setSizeGripEnabled(true);
-  holder->addWidget(statusBar_, 1);
-  setStatusBar(holder);
+  // The bar sits below the grid panel; a platform status bar would only add
+  // a size grip, and costs more at start than the whole bar.
+  centralWidget()->layout()->addWidget(statusBar_);
 
   timeTimer_ = new QTimer(this);
   connect(timeTimer_, &QTimer::timeout, this, [this] { ClockTick(); });

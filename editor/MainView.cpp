@@ -51,18 +51,26 @@ void TMainForm::UpdateLibraryView() {
 
   if (view.doubleBoard) {
     grid2_->show();
-    splitter_->setStyleSheet(QStringLiteral("QSplitter::handle { background: red; }"));
+    SetSplitterColour(Qt::red);
     splitter_->handle(1)->setEnabled(true);
     const int half = std::max(1, gridPanel_->height() / 2 - 1);
     splitter_->setSizes({half, std::max(1, gridPanel_->height() - half)});
     addressD2Action_->setVisible(true);
   } else {
     grid2_->hide();
-    splitter_->setStyleSheet(QString());
+    SetSplitterColour(palette().color(QPalette::Button));
     splitter_->handle(1)->setEnabled(false);
     addressD2Action_->setVisible(false);
   }
   ApplyResizeRule();
+}
+
+void TMainForm::SetSplitterColour(const QColor& colour) {
+  QSplitterHandle* handle = splitter_->handle(1);
+  QPalette palette = handle->palette();
+  palette.setColor(QPalette::Window, colour);
+  handle->setPalette(palette);
+  handle->setAutoFillBackground(true);
 }
 
 void TMainForm::ApplyResizeRule() {

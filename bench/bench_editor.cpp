@@ -1,0 +1,184 @@
+// Editor start-up and grid paint, against a minimal Qt Widgets window measured
+// in the same run. Start-up is measured from the start of a fresh process to
+// its first paint (the program runs itself with --child-*). Prints only
+// "<name> <value> <unit>" lines on stdout.
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPainter>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "core/CommandCatalogue.h"
+#include "editor/Main.h"
+#include "shell/MessageCatalogue.h"
+#include "shell/ScriptedMessagePresenter.h"
+
+using namespace banvero;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kStartRuns = 9;
+constexpr int kPaintRuns = 300;
+constexpr int kCommands = 2000;
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Reports on stdout (to the parent) once the watched widget has painted, then quits.
+class PaintSignal : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !done_) {
+      done_ = true;
+      std::puts("painted");
+      std::fflush(stdout);
+      QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  bool done_ = false;
+};
+
+int RunChild(int argc, char** argv, bool editor) {
+  QApplication app(argc, argv);
+  PaintSignal signal;
+  TScriptedMessagePresenter presenter;
+  SetMessagePresenter(&presenter);
+  if (editor) {
+    // A returning user's start: the settings file holds what the last run stored.
+    TMainFormOptions options;
+    options.settingsFile = argc > 2 ? argv[2] : "";
+    TMainForm form(options);
+    form.Grid(0)->viewport()->installEventFilter(&signal);
+    form.show();
+    app.exec();
+  } else {
+    QMainWindow window;
+    window.setCentralWidget(new QLabel(QStringLiteral("Minimal window"), &window));
+    window.resize(570, 400);
+    window.centralWidget()->installEventFilter(&signal);
+    window.show();
+    app.exec();
+  }
+  SetMessagePresenter(nullptr);
+  return 0;
+}
+
+// Milliseconds from the fork of `self --child-<kind>` until it reports its first paint.
+double StartUpMs(const char* self, const char* kind, const char* settings) {
+  int out[2];
+  if (::pipe(out) != 0) return -1;
+  const auto start = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    ::close(out[0]);
+    const int devNull = ::open("/dev/null", O_WRONLY);
+    ::dup2(devNull, 2);
+    ::execl(self, self, kind, settings, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  char buffer[16] = {};
+  const ssize_t got = ::read(out[0], buffer, sizeof buffer);
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return got > 0 ? ms : -1;
+}
+
+double PaintMs(QWidget& widget) {
+  widget.repaint();  // warm caches (glyph pixmaps, fonts)
+  const auto start = Clock::now();
+  for (int i = 0; i < kPaintRuns; ++i) widget.repaint();
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kPaintRuns;
+}
+
+class MinimalPaint : public QWidget {
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::darkYellow);
+    painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Minimal window"));
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  if (argc > 1 && std::strcmp(argv[1], "--child-editor") == 0) return RunChild(argc, argv, true);
+  if (argc > 1 && std::strcmp(argv[1], "--child-minimal") == 0) return RunChild(argc, argv, false);
+
+  char startFolder[] = "/tmp/bench-editor-XXXXXX";
+  if (::mkdtemp(startFolder) == nullptr) return 1;
+  const std::string startSettings = std::string(startFolder) + "/Banvero.ini";
+  std::vector<double> editor, minimal;
+  StartUpMs(argv[0], "--child-editor", startSettings.c_str());  // writes the settings of a first start
+  for (int i = 0; i < kStartRuns; ++i) {
+    minimal.push_back(StartUpMs(argv[0], "--child-minimal", startSettings.c_str()));
+    editor.push_back(StartUpMs(argv[0], "--child-editor", startSettings.c_str()));
+  }
+  std::remove(startSettings.c_str());
+  ::rmdir(startFolder);
+  const double editorStart = Median(editor);
+  const double minimalStart = Median(minimal);
+  std::printf("editor_startup_ms %.1f ms\n", editorStart);
+  std::printf("minimal_window_startup_ms %.1f ms\n", minimalStart);
+  std::printf("editor_startup_ratio %.2f x\n", editorStart / minimalStart);
+
+  QApplication app(argc, argv);
+  TScriptedMessagePresenter presenter;
+  SetMessagePresenter(&presenter);
+  char folder[] = "/tmp/bench-editor-XXXXXX";
+  if (::mkdtemp(folder) == nullptr) return 1;
+  TMainFormOptions options;
+  options.settingsFile = std::string(folder) + "/Banvero.ini";
+  double gridMs = 0;
+  QSize gridSize;
+  {
+    TMainForm form(options);
+    form.resize(1000, 760);
+    form.show();
+    TStrokeArray& document = form.Document(0);
+    document.BeginUpdate();
+    for (int i = 0; i < kCommands; ++i) {
+      const int code = i % 3 == 0 ? kDelayCode : (i % 3 == 1 ? kRunningString : 13);
+      document.Add(static_cast<std::uint8_t>(code), code == kDelayCode ? "5" : "HELLO WORLD 0123456789");
+    }
+    document.EndUpdate();
+    QApplication::processEvents();
+    form.Grid(0)->MoveTo(2, kCommands / 2);
+    gridSize = form.Grid(0)->viewport()->size();
+    gridMs = PaintMs(*form.Grid(0)->viewport());
+    form.Document(0).ClearModified();
+    form.close();
+  }
+  std::remove(options.settingsFile.c_str());
+  ::rmdir(folder);
+  MinimalPaint minimalWidget;
+  minimalWidget.resize(gridSize);
+  minimalWidget.show();
+  QApplication::processEvents();
+  const double minimalMs = PaintMs(minimalWidget);
+  std::printf("grid_paint_2000_commands_ms %.3f ms\n", gridMs);
+  std::printf("minimal_window_paint_ms %.3f ms\n", minimalMs);
+  std::printf("grid_paint_ratio %.2f x\n", gridMs / minimalMs);
+  SetMessagePresenter(nullptr);
+  return 0;
+}
