@@ -1,0 +1,51 @@
+#include "PersonalWords.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "core/FileIO.h"
+
+namespace banvero::spell {
+
+namespace {
+
+constexpr std::size_t kMaxListBytes = 4u * 1024u * 1024u;
+constexpr std::size_t kMaxWordBytes = 256;
+
+}  // namespace
+
+std::string PersonalWordsFolder() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && config[0] == '/') return std::string(config) + "/banvero";
+  const char* home = std::getenv("HOME");
+  return std::string(home != nullptr && home[0] == '/' ? home : "/tmp") + "/.config/banvero";
+}
+
+TPersonalWords::TPersonalWords(const std::string& dictionaryCode)
+    : path_(PersonalWordsFolder() + "/words-" + dictionaryCode + ".txt") {
+  std::vector<std::uint8_t> bytes;
+  if (ReadWholeFile(path_, kMaxListBytes, bytes) != TReadResult::Ok) return;
+  std::string word;
+  for (std::uint8_t b : bytes) {
+    if (b == '\n' || b == '\r') {
+      if (!word.empty() && word.size() <= kMaxWordBytes) words_.insert(word);
+      word.clear();
+    } else {
+      word += static_cast<char>(b);
+    }
+  }
+  if (!word.empty() && word.size() <= kMaxWordBytes) words_.insert(word);
+}
+
+bool TPersonalWords::Add(const std::string& word) {
+  if (word.empty() || word.size() > kMaxWordBytes || word.find('\n') != std::string::npos) return false;
+  words_.insert(word);
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), error);
+  std::string text;
+  for (const std::string& w : words_) text += w + "\n";
+  return WriteFileAtomically(path_, text.data(), text.size());
+}
+
+}  // namespace banvero::spell
