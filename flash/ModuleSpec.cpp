@@ -139,13 +139,13 @@ TOpenedModule OpenFlashModule(const TModuleSpec& spec, bool beeps) {
   }
   const std::string description = backend ? backend->Describe() : std::string();
   auto port = std::make_unique<TsPort>(std::move(backend), PortNumbersOf(LptTable()));
-  TsPort& portRef = *port;
   auto memory = std::make_unique<TSerialMem>(std::move(port), beeps);
-  opened.DriverFailed = !portRef.Opened();
+  opened.DriverFailed = !memory->Port().Opened();
+  opened.OpenError = memory->OpenError();
   if (opened.DriverFailed && opened.Problem.empty()) {
-    opened.Problem = description + ": " + std::strerror(portRef.LastError());
+    opened.Problem = description + ": " + std::strerror(opened.OpenError);
   }
-  opened.Ports = portRef.Numbers();
+  opened.Ports = memory->Port().Numbers();
   opened.Table = std::make_unique<TSerialFat>(std::move(memory));
   return opened;
 }

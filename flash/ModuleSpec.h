@@ -39,6 +39,7 @@ struct TOpenedModule {
   std::unique_ptr<TSerialFat> Table;
   bool DriverFailed = false;  // the port could not be opened
   std::string Problem;        // why, for the user
+  int OpenError = 0;          // the system error of opening the port
   TPortNumbers Ports;         // the registers driven (the caption shows DataPort)
   TSimulatedModule* Simulation = nullptr;  // owned by Table, for checks
 };

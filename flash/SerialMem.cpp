@@ -19,7 +19,7 @@ constexpr auto kReadyTimeout = std::chrono::milliseconds(50);
 
 TSerialMem::TSerialMem(std::unique_ptr<TsPort> port, bool beeps)
     : port_(std::move(port)), ports_(port_->Numbers()), beeps_(beeps) {
-  port_->Open();
+  if (!port_->Open()) openError_ = port_->LastError();
   if (port_->Opened() && beeps_) {
     port_->Beep(880, 100);
     port_->Beep(440, 100);

@@ -22,6 +22,8 @@ class TSerialMem : public TFlashMemory {
   TSerialMem& operator=(const TSerialMem&) = delete;
 
   TsPort& Port() { return *port_; }
+  // The system error of opening the port (0 when it opened).
+  int OpenError() const { return openError_; }
 
   int PageSize() const override { return pageSize_; }
   int PageCount() const override { return pageCount_; }
@@ -61,6 +63,7 @@ class TSerialMem : public TFlashMemory {
   std::unique_ptr<TsPort> port_;
   TPortNumbers ports_;
   bool beeps_;
+  int openError_ = 0;
   bool justWritten_ = false;
   std::uint8_t chipSelect_ = 1;
   std::uint8_t writeProtect_ = 0;

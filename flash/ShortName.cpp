@@ -14,13 +14,6 @@ bool ValidShortChar(unsigned char c) {
   return c != 0 && std::strchr("$%'-_@~`!(){}^#&", c) != nullptr;
 }
 
-unsigned char UpperCase1251(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
-  if (c >= 0xE0) return static_cast<unsigned char>(c - 0x20);  // а..я
-  if (c == 0xB8) return 0xA8;                                   // ё
-  return c;
-}
-
 // Drops blanks (and dots, for the base), upper-cases, replaces what a short
 // name cannot hold by '_', and keeps at most `limit` characters.
 std::string CleanPart(const std::string& part, bool dropDots, std::size_t limit) {
@@ -34,6 +27,13 @@ std::string CleanPart(const std::string& part, bool dropDots, std::size_t limit)
 }
 
 }  // namespace
+
+unsigned char UpperCase1251(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
+  if (c >= 0xE0) return static_cast<unsigned char>(c - 0x20);  // а..я
+  if (c == 0xB8) return 0xA8;                                   // ё
+  return c;
+}
 
 bool FitsShortForm(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;

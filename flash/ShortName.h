@@ -11,6 +11,9 @@ namespace banvero {
 // From a path or a bare file name (UTF-8).
 std::string ShortFileName(const std::string& path);
 
+// Upper case of a Windows-1251 byte (Latin and Cyrillic letters).
+unsigned char UpperCase1251(unsigned char c);
+
 // True when the Windows-1251 name already has the 8.3 form.
 bool FitsShortForm(const std::string& name1251);
 

@@ -1,0 +1,25 @@
+#pragma once
+// How stored files are named and shown, shared by the window and the CLI.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "flash/SerialFat.h"
+
+namespace banvero {
+
+// Files from this size on may be too big for the boards: the store asks first.
+inline constexpr std::int64_t kLargeFileWarning = 3997;
+
+// The stored name as UTF-8.
+std::string ListedName(const TFileEntry& entry);
+// "4B37H": the CRC as four upper-case hexadecimal digits and "H".
+std::string CrcText(std::uint16_t crc);
+// True when a listed file already has this stored name (exact bytes, so
+// letter case counts).
+bool HasStoredName(const std::vector<TListedFile>& files, const std::string& name1251);
+// The index of the file with this UTF-8 name: an exact match first, else
+// the only match ignoring letter case; -1 when there is none or several.
+int FindByListedName(const std::vector<TListedFile>& files, const std::string& name);
+
+}  // namespace banvero
