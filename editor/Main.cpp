@@ -21,6 +21,7 @@
 #include "editor/sProgressStatusBar.h"
 #include "editor/sStatusBar.h"
 #include "editor/TransferLink.h"
+#include "shell/InterfaceLanguage.h"
 #include "shell/sIni.h"
 
 // The icons live in this static library; register them before the first use.
@@ -61,6 +62,8 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
   InstallDocumentHooks();
   documents_[0].SetLanguage(ReadLanguage(*ini_));
   documents_[1].SetLanguage(documents_[0].Language());
+  UseLanguage(options_.programFolder, CatalogueCode(documents_[0].Language()));
+  Retranslate();
 
   // Step 7: geometry, colours and fonts.
   ReadColoursAndFonts();
@@ -130,6 +133,7 @@ void TMainForm::InstallDocumentHooks() {
     TStrokeArray& document = documents_[i];
     document.OnCommandNamesChange = [this](TStrokeArray*) { UpdateLibraryView(); };
     document.OnChange = [this](int kind) { UpdateCommandState(kind); };
+    document.OnLanguageChange = [this] { LanguageChanged(); };
     document.LibrarySwitchHook = &TMainForm::LibrarySwitchHook;
     document.AddCommandHook = &TMainForm::AddCommandHook;
     document.GetCommandHook = &TMainForm::GetCommandHook;
@@ -146,6 +150,25 @@ void TMainForm::GetCommandHook(TContext context, int index, std::uint8_t& code, 
   const TStrokeArray& document = g_mainForm->Document(static_cast<int>(context));
   code = document.GetCode(index);
   text = document.GetStoredText(index);
+}
+
+// ---- interface language -------------------------------------------------------
+
+void TMainForm::LanguageChanged() {
+  const int language = documents_[0].Language();
+  UseLanguage(options_.programFolder, ChangedCatalogueCode(language));
+  const char* item = language == kLanguageRussian ? "Russian" : (language == kLanguageGeorgian ? "Georgian" : "English");
+  Action(item)->setChecked(true);
+  Retranslate();
+  FillAddressBoxes();
+}
+
+void TMainForm::ChangeLanguage(int language) {
+  documents_[0].SetLanguage(language);
+  documents_[1].SetLanguage(documents_[0].Language());
+  UseLanguage(options_.programFolder, CatalogueCode(documents_[0].Language()));
+  Retranslate();
+  ini_->WriteInteger("Common", "Lang", documents_[0].Language());
 }
 
 // ---- settings at creation ------------------------------------------------------

@@ -86,6 +86,8 @@ class TMainForm : public QMainWindow {
   void SelectLibrary(int library);
   void SelectPort(int number);
   void SelectAddress(int box, int entry);
+  // The Language menu: language number 0 English, 1 Russian, 2 Georgian.
+  void ChangeLanguage(int language);
   void ProgressStart();
   void ProgressEnd();
 
@@ -157,7 +159,10 @@ class TMainForm : public QMainWindow {
   void ApplyRowHeights();
   void ClockTick();
   void DrawStatusPanel(QPainter& painter, int panel, const QRect& rect);
-  QAction* MakeAction(const QString& name, const QString& caption, const QString& icon, const QString& hint);
+  QAction* MakeAction(const QString& name, const char* caption, const QString& icon, const char* hint);
+  void MarkTranslatable(QAction* action, const char* caption, const char* hint = nullptr);
+  void Retranslate();
+  void LanguageChanged();
   void SetActionEnabled(const QString& name, bool enabled);
   void RebuildPopupMenu(int documentIndex);
   void PickColour(const char* key, QColor& colour, const QString& actionName);

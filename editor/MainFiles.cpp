@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/DeviceLibrary.h"
+#include "core/Translation.h"
 #include "editor/Main.h"
 #include "editor/model/FileRules.h"
 #include "shell/MessageCatalogue.h"
@@ -24,7 +25,10 @@ std::string FolderOf(const std::string& path) {
   return folder.empty() ? std::string(".") : folder;
 }
 
-const char* kFileFilter = "Ostra-Veld string File (*.$$$);;All Files (*)";
+// The dialogs' filter, translated each time it is used.
+QString FileFilter() {
+  return QString::fromStdString(Tr("Ostra-Veld string File (*.$$$)") + ";;" + Tr("All Files (*)"));
+}
 }  // namespace
 
 void TMainForm::SetFileName(const std::string& name) {
@@ -87,7 +91,7 @@ void TMainForm::OpenFileClick() {
     const std::string folder = ini_->ReadString("Common", "LastFolder", ".");
     const std::string chosen = ChooseOpenFile ? ChooseOpenFile(folder)
                                               : QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(folder),
-                                                                             kFileFilter).toStdString();
+                                                                             FileFilter()).toStdString();
     if (!chosen.empty()) {
       ini_->WriteString("Common", "LastFolder", FolderOf(chosen));
       OpenFile(chosen);
@@ -128,7 +132,7 @@ bool TMainForm::SaveFileAsClick() {
     QFileDialog dialog(this);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDirectory(QString::fromStdString(folder));
-    dialog.setNameFilter(kFileFilter);
+    dialog.setNameFilter(FileFilter());
     dialog.setDefaultSuffix(QStringLiteral("$$$"));
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
@@ -147,7 +151,7 @@ void TMainForm::MergeFileClick() {
   const std::string folder = ini_->ReadString("Common", "LastFolder", ".");
   const std::string chosen = ChooseOpenFile ? ChooseOpenFile(folder)
                                             : QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(folder),
-                                                                           kFileFilter).toStdString();
+                                                                           FileFilter()).toStdString();
   if (!chosen.empty() && (!SameBaseName(chosen, fileName_) || ShowNumberedMessage(8) == kMessageYes)) {
     const int result = documents_[0].MergeFile(0, chosen);
     if (result == kCodecOk) AddToHistory(chosen);

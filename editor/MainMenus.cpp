@@ -44,15 +44,52 @@ QIcon SwatchIcon(const QColor& colour) {
 }
 }  // namespace
 
-QAction* TMainForm::MakeAction(const QString& name, const QString& caption, const QString& icon,
-                               const QString& hint) {
-  auto* action = new QAction(caption, this);
+// Remembers an action's English texts so a change of language can translate them again.
+void TMainForm::MarkTranslatable(QAction* action, const char* caption, const char* hint) {
+  action->setProperty("englishCaption", QByteArray(caption));
+  if (hint != nullptr) action->setProperty("englishHint", QByteArray(hint));
+  action->setText(T(caption));
+  if (hint != nullptr) {
+    action->setStatusTip(T(hint));
+    action->setToolTip(T(hint));
+  }
+}
+
+QAction* TMainForm::MakeAction(const QString& name, const char* caption, const QString& icon, const char* hint) {
+  auto* action = new QAction(this);
   action->setObjectName(name);
   if (!icon.isEmpty()) action->setIcon(QIcon(QStringLiteral(":/icons/") + icon + QStringLiteral(".png")));
-  action->setStatusTip(hint);
-  action->setToolTip(hint);
+  MarkTranslatable(action, caption, hint);
   actions_.push_back(action);
   return action;
+}
+
+void TMainForm::Retranslate() {
+  for (QAction* action : findChildren<QAction*>()) {
+    const QByteArray caption = action->property("englishCaption").toByteArray();
+    const QByteArray hint = action->property("englishHint").toByteArray();
+    if (!caption.isEmpty()) action->setText(T(caption.constData()));
+    if (!hint.isEmpty()) {
+      action->setStatusTip(T(hint.constData()));
+      action->setToolTip(T(hint.constData()));
+    }
+  }
+  for (QAction* item : portActions_) {
+    item->setStatusTip(QString::fromStdString(Tr("Set Hardware Communication Port") + " " +
+                                              std::to_string(item->data().toInt())));
+  }
+  for (QAction* item : libraryActions_) {
+    const std::string name = LibraryName(item->data().toInt());
+    item->setText(QString::fromStdString(name));
+    item->setStatusTip(QString::fromStdString(Tr("Select") + " \"" + name + "\""));
+  }
+  for (QComboBox* box : {addressD1_, addressD2_}) {
+    box->setToolTip(T("Device Address"));
+    box->setStatusTip(T("Device Address"));
+  }
+  toolBar_->setWindowTitle(T("Tool Bar"));
+  grid1_->viewport()->update();
+  grid2_->viewport()->update();
 }
 
 void TMainForm::CreateActions() {
@@ -66,54 +103,54 @@ void TMainForm::CreateActions() {
     });
   };
   // File.
-  QAction* a = MakeAction("NewFile", T("New File"), "new", T("Create New File"));
+  QAction* a = MakeAction("NewFile", "New File", "new", "Create New File");
   a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
   connect(a, &QAction::triggered, this, [this] { NewFileClick(true); });
-  a = MakeAction("OpenFile", T("Open File..."), "open", T("Open Existing File"));
+  a = MakeAction("OpenFile", "Open File...", "open", "Open Existing File");
   a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   connectTo(a, &TMainForm::OpenFileClick);
-  a = MakeAction("SaveFile", T("Save File"), "save", T("Save Current File"));
+  a = MakeAction("SaveFile", "Save File", "save", "Save Current File");
   a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   connectTo(a, &TMainForm::SaveFileClick);
-  a = MakeAction("SaveFileAs", T("Save File As..."), "saveas", T("Save Current File with a New Name"));
+  a = MakeAction("SaveFileAs", "Save File As...", "saveas", "Save Current File with a New Name");
   connect(a, &QAction::triggered, this, [this] { SaveFileAsClick(); });
-  a = MakeAction("MergeFile", T("Merge File..."), "merge", T("Append the Commands of Another File"));
+  a = MakeAction("MergeFile", "Merge File...", "merge", "Append the Commands of Another File");
   connectTo(a, &TMainForm::MergeFileClick);
-  a = MakeAction("Exit", T("Exit"), "exit", T("Exit Application"));
+  a = MakeAction("Exit", "Exit", "exit", "Exit Application");
   connect(a, &QAction::triggered, this, &QWidget::close);
 
   // Edit.
-  MakeAction("Undo", T("Undo"), "undo", T("Undo"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-  MakeAction("Redo", T("Redo"), "redo", T("Redo"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+  MakeAction("Undo", "Undo", "undo", "Undo")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  MakeAction("Redo", "Redo", "redo", "Redo")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
   Action("Undo")->setEnabled(false);
   Action("Redo")->setEnabled(false);
-  a = MakeAction("AddCommand", T("Add New Command"), "addcmd", T("Add New Command"));
+  a = MakeAction("AddCommand", "Add New Command", "addcmd", "Add New Command");
   a->setShortcut(QKeySequence(Qt::Key_Insert));
   connectTo(a, &TMainForm::AddNewCommand);
-  a = MakeAction("InsertCommand", T("New Command at Current Position"), "insertcmd",
-                 T("New Command at Current Position"));
+  a = MakeAction("InsertCommand", "New Command at Current Position", "insertcmd",
+                 "New Command at Current Position");
   a->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Insert));
   connectTo(a, &TMainForm::NewCommandAtPosition);
-  a = MakeAction("CutCommand", T("Cut Current Command to Buffer"), "cut", T("Cut Current Command to Buffer"));
+  a = MakeAction("CutCommand", "Cut Current Command to Buffer", "cut", "Cut Current Command to Buffer");
   a->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X));
   connectTo(a, &TMainForm::CutCurrentCommand);
-  a = MakeAction("CopyCommand", T("Copy Current Command to Buffer"), "copy", T("Copy Current Command to Buffer"));
+  a = MakeAction("CopyCommand", "Copy Current Command to Buffer", "copy", "Copy Current Command to Buffer");
   a->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
   connectTo(a, &TMainForm::CopyCurrentCommand);
-  a = MakeAction("PasteCommand", T("Paste Command from Buffer"), "paste", T("Paste Command from Buffer"));
+  a = MakeAction("PasteCommand", "Paste Command from Buffer", "paste", "Paste Command from Buffer");
   a->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
   connectTo(a, &TMainForm::PasteCommand);
-  a = MakeAction("DeleteCommand", T("Delete Current Command"), "removecmd", T("Delete Current Command"));
+  a = MakeAction("DeleteCommand", "Delete Current Command", "removecmd", "Delete Current Command");
   a->setShortcut(QKeySequence(Qt::Key_Delete));
   connectTo(a, &TMainForm::DeleteCurrentCommand);
 
   // Setup.
-  MakeAction("Language", T("Language"), "language", T("Change Program Language"));
-  MakeAction("ColorMainTable", T("Main Table"), "", T("Set Main Table Colour"));
-  MakeAction("ColorCommandFont", T("Command Font"), "", T("Set Command Font Colour"))->setEnabled(false);
-  MakeAction("ColorAccessPart", T("Accessible part of Input"), "", T("Set Accessible Part Colour"));
-  MakeAction("ColorFilledPart", T("The Filled Part"), "", T("Set Filled Part Colour"));
-  a = MakeAction("FontMainTable", T("Main Table"), "font", T("Set Main Table Font"));
+  MakeAction("Language", "Language", "language", "Change Program Language");
+  MakeAction("ColorMainTable", "Main Table", "", "Set Main Table Colour");
+  MakeAction("ColorCommandFont", "Command Font", "", "Set Command Font Colour")->setEnabled(false);
+  MakeAction("ColorAccessPart", "Accessible part of Input", "", "Set Accessible Part Colour");
+  MakeAction("ColorFilledPart", "The Filled Part", "", "Set Filled Part Colour");
+  a = MakeAction("FontMainTable", "Main Table", "font", "Set Main Table Font");
   connect(a, &QAction::triggered, this, [this] { PickGridFont(); });
   connect(Action("ColorMainTable"), &QAction::triggered, this,
           [this] { PickColour("Grid", look_.grid, "ColorMainTable"); });
@@ -123,25 +160,25 @@ void TMainForm::CreateActions() {
           [this] { PickColour("FilledPart", look_.filledPart, "ColorFilledPart"); });
 
   // Device.
-  MakeAction("LibraryInfo", T("Library Info"), "libinfo", T("Get Selected Library Information"))->setEnabled(false);
-  a = MakeAction("ProgramDevice", T("Program Device"), "program", T("Send File to Device"));
+  MakeAction("LibraryInfo", "Library Info", "libinfo", "Get Selected Library Information")->setEnabled(false);
+  a = MakeAction("ProgramDevice", "Program Device", "program", "Send File to Device");
   connectTo(a, &TMainForm::ProgramDeviceClick);
-  a = MakeAction("ReadDevice", T("Read Device"), "readdevice", T("Receive File from Device"));
+  a = MakeAction("ReadDevice", "Read Device", "readdevice", "Receive File from Device");
   connectTo(a, &TMainForm::ReadDeviceClick);
-  a = MakeAction("SyncTime", T("Synchronize Time"), "synctime", T("Set the Device Clock to the Computer Time"));
+  a = MakeAction("SyncTime", "Synchronize Time", "synctime", "Set the Device Clock to the Computer Time");
   connectTo(a, &TMainForm::SynchronizeTimeClick);
 
   // Tools (shown only with the spell checker or the preview plug-in).
-  MakeAction("SpellCheck", T("Spell Check"), "spell", T("Check the Spelling of the Texts"))->setEnabled(false);
-  MakeAction("CheckUpdates", T("Check for Updates..."), "update", T("Check for Updates"))->setEnabled(false);
-  MakeAction("Preview", T("Preview File"), "preview", T("Preview File"))->setEnabled(false);
-  MakeAction("FlashModule", T("Flash-Module"), "flash", T("Store Files on a Flash Module"))->setEnabled(false);
+  MakeAction("SpellCheck", "Spell Check", "spell", "Check the Spelling of the Texts")->setEnabled(false);
+  MakeAction("CheckUpdates", "Check for Updates...", "update", "Check for Updates")->setEnabled(false);
+  MakeAction("Preview", "Preview File", "preview", "Preview File")->setEnabled(false);
+  MakeAction("FlashModule", "Flash-Module", "flash", "Store Files on a Flash Module")->setEnabled(false);
 
   // Help.
-  a = MakeAction("Help", T("Help"), "help", T("Open the Manual"));
+  a = MakeAction("Help", "Help", "help", "Open the Manual");
   a->setShortcut(QKeySequence(Qt::Key_F1));
-  MakeAction("BugReport", T("Bug Report..."), "bugreport", T("Send a Bug Report"))->setEnabled(false);
-  MakeAction("About", T("About..."), "about", T("About the Program"))->setEnabled(false);
+  MakeAction("BugReport", "Bug Report...", "bugreport", "Send a Bug Report")->setEnabled(false);
+  MakeAction("About", "About...", "about", "About the Program")->setEnabled(false);
   const std::string helpName = Tr("Banvero.html");
   const QString helpFile = QString::fromStdString(options_.programFolder + helpName);
   const QString helpFile2 = QString::fromStdString(options_.programFolder + "Help/" + helpName);
@@ -152,7 +189,8 @@ void TMainForm::CreateActions() {
 }
 
 void TMainForm::CreateMenus() {
-  fileMenu_ = menuBar()->addMenu(T("&File"));
+  fileMenu_ = menuBar()->addMenu(QString());
+  MarkTranslatable(fileMenu_->menuAction(), "&File");
   for (const char* name : {"NewFile", "OpenFile", "SaveFile", "SaveFileAs", "MergeFile"}) fileMenu_->addAction(Action(name));
   fileMenu_->addSeparator();
   fileMenu_->addAction(Action("Exit"));
@@ -168,7 +206,8 @@ void TMainForm::CreateMenus() {
     historyActions_.push_back(item);
   }
 
-  editMenu_ = menuBar()->addMenu(T("&Edit"));
+  editMenu_ = menuBar()->addMenu(QString());
+  MarkTranslatable(editMenu_->menuAction(), "&Edit");
   editMenu_->addAction(Action("Undo"));
   editMenu_->addAction(Action("Redo"));
   editMenu_->addSeparator();
@@ -176,24 +215,34 @@ void TMainForm::CreateMenus() {
     editMenu_->addAction(Action(name));
   popupMenu_ = new QMenu(this);
 
-  setupMenu_ = menuBar()->addMenu(T("&Setup"));
-  QMenu* language = setupMenu_->addMenu(Action("Language")->icon(), T("Language"));
+  setupMenu_ = menuBar()->addMenu(QString());
+  MarkTranslatable(setupMenu_->menuAction(), "&Setup");
+  QMenu* language = setupMenu_->addMenu(Action("Language")->icon(), QString());
+  MarkTranslatable(language->menuAction(), "Language", "Change Program Language");
   auto* languageGroup = new QActionGroup(this);
-  for (const char* name : {"English", "Russian", "Georgian"}) {
-    QAction* item = language->addAction(T(name));
-    item->setObjectName(name);
+  const char* const languages[][2] = {{"English", "Set English Language"},
+                                      {"Russian", "Set Russian Language"},
+                                      {"Georgian", "Set Georgian Language"}};
+  for (int tag = 0; tag < 3; ++tag) {
+    QAction* item = language->addAction(QString());
+    MarkTranslatable(item, languages[tag][0], languages[tag][1]);
+    item->setObjectName(languages[tag][0]);
     item->setCheckable(true);
     languageGroup->addAction(item);
     actions_.push_back(item);
+    connect(item, &QAction::triggered, this, [this, tag] { ChangeLanguage(tag); });
   }
   Action("English")->setChecked(true);
   Action("Georgian")->setEnabled(false);
   Action("Language")->setMenu(language);
-  QMenu* interface = setupMenu_->addMenu(T("Interface"));
-  QMenu* colours = interface->addMenu(Action("ColorMainTable")->icon(), T("Colors"));
+  QMenu* interface = setupMenu_->addMenu(QString());
+  MarkTranslatable(interface->menuAction(), "Interface");
+  QMenu* colours = interface->addMenu(Action("ColorMainTable")->icon(), QString());
+  MarkTranslatable(colours->menuAction(), "Colors");
   for (const char* name : {"ColorMainTable", "ColorCommandFont", "ColorAccessPart", "ColorFilledPart"})
     colours->addAction(Action(name));
-  QMenu* fonts = interface->addMenu(Action("FontMainTable")->icon(), T("Fonts"));
+  QMenu* fonts = interface->addMenu(Action("FontMainTable")->icon(), QString());
+  MarkTranslatable(fonts->menuAction(), "Fonts");
   fonts->addAction(Action("FontMainTable"));
   setupMenu_->addSeparator();
   portGroup_ = new QActionGroup(this);
@@ -209,19 +258,23 @@ void TMainForm::CreateMenus() {
   }
   portActions_.front()->setChecked(true);
 
-  deviceMenu_ = menuBar()->addMenu(T("&Device"));
-  libraryMenu_ = deviceMenu_->addMenu(QIcon(QStringLiteral(":/icons/library.png")), T("Device Library"));
+  deviceMenu_ = menuBar()->addMenu(QString());
+  MarkTranslatable(deviceMenu_->menuAction(), "&Device");
+  libraryMenu_ = deviceMenu_->addMenu(QIcon(QStringLiteral(":/icons/library.png")), QString());
+  MarkTranslatable(libraryMenu_->menuAction(), "Device Library");
   libraryGroup_ = new QActionGroup(this);
   deviceMenu_->addAction(Action("LibraryInfo"));
   deviceMenu_->addSeparator();
   for (const char* name : {"ProgramDevice", "ReadDevice", "SyncTime"}) deviceMenu_->addAction(Action(name));
 
-  toolsMenu_ = menuBar()->addMenu(T("&Tools"));
+  toolsMenu_ = menuBar()->addMenu(QString());
+  MarkTranslatable(toolsMenu_->menuAction(), "&Tools");
   for (const char* name : {"SpellCheck", "CheckUpdates", "Preview", "FlashModule"}) toolsMenu_->addAction(Action(name));
   // Neither the spell checker nor the preview plug-in is present.
   toolsMenu_->menuAction()->setVisible(false);
 
-  helpMenu_ = menuBar()->addMenu(T("&Help"));
+  helpMenu_ = menuBar()->addMenu(QString());
+  MarkTranslatable(helpMenu_->menuAction(), "&Help");
   for (const char* name : {"Help", "BugReport", "About"}) helpMenu_->addAction(Action(name));
 }
 

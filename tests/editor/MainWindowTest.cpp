@@ -14,6 +14,8 @@
 #include <QUrl>
 
 #include "core/CommandCatalogue.h"
+#include "core/Translation.h"
+#include "shell/InterfaceLanguage.h"
 #include "editor/sProgressStatusBar.h"
 #include "editor/sStatusBar.h"
 #include "WindowFixture.h"
@@ -617,4 +619,45 @@ TEST_F(WindowTest, ClosingAModifiedDocumentAsksAndCancelKeepsTheWindow) {
   presenter_.Forget();
   EXPECT_TRUE(form.close());
   EXPECT_EQ(ShownCount(), 0);
+}
+
+// ---- interface language ---------------------------------------------------------------
+
+class LanguageTest : public WindowTest {
+ protected:
+  void TearDown() override {
+    WindowTest::TearDown();
+    UseLanguage(std::string(BANVERO_PROGRAM_DIR) + "/", "en");
+  }
+};
+
+TEST_F(LanguageTest, ChoosingRussianTranslatesMenusAddressesAndCommandNames) {
+  TMainFormOptions options;
+  options.settingsFile = IniPath();
+  options.programFolder = std::string(BANVERO_PROGRAM_DIR) + "/";  // where the catalogues are built
+  form_ = std::make_unique<TMainForm>(options);
+  TMainForm& form = *form_;
+  form.AddressBox(0)->setCurrentIndex(7);
+  const QString englishRunning = form.CommandBox()->itemText(form.CommandBox()->findData(kRunningString));
+  form.Action("Russian")->trigger();
+  EXPECT_EQ(Ini().ReadInteger("Common", "Lang", -1), 1);
+  EXPECT_TRUE(form.Action("Russian")->isChecked());
+  EXPECT_EQ(form.Action("Language")->text().toStdString(), Tr("Language"));
+  EXPECT_NE(Tr("Language"), "Language");
+  EXPECT_EQ(form.AddressBox(0)->currentIndex(), 7);  // the selection survives the refill
+  EXPECT_EQ(form.AddressBox(0)->itemText(7).toStdString(), Tr("Address") + " 7");
+  const QString russianRunning = form.CommandBox()->itemText(form.CommandBox()->findData(kRunningString));
+  EXPECT_NE(russianRunning, englishRunning);
+  EXPECT_EQ(russianRunning.toStdString(), form.Document(0).NameOfCode(kRunningString));
+}
+
+TEST_F(LanguageTest, StoredLanguageIsAppliedAtStart) {
+  Ini().WriteInteger("Common", "Lang", 1);
+  TMainFormOptions options;
+  options.settingsFile = IniPath();
+  options.programFolder = std::string(BANVERO_PROGRAM_DIR) + "/";
+  form_ = std::make_unique<TMainForm>(options);
+  EXPECT_TRUE(form_->Action("Russian")->isChecked());
+  EXPECT_EQ(form_->Document(1).Language(), 1);
+  EXPECT_NE(form_->Action("Language")->text(), QStringLiteral("Language"));
 }
