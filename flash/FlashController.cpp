@@ -1,0 +1,267 @@
+#include "flash/FlashController.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "core/FileIO.h"
+#include "flash/FlashListing.h"
+#include "flash/FlashStamp.h"
+#include "flash/ShortName.h"
+
+namespace banvero {
+
+TFlashController::TFlashController(TFlashSetup setup, TFlashDialogs& dialogs, TFlashView& view)
+    : setup_(std::move(setup)), dialogs_(dialogs), view_(view) {}
+
+TFlashController::~TFlashController() { Close(); }
+
+std::string TFlashController::Text(TFlashText text, const std::string& argument) const {
+  return FlashText(text, setup_.Language, argument);
+}
+
+void TFlashController::Open(TOpenedModule module) {
+  files_.clear();
+  table_ = std::move(module.Table);
+  dataPort_ = module.Ports.DataPort;
+  table_->OnListChange = [this] { RefreshList(); };
+  table_->OnPageProgress = [this] { ProgressStep(); };
+  if (module.DriverFailed) {
+    std::string text = Text(TFlashText::DriverError);
+    if (!module.Problem.empty()) text += "\n" + module.Problem;
+    dialogs_.Message(text, Text(TFlashText::ErrorCaption), TFlashButtons::Ok, TFlashIcon::Warning);
+  }
+  // A full module stays usable (its files can still be restored and
+  // deleted); only a missing module locks the window.
+  int listed = kFatDone;
+  if (HasModule()) {
+    listed = table_->ListFiles(files_);
+    freeSize_ = table_->FreeSize();
+  } else {
+    freeSize_ = 0;
+  }
+  progress_ = 0;
+  SetLocked(!HasModule());
+  view_.ListChanged();
+  view_.ProgressChanged();
+  if (listed == kFatDamaged) Warn(TFlashText::TableDamaged, TFlashText::FlashErrorCaption);
+}
+
+void TFlashController::Close() {
+  if (!table_) return;
+  table_->OnListChange = nullptr;
+  table_->OnPageProgress = nullptr;
+  table_.reset();
+  files_.clear();
+}
+
+bool TFlashController::HasModule() const { return table_ && table_->HasModule(); }
+
+void TFlashController::SetLocked(bool locked) {
+  if (locked == locked_) return;
+  locked_ = locked;
+  view_.StateChanged();
+}
+
+bool TFlashController::ButtonEnabled(TFlashButton button) const {
+  if (locked_) return false;
+  if (button == TFlashButton::ToFlash || button == TFlashButton::FromFlash) return setup_.Hosted;
+  return true;
+}
+
+int TFlashController::RowCount() const { return std::max<int>(2, static_cast<int>(files_.size()) + 1); }
+
+std::string TFlashController::CellText(int row, int column) const {
+  if (row == 0) {
+    switch (column) {
+      case 1: return Text(TFlashText::ColumnName);
+      case 2: return Text(TFlashText::ColumnSize);
+      case 3: return Text(TFlashText::ColumnDate);
+      case 4: return Text(TFlashText::ColumnCrc);
+      default: return {};
+    }
+  }
+  if (column == 0) return std::to_string(row);
+  if (row < 1 || row > static_cast<int>(files_.size())) return {};
+  const TFileEntry& entry = files_[static_cast<std::size_t>(row - 1)].Entry;
+  switch (column) {
+    case 1: return ListedName(entry);
+    case 2: return std::to_string(entry.Size);
+    case 3: return StampText(entry.Stamp);
+    case 4: return CrcText(entry.Crc);
+    default: return {};
+  }
+}
+
+std::string TFlashController::FreeSizeLine() const {
+  return Text(TFlashText::FreeSize, std::to_string(freeSize_));
+}
+
+std::string TFlashController::Caption() const {
+  // Always "LPT1", whichever port the table gave: that is what users know.
+  char port[32];
+  std::snprintf(port, sizeof port, " (LPT1 0x%03X)", static_cast<unsigned>(dataPort_));
+  return Text(TFlashText::WindowCaption) + port;
+}
+
+void TFlashController::RefreshList() {
+  if (!table_) return;
+  table_->ListFiles(files_);
+  freeSize_ = table_->FreeSize();
+  progress_ = 0;
+  view_.ListChanged();
+  view_.ProgressChanged();
+}
+
+void TFlashController::ProgressStep() {
+  if (++progress_ >= kProgressSteps) progress_ = 0;
+  view_.ProgressChanged();
+  view_.ProcessEvents();
+}
+
+// Every command locks the window while it runs, so that the events let
+// through by the progress step cannot start a second one, and unlocks it in
+// the end; a close request that came meanwhile goes through afterwards.
+template <class Body>
+void TFlashController::RunCommand(Body body) {
+  if (locked_ || running_ || !table_) return;
+  running_ = true;
+  SetLocked(true);
+  body();
+  running_ = false;
+  SetLocked(false);
+  progress_ = 0;
+  view_.ProgressChanged();
+  if (closePending_) {
+    closePending_ = false;
+    view_.CloseNow();
+  }
+}
+
+void TFlashController::Warn(TFlashText text, TFlashText caption, const std::string& argument) {
+  dialogs_.Message(Text(text, argument), Text(caption), TFlashButtons::Ok, TFlashIcon::Warning);
+}
+
+void TFlashController::ShowResult(int result) {
+  switch (result) {
+    case kFatDone: return;
+    case kFatNoSpace: Warn(TFlashText::NoSpace, TFlashText::FlashErrorCaption); return;
+    case kFatDamaged: Warn(TFlashText::TableDamaged, TFlashText::FlashErrorCaption); return;
+    default: Warn(TFlashText::FlashError, TFlashText::FlashErrorCaption); return;
+  }
+}
+
+void TFlashController::RememberFolder(const std::string& path) {
+  std::string folder = std::filesystem::path(path).parent_path().string();
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  setup_.LastFolder = folder;
+  if (setup_.Hosted && setup_.SaveLastFolder) setup_.SaveLastFolder(folder);
+}
+
+void TFlashController::StoreOne(const std::string& path) {
+  if (HasStoredName(files_, ShortFileName(path))) {
+    Warn(TFlashText::AlreadyExists, TFlashText::FlashErrorCaption);
+    return;
+  }
+  std::vector<std::uint8_t> data;
+  const TReadResult read = ReadWholeFile(path, static_cast<std::size_t>(std::max<std::int64_t>(0, table_->Capacity())), data);
+  if (read == TReadResult::CannotOpen) {
+    Warn(TFlashText::CannotRead, TFlashText::FlashErrorCaption, path);
+    return;
+  }
+  ShowResult(read == TReadResult::TooLarge ? kFatNoSpace : table_->StoreFile(data, path));
+}
+
+void TFlashController::StoreFile() {
+  RunCommand([this] {
+    std::string path;
+    if (!dialogs_.ChooseFileToStore(setup_.LastFolder, path)) return;
+    view_.ProcessEvents();
+    RememberFolder(path);
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && size >= static_cast<std::uintmax_t>(kLargeFileWarning) &&
+        dialogs_.Message(Text(TFlashText::LargeFile), Text(TFlashText::WarningCaption), TFlashButtons::OkCancel,
+                         TFlashIcon::Warning) != TFlashAnswer::Ok) {
+      return;
+    }
+    StoreOne(path);
+  });
+}
+
+void TFlashController::UnpackFile(int row) {
+  if (row < 1 || row > static_cast<int>(files_.size())) return;
+  RunCommand([this, row] {
+    const TFileEntry entry = files_[static_cast<std::size_t>(row - 1)].Entry;
+    std::string path;
+    if (!dialogs_.ChooseRestoreTarget(setup_.LastFolder, ListedName(entry), path)) return;
+    view_.ProcessEvents();
+    bool crcMatches = false;
+    const int result = table_->RestoreFile(path, entry.Stamp, crcMatches);
+    if (result == kFatFileError) {
+      Warn(TFlashText::CannotWrite, TFlashText::FlashErrorCaption, path);
+    } else if (result != kFatDone) {
+      ShowResult(result);
+    } else if (!crcMatches) {
+      Warn(TFlashText::CrcMismatch, TFlashText::FlashErrorCaption);
+    }
+    RememberFolder(path);
+  });
+}
+
+void TFlashController::DeleteFile(int row) {
+  if (row < 1 || row > static_cast<int>(files_.size())) return;
+  RunCommand([this, row] {
+    const TFileEntry entry = files_[static_cast<std::size_t>(row - 1)].Entry;
+    if (dialogs_.Message(Text(TFlashText::DeleteQuestion, ListedName(entry)), Text(TFlashText::ConfirmationCaption),
+                         TFlashButtons::YesNo, TFlashIcon::Question) != TFlashAnswer::Yes) {
+      return;
+    }
+    const int result = table_->DeleteFile(entry.Stamp);
+    if (result != kFatDone) {
+      ShowResult(result);
+      return;
+    }
+    table_->Pack();  // closes the gap at once; its result is not shown
+  });
+}
+
+void TFlashController::PackSpace() {
+  RunCommand([this] { ShowResult(table_->Pack()); });
+}
+
+void TFlashController::ClearAll() {
+  // Reachable even while the window is locked (from the keyboard), but never
+  // in the middle of another command.
+  if (running_ || !table_) return;
+  if (dialogs_.Message(Text(TFlashText::ClearAllQuestion), Text(TFlashText::ClearAllCaption), TFlashButtons::YesNo,
+                       TFlashIcon::Question) != TFlashAnswer::Yes) {
+    return;
+  }
+  running_ = true;
+  table_->Format();
+  running_ = false;
+  if (closePending_) {
+    closePending_ = false;
+    view_.CloseNow();
+  }
+}
+
+void TFlashController::EditorTransfer() {
+  if (!ButtonEnabled(TFlashButton::ToFlash)) return;
+  dialogs_.Message(Text(TFlashText::UnderConstruction), Text(TFlashText::InformationCaption), TFlashButtons::Ok,
+                   TFlashIcon::Information);
+}
+
+void TFlashController::DropFiles(const std::vector<std::string>& paths) {
+  RunCommand([this, &paths] {
+    for (const std::string& path : paths) StoreOne(path);
+  });
+}
+
+bool TFlashController::RequestClose() {
+  if (!running_) return true;
+  closePending_ = true;
+  return false;
+}
+
+}  // namespace banvero

@@ -1,0 +1,94 @@
+#include "flash/FlashTexts.h"
+
+namespace banvero {
+
+namespace {
+
+struct TTextPair {
+  const char* english;
+  const char* russian;  // nullptr: the English text serves both
+};
+
+TTextPair Texts(TFlashText text) {
+  switch (text) {
+    case TFlashText::WindowCaption: return {"Flash Sender", nullptr};
+    case TFlashText::FreeSize: return {"Flash-Module Free Size: %1 Bytes.", "Свободное место на Flash-Модуле: %1 Байт."};
+    case TFlashText::ColumnName: return {"FileName:", "Имя файла:"};
+    case TFlashText::ColumnSize: return {"Size:", "Размер:"};
+    case TFlashText::ColumnDate: return {"Date:", "Дата:"};
+    case TFlashText::ColumnCrc: return {"CRC-16", nullptr};
+    case TFlashText::ErrorCaption: return {"Error", nullptr};
+    case TFlashText::DriverError: return {"Can`t Initialize Driver", nullptr};
+    case TFlashText::FlashErrorCaption: return {"Flash-Module Error", "Ошибка Flash-Модуля"};
+    case TFlashText::AlreadyExists:
+      return {"File already exists in FLASH. Rename file and try again.",
+              "Файл с таким именем уже записан в модуле. Переименуйте файл и попробуйте еще раз."};
+    case TFlashText::FlashError:
+      return {"FLASH Error. Check connect with FLASH-Module.", "Ошибка Flash-Модуля. Проверьте соединительный кабель."};
+    case TFlashText::NoSpace:
+      return {"Not enought space in FLASH. Try \"Pack Space\" option or Delete unused files from FLASH.",
+              "В модуле не хватает свободного места. Попробуйте уплотнить место опцией \"Упаковка\", либо удалите "
+              "ненужные файлы из модуля."};
+    case TFlashText::WarningCaption: return {"Warning", "Предупреждение"};
+    case TFlashText::LargeFile:
+      return {"The Size of a file exceeds 4000 bytes. It can cause occurrence of errors on the final device.\r\nContinue?",
+              "Размер файла превышает 4000 байт. Запись файла в модуль может привести к ошибкам.\r\nПродолжить?"};
+    case TFlashText::ConfirmationCaption: return {"Confirmation", "Подтверждение"};
+    case TFlashText::DeleteQuestion: return {"Delete File \"%1\" from FLASH-Module?", "Удалить файл \"%1\" из модуля?"};
+    case TFlashText::ClearAllCaption: return {"Confifmation", "Подтверждение"};
+    case TFlashText::ClearAllQuestion:
+      return {"This will Erase ALL Data From FLASH-Memory!!! Are You Sure?",
+              "Эта операция очистит все содержимое FLASH-Модуля!!! Вы уверены?"};
+    case TFlashText::InformationCaption: return {"Information", nullptr};
+    case TFlashText::UnderConstruction: return {"Function under Construction yet. Sorry.", nullptr};
+    case TFlashText::TableDamaged:
+      return {"The file table of the FLASH-Module is damaged. Use \"Clear All\" to format the module.",
+              "Таблица файлов Flash-Модуля повреждена. Очистите модуль кнопкой \"Очистка\"."};
+    case TFlashText::CrcMismatch:
+      return {"The file was restored, but its data does not match the CRC stored in FLASH: the file may be damaged.",
+              "Файл извлечён, но его данные не совпадают с контрольной суммой в модуле: файл может быть повреждён."};
+    case TFlashText::CannotRead: return {"Cannot read the file \"%1\".", "Невозможно прочитать файл \"%1\"."};
+    case TFlashText::CannotWrite: return {"Cannot write the file \"%1\".", "Невозможно записать файл \"%1\"."};
+    case TFlashText::SecondCopy:
+      return {"The start of the second copy of the program is impossible.", "Запуск второй копии программы невозможен."};
+    case TFlashText::NoStartFlag:
+      return {"It is impossible to Create a starting flag. The start is impossible.",
+              "Невозможно создать стартовый флаг. Запуск невозможен."};
+    case TFlashText::StoreButton: return {"&Store File", "Сохранить"};
+    case TFlashText::UnpackButton: return {"&UnPack File", "Прочитать"};
+    case TFlashText::DeleteButton: return {"&Delete File", "Удалить"};
+    case TFlashText::PackButton: return {"&Pack Space", "Упаковка"};
+    case TFlashText::ClearButton: return {" &Clear All", "Очистка"};
+    case TFlashText::ToFlashButton: return {" Banvero --> Flash", nullptr};
+    case TFlashText::FromFlashButton: return {" Banvero <-- Flash", nullptr};
+    case TFlashText::StoreHint: return {"Store File to Flash-Module", "Сохранение файла с диска во Flash-модуле"};
+    case TFlashText::UnpackHint: return {"Restore File from Flash-Module", "Извлечение файла из Flash-модуля на диск"};
+    case TFlashText::DeleteHint: return {"Delete Selected File from Flash-Module", "Удаление файла из Flash-модуля"};
+    case TFlashText::PackHint:
+      return {"Pack Unused Space in Flash-Module", "Упаковка неиспользуемого пространства во Flash-модуле"};
+    case TFlashText::ClearHint: return {"Formatting Flash-Module", "Полная очистка Flash-модуля"};
+    case TFlashText::ToFlashHint:
+      return {"Transfer File from Banvero to Flash-Module", "Пересылка открытого файла из Banvero во Flash-модуль"};
+    case TFlashText::FromFlashHint:
+      return {"Transfer File from Flash-Module to Banvero", "Пересылка файла из Flash-модуля на редактирование в Banvero"};
+    // The pop-up menu stays English.
+    case TFlashText::StoreMenu: return {"Store File", nullptr};
+    case TFlashText::UnpackMenu: return {"UnPack File", nullptr};
+    case TFlashText::DeleteMenu: return {"Delete File", nullptr};
+    case TFlashText::PackMenu: return {"Pack Space", nullptr};
+    case TFlashText::FormatMenu: return {"Format", nullptr};
+  }
+  return {"", nullptr};
+}
+
+}  // namespace
+
+std::string FlashText(TFlashText text, int language, const std::string& argument) {
+  const TTextPair pair = Texts(text);
+  std::string out = language == kRussian && pair.russian != nullptr ? pair.russian : pair.english;
+  const std::size_t at = out.find("%1");
+  if (at != std::string::npos) out.replace(at, 2, argument);
+  return out;
+}
+
+}  // namespace banvero

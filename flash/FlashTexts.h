@@ -1,0 +1,61 @@
+#pragma once
+// Every text of the flash plug-in, in English and Russian; language 1
+// selects Russian, any other value English.
+#include <string>
+
+namespace banvero {
+
+enum class TFlashText {
+  WindowCaption,
+  FreeSize,  // %1 = bytes
+  ColumnName,
+  ColumnSize,
+  ColumnDate,
+  ColumnCrc,
+  ErrorCaption,
+  DriverError,
+  FlashErrorCaption,
+  AlreadyExists,
+  FlashError,
+  NoSpace,
+  WarningCaption,
+  LargeFile,
+  ConfirmationCaption,
+  DeleteQuestion,  // %1 = file name
+  ClearAllCaption,
+  ClearAllQuestion,
+  InformationCaption,
+  UnderConstruction,
+  TableDamaged,
+  CrcMismatch,
+  CannotRead,   // %1 = path
+  CannotWrite,  // %1 = path
+  SecondCopy,
+  NoStartFlag,
+  StoreButton,
+  UnpackButton,
+  DeleteButton,
+  PackButton,
+  ClearButton,
+  ToFlashButton,
+  FromFlashButton,
+  StoreHint,
+  UnpackHint,
+  DeleteHint,
+  PackHint,
+  ClearHint,
+  ToFlashHint,
+  FromFlashHint,
+  StoreMenu,
+  UnpackMenu,
+  DeleteMenu,
+  PackMenu,
+  FormatMenu,
+};
+
+inline constexpr int kRussian = 1;
+
+// The text in the language; "%1" is replaced by `argument`.
+std::string FlashText(TFlashText text, int language, const std::string& argument = {});
+
+}  // namespace banvero

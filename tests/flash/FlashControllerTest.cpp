@@ -1,0 +1,324 @@
+// The Flash Sender's logic without a screen: lock, list, free-size line,
+// commands with their questions and messages, progress and deferred close.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "FlashFixture.h"
+#include "ScriptedDialogs.h"
+#include "flash/FlashListing.h"
+#include "support/TempDir.h"
+
+using namespace banvero;
+using namespace banvero::test;
+
+namespace {
+
+class RecordingView : public TFlashView {
+ public:
+  int lists = 0, states = 0, progressChanges = 0, closes = 0, maxProgress = 0;
+  std::vector<int> progress;
+  std::function<void()> onEvents;
+  TFlashController* controller = nullptr;
+
+  void ListChanged() override { ++lists; }
+  void StateChanged() override { ++states; }
+  void ProgressChanged() override {
+    ++progressChanges;
+    if (controller != nullptr) maxProgress = std::max(maxProgress, controller->Progress());
+  }
+  void ProcessEvents() override {
+    if (onEvents) onEvents();
+  }
+  void CloseNow() override { ++closes; }
+};
+
+struct Window {
+  TempDir dir;
+  std::string image = dir.File("module.img");
+  ScriptedDialogs dialogs;
+  RecordingView view;
+  std::vector<std::string> savedFolders;
+  std::unique_ptr<TFlashController> controller;
+
+  explicit Window(int language = 0, bool hosted = false, std::string moduleSpec = "") {
+    TFlashSetup setup;
+    setup.Language = language;
+    setup.Hosted = hosted;
+    setup.LastFolder = dir.Path().string();
+    setup.SaveLastFolder = [this](const std::string& folder) { savedFolders.push_back(folder); };
+    controller = std::make_unique<TFlashController>(setup, dialogs, view);
+    view.controller = controller.get();
+    TModuleSpec spec;
+    std::string error;
+    EXPECT_TRUE(ParseModuleSpec(moduleSpec.empty() ? "sim:" + image + ",busy=0" : moduleSpec, spec, error)) << error;
+    controller->Open(OpenFlashModule(spec, false));
+  }
+  std::string File(const std::string& name, std::size_t size, char fill = 'x') {
+    return dir.Write(name, std::string(size, fill));
+  }
+  void Store(const std::string& path) {
+    dialogs.files.push_back(path);
+    controller->StoreFile();
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const TListedFile& file : controller->Files()) names.push_back(ListedName(file.Entry));
+    return names;
+  }
+};
+
+}  // namespace
+
+TEST(FlashWindowLogic, WithoutAModuleTheWindowStaysLocked) {
+  TempDir dir;
+  Window w(0, true, "ppdev:" + dir.File("parport7"));
+  ASSERT_EQ(w.dialogs.messages.size(), 1u);
+  EXPECT_EQ(w.dialogs.messages[0].text.rfind("Can`t Initialize Driver", 0), 0u);
+  EXPECT_EQ(w.dialogs.messages[0].caption, "Error");
+  EXPECT_TRUE(w.controller->Locked());
+  for (int b = 1; b <= 7; ++b) EXPECT_FALSE(w.controller->ButtonEnabled(static_cast<TFlashButton>(b))) << b;
+  EXPECT_EQ(w.controller->FreeSizeLine(), "Flash-Module Free Size: 0 Bytes.");
+  EXPECT_EQ(w.controller->RowCount(), 2);
+  w.dialogs.files.push_back(w.File("a.txt", 10));
+  w.controller->StoreFile();
+  w.controller->PackSpace();
+  EXPECT_EQ(w.dialogs.folders.size(), 0u);  // no dialog opened
+  EXPECT_EQ(w.dialogs.messages.size(), 1u);
+}
+
+TEST(FlashWindowLogic, OpensUnlockedWithTheFreeSizeAndCaption) {
+  Window w;
+  EXPECT_TRUE(w.dialogs.messages.empty());
+  EXPECT_FALSE(w.controller->Locked());
+  EXPECT_EQ(w.controller->Caption(), "Flash Sender (LPT1 0x378)");
+  EXPECT_EQ(w.controller->FreeSizeLine(), "Flash-Module Free Size: 270327 Bytes.");
+  EXPECT_TRUE(w.controller->ButtonEnabled(TFlashButton::Store));
+  EXPECT_FALSE(w.controller->ButtonEnabled(TFlashButton::ToFlash));  // stand-alone
+  EXPECT_EQ(w.controller->CellText(0, 1), "FileName:");
+  EXPECT_EQ(w.controller->CellText(0, 4), "CRC-16");
+  EXPECT_EQ(w.controller->CellText(1, 0), "1");
+  EXPECT_EQ(w.controller->CellText(1, 1), "");
+}
+
+TEST(FlashWindowLogic, StoreAsksFromThe3997thByteOn) {
+  struct Case {
+    std::size_t size;
+    bool asks;
+    TFlashAnswer answer;
+    bool stored;
+  };
+  const Case cases[] = {{3996, false, TFlashAnswer::Ok, true},
+                        {3997, true, TFlashAnswer::Ok, true},
+                        {3997, true, TFlashAnswer::Cancel, false},
+                        {4001, true, TFlashAnswer::Ok, true}};
+  for (const Case& c : cases) {
+    Window w(0, true);
+    w.dialogs.answers.push_back(c.answer);
+    w.Store(w.File("big.$$$", c.size));
+    EXPECT_EQ(w.dialogs.messages.size(), c.asks ? 1u : 0u) << c.size;
+    if (c.asks) {
+      EXPECT_EQ(w.dialogs.messages[0].caption, "Warning");
+      EXPECT_EQ(w.dialogs.messages[0].buttons, TFlashButtons::OkCancel);
+    }
+    EXPECT_EQ(w.controller->Files().size(), c.stored ? 1u : 0u) << c.size;
+    // Hosted: the folder is kept even when the warning was cancelled.
+    EXPECT_EQ(w.savedFolders, std::vector<std::string>{w.dir.Path().string()}) << c.size;
+    EXPECT_FALSE(w.controller->Locked());
+    EXPECT_EQ(w.controller->Progress(), 0);
+  }
+}
+
+TEST(FlashWindowLogic, StandAloneWindowDoesNotWriteTheLastFolder) {
+  Window w;
+  w.Store(w.File("one.txt", 10));
+  EXPECT_EQ(w.controller->Files().size(), 1u);
+  EXPECT_TRUE(w.savedFolders.empty());
+  w.dialogs.files.push_back("");  // cancelled dialog
+  w.controller->StoreFile();
+  EXPECT_EQ(w.controller->Files().size(), 1u);
+}
+
+TEST(FlashWindowLogic, AlreadyStoredNameIsRefusedAndLetterCaseCounts) {
+  Window w;
+  w.Store(w.File("test.txt", 10));
+  const std::string before = ReadBytes(w.image);
+  w.Store(w.File("test.txt", 20, 'y'));
+  ASSERT_EQ(w.dialogs.messages.size(), 1u);
+  EXPECT_EQ(w.dialogs.messages[0].text, "File already exists in FLASH. Rename file and try again.");
+  EXPECT_EQ(w.dialogs.messages[0].caption, "Flash-Module Error");
+  EXPECT_EQ(ReadBytes(w.image), before);
+  w.Store(w.File("TEST.TXT", 5));
+  EXPECT_EQ(w.Names(), (std::vector<std::string>{"test.txt", "TEST.TXT"}));
+}
+
+TEST(FlashWindowLogic, DeleteAsksThenPacks) {
+  Window w;
+  w.Store(w.File("a.txt", 100));
+  w.Store(w.File("b.txt", 200));
+  w.Store(w.File("c.txt", 300));
+  w.controller->DeleteFile(2);  // no answer: No
+  ASSERT_EQ(w.dialogs.messages.size(), 1u);
+  EXPECT_EQ(w.dialogs.messages[0].text, "Delete File \"b.txt\" from FLASH-Module?");
+  EXPECT_EQ(w.dialogs.messages[0].caption, "Confirmation");
+  EXPECT_EQ(w.dialogs.messages[0].buttons, TFlashButtons::YesNo);
+  EXPECT_EQ(w.controller->Files().size(), 3u);
+
+  w.dialogs.answers.push_back(TFlashAnswer::Yes);
+  w.controller->DeleteFile(1);
+  EXPECT_EQ(w.Names(), (std::vector<std::string>{"b.txt", "c.txt"}));
+  EXPECT_EQ(w.controller->Files()[0].Address, 9);  // packed
+  EXPECT_EQ(w.controller->FreeSizeLine(),
+            "Flash-Module Free Size: " + std::to_string(264 * 1024 - 9 - 234 - 334) + " Bytes.");
+  w.controller->DeleteFile(3);  // no such row: nothing
+  EXPECT_EQ(w.dialogs.messages.size(), 2u);
+}
+
+TEST(FlashWindowLogic, UnpackRestoresAndTellsAboutDamagedData) {
+  Window w(0, true);
+  const std::string source = w.File("data.bin", 600, 'q');
+  w.Store(source);
+  w.savedFolders.clear();
+  const std::string target = w.dir.File("restored.bin");
+  w.dialogs.files.push_back(target);
+  w.controller->UnpackFile(1);
+  EXPECT_EQ(w.dialogs.offeredNames, std::vector<std::string>{"data.bin"});
+  EXPECT_EQ(ReadBytes(target), std::string(600, 'q'));
+  EXPECT_TRUE(w.dialogs.messages.empty());
+  EXPECT_EQ(w.savedFolders, std::vector<std::string>{w.dir.Path().string()});
+
+  ASSERT_TRUE(w.controller->Table()->Mem().WriteData(std::vector<std::uint8_t>{'!'}, 0, 100));
+  w.dialogs.files.push_back(w.dir.File("again.bin"));
+  w.controller->UnpackFile(1);
+  ASSERT_EQ(w.dialogs.messages.size(), 1u);
+  EXPECT_NE(w.dialogs.messages[0].text.find("does not match the CRC"), std::string::npos);
+  EXPECT_EQ(ReadBytes(w.dir.File("again.bin"))[100 - 43], '!');
+
+  w.dialogs.files.push_back(w.dir.File("missing-folder/x.bin"));
+  w.controller->UnpackFile(1);
+  ASSERT_EQ(w.dialogs.messages.size(), 2u);
+  EXPECT_NE(w.dialogs.messages[1].text.find("Cannot write"), std::string::npos);
+  EXPECT_FALSE(w.controller->Locked());
+}
+
+TEST(FlashWindowLogic, FullModuleStaysUsable) {
+  Window w(0, false, "");
+  w.Store(w.File("first", 100));
+  w.dialogs.answers.push_back(TFlashAnswer::Ok);  // the size question
+  w.Store(w.File("rest", 264 * 1024 - 9 - 134 - 34));
+  ASSERT_EQ(w.controller->Files().size(), 2u);
+  EXPECT_EQ(w.controller->FreeSizeLine(), "Flash-Module Free Size: 0 Bytes.");
+  w.Store(w.File("more", 1));
+  ASSERT_EQ(w.dialogs.messages.size(), 2u);
+  EXPECT_EQ(w.dialogs.messages[1].text.rfind("Not enought space in FLASH.", 0), 0u);
+  w.controller.reset();
+  Window again(0, false, "sim:" + w.image + ",busy=0");
+  EXPECT_FALSE(again.controller->Locked());
+  again.dialogs.answers.push_back(TFlashAnswer::Yes);
+  again.controller->DeleteFile(1);
+  EXPECT_EQ(again.controller->Files().size(), 1u);
+}
+
+TEST(FlashWindowLogic, DroppedFilesAreStoredWithoutTheSizeQuestion) {
+  Window w;
+  const std::string big = w.File("big.$$$", 5000);
+  const std::string small = w.File("small.$$$", 10);
+  w.controller->DropFiles({big, small, small, w.dir.File("gone.$$$")});
+  EXPECT_EQ(w.Names(), (std::vector<std::string>{"big.$$$", "small.$$$"}));
+  ASSERT_EQ(w.dialogs.messages.size(), 2u);
+  EXPECT_EQ(w.dialogs.messages[0].text, "File already exists in FLASH. Rename file and try again.");
+  EXPECT_NE(w.dialogs.messages[1].text.find("gone.$$$"), std::string::npos);
+}
+
+TEST(FlashWindowLogic, ClearAllAsksAndFormats) {
+  Window w;
+  w.Store(w.File("a", 10));
+  w.controller->ClearAll();
+  EXPECT_EQ(w.dialogs.messages.back().caption, "Confifmation");
+  EXPECT_EQ(w.controller->Files().size(), 1u);
+  w.dialogs.answers.push_back(TFlashAnswer::Yes);
+  w.controller->ClearAll();
+  EXPECT_TRUE(w.controller->Files().empty());
+  EXPECT_EQ(w.controller->FreeSizeLine(), "Flash-Module Free Size: 270327 Bytes.");
+}
+
+TEST(FlashWindowLogic, EditorTransferOnlyWhenHosted) {
+  Window standAlone;
+  standAlone.controller->EditorTransfer();
+  EXPECT_TRUE(standAlone.dialogs.messages.empty());
+  Window hosted(0, true);
+  EXPECT_TRUE(hosted.controller->ButtonEnabled(TFlashButton::FromFlash));
+  hosted.controller->EditorTransfer();
+  ASSERT_EQ(hosted.dialogs.messages.size(), 1u);
+  EXPECT_EQ(hosted.dialogs.messages[0].text, "Function under Construction yet. Sorry.");
+  EXPECT_EQ(hosted.dialogs.messages[0].caption, "Information");
+  EXPECT_EQ(hosted.dialogs.messages[0].icon, TFlashIcon::Information);
+}
+
+TEST(FlashWindowLogic, RussianTexts) {
+  Window w(kRussian);
+  EXPECT_EQ(w.controller->CellText(0, 1), "Имя файла:");
+  EXPECT_EQ(w.controller->CellText(0, 2), "Размер:");
+  EXPECT_EQ(w.controller->CellText(0, 3), "Дата:");
+  EXPECT_EQ(w.controller->FreeSizeLine(), "Свободное место на Flash-Модуле: 270327 Байт.");
+  w.Store(w.File("Прайс.$$$", 10));
+  EXPECT_EQ(w.Names(), std::vector<std::string>{"Прайс.$$$"});
+  w.controller->DeleteFile(1);
+  EXPECT_EQ(w.dialogs.messages.back().text, "Удалить файл \"Прайс.$$$\" из модуля?");
+  EXPECT_EQ(w.dialogs.messages.back().caption, "Подтверждение");
+  w.Store(w.File("Прайс.$$$", 10));
+  EXPECT_EQ(w.dialogs.messages.back().caption, "Ошибка Flash-Модуля");
+}
+
+TEST(FlashWindowLogic, GridCells) {
+  Window w;
+  ASSERT_EQ(w.controller->Table()->StoreNamed(std::vector<std::uint8_t>(3, 1), "CRC.BIN", std::nan("")), kFatDone);
+  ASSERT_EQ(w.controller->Files().size(), 1u);
+  EXPECT_EQ(w.controller->CellText(1, 0), "1");
+  EXPECT_EQ(w.controller->CellText(1, 1), "CRC.BIN");
+  EXPECT_EQ(w.controller->CellText(1, 2), "3");
+  EXPECT_FALSE(w.controller->CellText(1, 3).empty());  // no date in the stamp: the current time
+  EXPECT_EQ(CrcText(0x00AB), "00ABH");
+  EXPECT_EQ(CrcText(0x4B37), "4B37H");
+  EXPECT_EQ(w.controller->RowCount(), 2);
+}
+
+TEST(FlashWindowLogic, ProgressStepsWrapAndCloseWaitsForTheCommand) {
+  Window w;
+  int requests = 0;
+  w.view.onEvents = [&] {
+    if (w.controller->CommandRunning() && requests++ == 0) {
+      EXPECT_FALSE(w.controller->RequestClose());
+    }
+    w.controller->StoreFile();  // locked meanwhile: ignored
+  };
+  w.dialogs.answers.push_back(TFlashAnswer::Ok);  // the size question
+  w.Store(w.File("long.bin", 264 * 60));
+  EXPECT_EQ(w.controller->Files().size(), 1u);
+  EXPECT_EQ(w.view.maxProgress, kProgressSteps - 1);  // 60 pages: wrapped once
+  EXPECT_EQ(w.controller->Progress(), 0);
+  EXPECT_EQ(w.view.closes, 1);
+  EXPECT_EQ(w.dialogs.folders.size(), 1u);
+  EXPECT_TRUE(w.controller->RequestClose());
+}
+
+TEST(FlashWindowLogic, DamagedTableIsReportedAtOpenAndByCommands) {
+  TempDir dir;
+  const std::string image = dir.File("m.img");
+  {
+    auto module = MakeModule(0x90, image);
+    auto fat = MakeFat(*module);
+    ASSERT_EQ(fat->StoreNamed(Pattern(5, 1), "A", 1.0), kFatDone);
+    TFileEntry entry = fat->ReadEntry(9);
+    entry.NextOffset = 9;
+    ASSERT_TRUE(fat->WriteEntry(9, entry));
+  }
+  Window w(0, false, "sim:" + image + ",busy=0");
+  ASSERT_EQ(w.dialogs.messages.size(), 1u);
+  EXPECT_NE(w.dialogs.messages[0].text.find("damaged"), std::string::npos);
+  EXPECT_EQ(w.Names(), std::vector<std::string>{"A"});
+  w.controller->PackSpace();
+  ASSERT_EQ(w.dialogs.messages.size(), 2u);
+  EXPECT_NE(w.dialogs.messages[1].text.find("damaged"), std::string::npos);
+}

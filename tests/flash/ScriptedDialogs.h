@@ -1,0 +1,52 @@
+#pragma once
+// Message boxes and file dialogs with scripted answers, for the window's
+// logic and the window itself.
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "flash/FlashController.h"
+
+namespace banvero::test {
+
+struct ShownMessage {
+  std::string text;
+  std::string caption;
+  TFlashButtons buttons;
+  TFlashIcon icon;
+};
+
+class ScriptedDialogs : public TFlashDialogs {
+ public:
+  std::deque<TFlashAnswer> answers;  // for questions; an empty queue answers No/Cancel
+  std::deque<std::string> files;     // chosen files; "" cancels the dialog
+  std::vector<ShownMessage> messages;
+  std::vector<std::string> folders;  // the folder each file dialog opened in
+  std::vector<std::string> offeredNames;
+
+  TFlashAnswer Message(const std::string& text, const std::string& caption, TFlashButtons buttons,
+                       TFlashIcon icon) override {
+    messages.push_back({text, caption, buttons, icon});
+    if (buttons == TFlashButtons::Ok) return TFlashAnswer::Ok;
+    if (answers.empty()) return buttons == TFlashButtons::YesNo ? TFlashAnswer::No : TFlashAnswer::Cancel;
+    const TFlashAnswer answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  bool ChooseFileToStore(const std::string& folder, std::string& path) override { return Choose(folder, path); }
+  bool ChooseRestoreTarget(const std::string& folder, const std::string& name, std::string& path) override {
+    offeredNames.push_back(name);
+    return Choose(folder, path);
+  }
+
+ private:
+  bool Choose(const std::string& folder, std::string& path) {
+    folders.push_back(folder);
+    if (files.empty()) return false;
+    path = files.front();
+    files.pop_front();
+    return !path.empty();
+  }
+};
+
+}  // namespace banvero::test
