@@ -29,7 +29,7 @@ TReadParser::Step TReadParser::Refill() {
 
 TReadParser::Step TReadParser::Advance() {
   ++position_;
-  if (++consumed_ > kMaxReadStreamBytes) return Step::Overflow;
+  if (++consumed_ >= kMaxReadStreamBytes) return Step::Overflow;
   return position_ == buffer_.size() ? Refill() : Step::Ok;
 }
 

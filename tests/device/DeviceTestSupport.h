@@ -167,13 +167,14 @@ class WirePeer {
     std::lock_guard lock(mutex_);
     return arrivals_;
   }
-  // Waits until no byte came for `quietMs`.
+  // Waits until no byte came for `quietMs`, counted from the call at the earliest.
   void WaitQuiet(int quietMs) {
+    const auto called = Clock::now();
     for (;;) {
-      Clock::time_point last;
+      Clock::time_point last = called;
       {
         std::lock_guard lock(mutex_);
-        last = arrivals_.empty() ? Clock::time_point{} : arrivals_.back().at;
+        if (!arrivals_.empty()) last = std::max(last, arrivals_.back().at);
       }
       if (MillisecondsSince(last) >= quietMs) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
