@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# install_test.sh BUILD_DIR EXPECTED_PATH...
-# Installs the build into a temporary prefix, checks that the expected files
-# and links are there and free of build-tree run paths, and starts the
-# installed programs from the prefix.
+# install_test.sh BUILD_DIR EXPECTED_LIST PROGRAM...
+# Installs the build into a temporary prefix, checks that the files of
+# EXPECTED_LIST (one path below the prefix per line) and each PROGRAM with its
+# link in bin/ are there, free of run paths into the build tree, and starts
+# the installed programs from the prefix.
 set -uo pipefail
 build=$1
-shift
+expected_list=$2
+shift 2
+programs=("$@")
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/banvero-install-XXXXXX")
 prefix="$scratch/prefix"
 editor_pid=
+board_pid=
 cleanup() {
   [[ -n "$editor_pid" ]] && kill "$editor_pid" 2>/dev/null
+  [[ -n "$board_pid" ]] && kill "$board_pid" 2>/dev/null
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -27,7 +32,13 @@ else
   exit 1
 fi
 
-for path in "$@"; do
+[[ -s "$expected_list" ]] || { echo "FAIL: no list of expected files ($expected_list)"; exit 1; }
+mapfile -t expected < <({
+  cat "$expected_list"
+  for program in "${programs[@]}"; do printf 'lib/banvero/%s\nbin/%s\n' "$program" "$program"; done
+} | sort -u)
+for path in "${expected[@]}"; do
+  [[ -n "$path" ]] || continue
   if [[ -e "$prefix/$path" ]]; then pass "$path"; else fail "$path is missing"; fi
   if [[ "$path" == bin/* ]]; then
     target=$(readlink "$prefix/$path")
@@ -68,6 +79,24 @@ if [[ "$tip" == *'Designed for "Library ModBus 1x12 via RS-232".' ]]; then
   pass "installed banvero-cli info"
 else
   fail "installed banvero-cli info: $tip"
+fi
+
+# The board simulator, when it is part of the build: its first line names its pseudo-terminal.
+if [[ -x "$prefix/bin/banvero-board" ]]; then
+  "$prefix/bin/banvero-board" --library 0 >"$scratch/board.out" 2>&1 &
+  board_pid=$!
+  for _ in $(seq 30); do
+    [[ -s "$scratch/board.out" ]] && break
+    sleep 0.1
+  done
+  if head -n 1 "$scratch/board.out" | grep -q '^/dev/'; then
+    pass "installed banvero-board opened $(head -n 1 "$scratch/board.out")"
+  else
+    fail "installed banvero-board: $(head -c 500 "$scratch/board.out")"
+  fi
+  kill "$board_pid" 2>/dev/null
+  wait "$board_pid" 2>/dev/null
+  board_pid=
 fi
 
 # The editor, when it is part of the build: it must start on the offscreen
