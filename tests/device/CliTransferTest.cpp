@@ -1,0 +1,123 @@
+// banvero-cli program, read and settime as processes against banvero-board
+// processes on pseudo-terminals: the user's view of the device link.
+#include <gtest/gtest.h>
+
+#include "DeviceTestSupport.h"
+#include "support/RunProcess.h"
+
+namespace banvero::test {
+namespace {
+
+class CliTransfer : public ::testing::Test {
+ protected:
+  void SetUp() override { ini_ = dir_.Write("Banvero.ini", "[Common]\nAnswerDelay=40\n"); }
+
+  std::string SaveDocument(const std::string& name, int library,
+                           const std::vector<std::pair<int, std::string>>& commands) {
+    TStrokeArray document;
+    Fill(document, library, commands);
+    const std::string file = dir_.File(name);
+    EXPECT_EQ(document.SaveToFile(0, file), 0);
+    return file;
+  }
+  std::unique_ptr<BoardProcess> StartBoard(std::vector<std::string> args) {
+    return std::make_unique<BoardProcess>(args, dir_.File("events-" + std::to_string(++boards_) + ".log"));
+  }
+  ProcessResult Cli(std::vector<std::string> args) {
+    args.push_back("--ini");
+    args.push_back(ini_);
+    return RunProgram(ProgramPath("banvero-cli"), args);
+  }
+
+  TempDir dir_;
+  std::string ini_;
+  int boards_ = 0;
+};
+
+TEST_F(CliTransfer, AStringFileGoesToTheBoardAndComesBackByteForByte) {
+  for (const int library : {0, 1, 2, 6, 9}) {
+    const std::string file = SaveDocument("in" + std::to_string(library) + ".$$$", library,
+                                          {{20, "HELLO"}, {9, "3"}, {255, "ABC"}, {5, ""}, {13, "flash"}});
+    auto board = StartBoard({"--library", std::to_string(library), "--address", "2"});
+    ProcessResult run = Cli({"program", file, "--port", board->Path(), "--address", "2"});
+    ASSERT_EQ(run.status, 0) << library << ": " << run.err;
+    const std::string out = dir_.File("out" + std::to_string(library) + ".$$$");
+    run = Cli({"read", out, "--port", board->Path(), "--library", std::to_string(library), "--address", "2"});
+    ASSERT_EQ(run.status, 0) << library << ": " << run.err;
+    EXPECT_EQ(ReadBytes(out), ReadBytes(file)) << library;
+  }
+}
+
+TEST_F(CliTransfer, ModBusAndProtocol5CBoardsTakeTheProgramAndTheClock) {
+  for (const int library : {3, 12}) {
+    const std::string file = SaveDocument("f" + std::to_string(library) + ".$$$", library, {{255, std::string(600, 'w')}});
+    auto board = StartBoard({"--library", std::to_string(library), "--address", "4"});
+    EXPECT_EQ(Cli({"program", file, "--port", board->Path(), "--address", "4"}).status, 0) << library;
+    EXPECT_EQ(Cli({"settime", "--port", board->Path(), "--library", std::to_string(library), "--address", "4"}).status, 0);
+    const auto events = board->Events(2);
+    ASSERT_EQ(events.size(), 2u) << library;
+    EXPECT_EQ(events[0]["event"], "program");
+    EXPECT_TRUE(events[0]["ok"].get<bool>()) << events[0].dump();
+    EXPECT_EQ(events[1]["event"], "clock");
+    EXPECT_TRUE(events[1]["ok"].get<bool>()) << events[1].dump();
+  }
+}
+
+TEST_F(CliTransfer, TheSecondBoardOfADoubleBoardGetsTheCompanionFile) {
+  const std::string file = SaveDocument("double.$$$", 5, {{255, "left"}});
+  SaveDocument("double.$$1", 5, {{255, "right"}});
+  auto board = StartBoard({"--library", "5", "--address", "2"});
+  const ProcessResult run = Cli({"program", file, "--port", board->Path(), "--address", "1", "--address2", "2"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const auto events = board->Events(1);
+  ASSERT_EQ(events.size(), 1u) << "the board at address 2 hears only its own program";
+  EXPECT_EQ(events[0]["stream"], "7269676874" "0000");
+
+  const ProcessResult same = Cli({"program", file, "--port", board->Path(), "--address", "2", "--address2", "2"});
+  EXPECT_EQ(same.status, 2);
+  EXPECT_NE(same.err.find("The addresses of devices should be various."), std::string::npos) << same.err;
+}
+
+TEST_F(CliTransfer, FailuresAreOneClearLine) {
+  const std::string file = SaveDocument("x.$$$", 0, {{255, "x"}});
+  ProcessResult run = Cli({"program", file, "--port", dir_.File("no-such-tty")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("COM-Port not Present or Busy."), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("no-such-tty"), std::string::npos) << run.err;
+
+  auto silent = StartBoard({"--library", "0", "--silent"});
+  run = Cli({"program", file, "--port", silent->Path(), "--address", "1"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("Device not Respond."), std::string::npos) << run.err;
+
+  TsComPort holder;
+  holder.SetPortName(silent->Path());
+  ASSERT_TRUE(holder.Open());
+  run = Cli({"settime", "--port", silent->Path(), "--library", "0"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("in use"), std::string::npos) << run.err;
+
+  run = Cli({"read", dir_.File("r.$$$"), "--port", silent->Path(), "--library", "3"});
+  EXPECT_EQ(run.status, 2) << "ModBus boards cannot be read";
+}
+
+TEST_F(CliTransfer, AFailedReadLeavesTheOutputFileAlone) {
+  auto board = StartBoard({"--library", "1", "--address", "1"});  // holds no program: a bare "%" answer
+  const std::string out = dir_.Write("keep.$$$", "precious");
+  const ProcessResult run = Cli({"read", out, "--port", board->Path(), "--library", "1", "--address", "1"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("Device not Respond."), std::string::npos) << run.err;
+  EXPECT_EQ(ReadBytes(out), "precious");
+}
+
+TEST_F(CliTransfer, ComNumbersComeFromThePortsSection) {
+  auto board = StartBoard({"--library", "6", "--address", "1"});
+  ini_ = dir_.Write("Ports.ini", "[Common]\nAnswerDelay=40\n[Ports]\nCOM3=" + board->Path() + "\n");
+  const std::string file = SaveDocument("com.$$$", 6, {{255, "via COM3"}});
+  const ProcessResult run = Cli({"program", file, "--port", "COM3", "--address", "1"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(board->Events(1).size(), 1u);
+}
+
+}  // namespace
+}  // namespace banvero::test

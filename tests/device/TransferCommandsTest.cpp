@@ -1,0 +1,151 @@
+// Program Device, Read Device and Synchronize Time as commands: settings,
+// both boards of a double board, equal addresses, a port that does not open,
+// and the messages each outcome leads to.
+#include <gtest/gtest.h>
+
+#include "DeviceTestSupport.h"
+#include "device/TermiosSpeed.h"
+#include "device/TransferCommands.h"
+
+namespace banvero::test {
+namespace {
+
+// Where each simple-protocol handshake begins on the wire: (address byte, request).
+std::vector<std::pair<int, int>> Handshakes(const ByteList& wire) {
+  std::vector<std::pair<int, int>> found;
+  for (std::size_t i = 0; i + 2 < wire.size(); ++i) {
+    if (wire[i] == 0xCC && (wire[i + 2] == 0x24 || wire[i + 2] == 0x44) && wire[i + 1] != 0x00) {
+      found.emplace_back(wire[i + 1], wire[i + 2]);
+      i += 2;
+    }
+  }
+  return found;
+}
+
+struct Rig {
+  explicit Rig(const std::string& path) : port_rig(path, &settings) {
+    control = std::make_unique<TTransferControl>(
+        port_rig.port, &settings,
+        TTransferView{{}, [this] { ++starts; }, {}, [this] { ++ends; }});
+  }
+  MapSettings settings;
+  PortRig port_rig;
+  std::unique_ptr<TTransferControl> control;
+  int starts = 0;
+  int ends = 0;
+};
+
+TEST(TransferCommands, ADoubleBoardProgramsBothBoardsWithTheirAddresses) {
+  WirePeer peer;
+  Rig rig(peer.Path());
+  TStrokeArray main, second;
+  Fill(main, 4, {{255, "first"}});
+  Fill(second, 4, {{255, "second"}});
+  const TTransferOutcome outcome = RunProgramDevice(*rig.control, main, &second, 1, 2);
+  peer.WaitQuiet(60);
+  EXPECT_TRUE(outcome.Succeeded());
+  ASSERT_EQ(outcome.boards.size(), 2u);
+  EXPECT_EQ(outcome.boards[1].document, 1);
+  EXPECT_EQ(Handshakes(peer.Received()), (std::vector<std::pair<int, int>>{{0xCD, 0x24}, {0xCE, 0x24}}));
+  EXPECT_TRUE(OutcomeMessages(TTransferCommand::ProgramDevice, outcome).empty());
+  EXPECT_EQ(rig.starts, 1);
+  EXPECT_EQ(rig.ends, 1);
+  EXPECT_FALSE(rig.port_rig.port.Connected()) << "the port is open only for the command";
+}
+
+TEST(TransferCommands, EqualAddressesStopBeforeTheSecondBoard) {
+  WirePeer peer;
+  Rig rig(peer.Path());
+  TStrokeArray main, second;
+  Fill(main, 7, {{255, "first"}});
+  Fill(second, 7, {{255, "second"}});
+  const TTransferOutcome outcome = RunProgramDevice(*rig.control, main, &second, 3, 3);
+  peer.WaitQuiet(60);
+  EXPECT_EQ(outcome.boards.size(), 1u) << "the first board is programmed";
+  EXPECT_EQ(OutcomeMessages(TTransferCommand::ProgramDevice, outcome), (std::vector<int>{18}));
+  EXPECT_EQ(Handshakes(peer.Received()).size(), 1u);
+}
+
+TEST(TransferCommands, NothingHappensForAnEmptyDocumentAndAMissingPortIsMessageZero) {
+  TStrokeArray main;
+  main.SetLibrary(0);
+  Rig rig("/nonexistent/port");
+  TTransferOutcome outcome = RunProgramDevice(*rig.control, main, nullptr, 0, 0);
+  EXPECT_FALSE(outcome.ran);
+  EXPECT_TRUE(OutcomeMessages(TTransferCommand::ProgramDevice, outcome).empty());
+
+  main.Add(255, "x");
+  outcome = RunProgramDevice(*rig.control, main, nullptr, 0, 0);
+  EXPECT_TRUE(outcome.ran);
+  EXPECT_FALSE(outcome.opened);
+  EXPECT_EQ(outcome.openError.kind, TPortErrorKind::Missing);
+  EXPECT_EQ(OutcomeMessages(TTransferCommand::ProgramDevice, outcome), (std::vector<int>{0}));
+  EXPECT_EQ(rig.starts, 0) << "no progress display without a port";
+}
+
+TEST(TransferCommands, SynchronizeTimeSetsTheSecondBoardOnlyWhileItsDocumentIsEmpty) {
+  for (const bool secondHasCommands : {false, true}) {
+    WirePeer peer;
+    Rig rig(peer.Path());
+    TStrokeArray main, second;
+    Fill(main, 5, {{255, "first"}});
+    second.SetLibrary(5);
+    if (secondHasCommands) second.Add(255, "x");
+    const TTransferOutcome outcome = RunSynchronizeTime(*rig.control, main, &second, 1, 2);
+    peer.WaitQuiet(60);
+    EXPECT_EQ(outcome.boards.size(), secondHasCommands ? 1u : 2u);
+    EXPECT_EQ(Handshakes(peer.Received()).size(), secondHasCommands ? 1u : 2u);
+    EXPECT_EQ(rig.starts, 0) << "setting the clock shows no progress";
+  }
+}
+
+TEST(TransferCommands, SettingsChooseSpeedAndFrameFields) {
+  WirePeer peer;
+  Rig rig(peer.Path());
+  rig.settings.Set("Common", "PortSpeed", "4");  // 2400 bit/s
+  rig.settings.Set("Common", "ReservedByte", "lots");
+  rig.settings.Set("Common", "SlujPhraze", " 7 ");
+  TStrokeArray main;
+  Fill(main, 3, {{255, "x"}});
+  const TTransferOutcome outcome = RunProgramDevice(*rig.control, main, nullptr, 0, 0);
+  peer.WaitQuiet(60);
+  EXPECT_TRUE(outcome.Succeeded());
+  EXPECT_EQ(ReadLineRate(peer.Terminal().Keeper()), 2400);
+  const ByteList wire = peer.Received();
+  ASSERT_GE(wire.size(), 11u);
+  EXPECT_EQ(wire[8], 7) << "service byte";
+  EXPECT_EQ(wire[9], 128) << "a reserved byte that is no number gives 128";
+}
+
+TEST(TransferCommands, ResultsBecomeTheEditorsMessages) {
+  TTransferOutcome outcome;
+  outcome.ran = outcome.opened = true;
+  outcome.boards = {{0, 1, 1}, {1, 2, 2}};
+  EXPECT_EQ(OutcomeMessages(TTransferCommand::ProgramDevice, outcome), (std::vector<int>{2, 1}));
+  EXPECT_EQ(OutcomeMessages(TTransferCommand::ReadDevice, outcome), (std::vector<int>{2, 1}));
+  EXPECT_EQ(OutcomeMessages(TTransferCommand::SynchronizeTime, outcome), (std::vector<int>{0, 0}));
+  outcome.boards = {{0, 1, 0}};
+  EXPECT_TRUE(outcome.Succeeded());
+  EXPECT_TRUE(OutcomeMessages(TTransferCommand::SynchronizeTime, outcome).empty());
+}
+
+TEST(TransferCommands, ReadDeviceLeavesTheReadCommandsModified) {
+  board::TBoardOptions options;
+  options.library = 6;
+  options.address = 2;
+  options.program = {'h', 'i', 0, 0};
+  options.hasProgram = true;
+  PtyBoardThread board(options);
+  Rig rig(board.Path());
+  TStrokeArray main;
+  Fill(main, 6, {{255, "old"}});
+  const TTransferOutcome outcome = RunReadDevice(*rig.control, main, 2);
+  EXPECT_TRUE(outcome.Succeeded());
+  ASSERT_EQ(main.Count(), 1);
+  EXPECT_EQ(main.GetStoredText(0), "hi");
+  EXPECT_TRUE(main.Modified());
+  EXPECT_EQ(rig.ends, 1);
+}
+
+}  // namespace
+}  // namespace banvero::test

@@ -1,0 +1,107 @@
+// The transfer hooks without a window: the answer delay read anew and
+// clamped, the queue waited for (in sleeps, with the pump running), RTS,
+// progress, and a line that fails under the hooks.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include "DeviceTestSupport.h"
+#include "device/SimulatedUart.h"
+
+namespace banvero::test {
+namespace {
+
+long CpuMicroseconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_THREAD, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000L + usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+}
+
+TEST(TransferControl, AnswerDelayIsReadEachTimeAndKeptIn40To1000) {
+  Pty pty;
+  MapSettings settings;
+  PortRig rig(pty.Path(), &settings);
+  int pumps = 0;
+  TTransferControl control(rig.port, &settings, {[&] { ++pumps; }, {}, {}, {}});
+  ASSERT_TRUE(rig.port.Open());
+  struct Case {
+    const char* value;  // nullptr: the key is missing
+    long waited;
+  };
+  for (const Case& c : std::vector<Case>{{nullptr, 50}, {"5", 40}, {"5000", 1000}, {"300", 300}}) {
+    if (c.value != nullptr) settings.Set("Common", "AnswerDelay", c.value);
+    pumps = 0;
+    const auto start = Clock::now();
+    EXPECT_TRUE(control.Answer().empty());
+    const long elapsed = MillisecondsSince(start);
+    EXPECT_GE(elapsed, c.waited + 10) << (c.value ? c.value : "missing");
+    EXPECT_LT(elapsed, c.waited + 10 + 150) << (c.value ? c.value : "missing");
+    EXPECT_GE(pumps, static_cast<int>(c.waited / 25)) << "the window keeps painting while it waits";
+  }
+}
+
+TEST(TransferControl, TheAnswerIsWhatArrivedDuringTheDelay) {
+  WirePeer peer([](WirePeer& p, const ByteList& all) {
+    if (all.size() == 3) p.Send({0xCC, 0xCD, 0x55});
+  });
+  PortRig rig(peer.Path());
+  ASSERT_TRUE(rig.port.Open());
+  const std::uint8_t hello[3] = {0xCC, 0xCD, 0x24};
+  EXPECT_EQ(rig.control.Send(hello, 3), 0);
+  const auto answer = rig.control.Answer();
+  EXPECT_EQ(ByteList(answer.begin(), answer.end()), (ByteList{0xCC, 0xCD, 0x55}));
+}
+
+// A far end that takes everything and says nothing.
+class Sink : public TUartPeer {
+ public:
+  void Receive(std::uint8_t, TLineTime) override { ++received; }
+  void Collect(TLineTime, std::vector<TTimedByte>&) override {}
+  int received = 0;
+};
+
+TEST(TransferControl, EachSendWaitsForTheQueueBySleepingNotSpinning) {
+  Sink sink;
+  TsComPort port;
+  port.SetLineOpener([&](TPortError&) { return std::make_unique<TSimulatedUart>(sink); });
+  port.SetComPortSpeed(br1200);
+  MapSettings settings;
+  TTransferControl control(port, &settings);
+  ASSERT_TRUE(port.Open());
+  const ByteList block(30, 0x41);
+  ASSERT_EQ(control.Send(block.data(), static_cast<int>(block.size())), 0);
+  const auto start = Clock::now();
+  const long cpuStart = CpuMicroseconds();
+  ASSERT_EQ(control.Send(block.data(), 1), 0);
+  const long waited = MillisecondsSince(start);
+  const long cpu = (CpuMicroseconds() - cpuStart) / 1000;
+  // 29 characters of 8.3 ms were still waiting.
+  EXPECT_GE(waited, 230);
+  EXPECT_LT(waited, 400);
+  EXPECT_LT(cpu, waited / 10) << "waiting must not keep a core busy";
+}
+
+TEST(TransferControl, ProgressIsBroughtInto0To100) {
+  Pty pty;
+  TsComPort port;
+  std::vector<int> shown;
+  TTransferControl control(port, nullptr, {{}, {}, [&](int p) { shown.push_back(p); }, {}});
+  control.Progress(-5);
+  control.Progress(42);
+  control.Progress(250);
+  EXPECT_EQ(shown, (std::vector<int>{0, 42, 100}));
+}
+
+TEST(TransferControl, SendFailsAtOnceWhenTheFarEndIsGone) {
+  Pty pty;
+  PortRig rig(pty.Path());
+  ASSERT_TRUE(rig.port.Open());
+  pty.CloseKeeper();
+  pty.CloseMaster();
+  const ByteList bytes(50, 1);
+  const auto start = Clock::now();
+  EXPECT_NE(rig.control.Send(bytes.data(), 50), 0);
+  EXPECT_LT(MillisecondsSince(start), 500);
+}
+
+}  // namespace
+}  // namespace banvero::test
