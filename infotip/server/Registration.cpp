@@ -65,9 +65,9 @@ std::string VersionText() {
 HRESULT RegisterServer() {
   try {
     std::string serverPath;
-    const bool done = RegisterTypeLibrary() &&                                     //
-                      SetClassesValue(kClassKey, nullptr, kClassDescription) &&  //
-                      InprocServerPath(serverPath) &&                              //
+    const bool done = RegisterTypeLibrary() &&
+                      SetClassesValue(kClassKey, nullptr, kClassDescription) &&
+                      InprocServerPath(serverPath) &&
                       SetClassesValue(kClassKey + "\\InprocServer32", nullptr, serverPath) &&
                       SetClassesValue(kClassKey + "\\InprocServer32", "ThreadingModel", kThreadingModel) &&
                       SetClassesValue(kProgId, nullptr, kClassDescription) &&

@@ -33,6 +33,7 @@ cleanup() {
   rm -rf "$scratch"
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
 
 failures=0
 fail() {
@@ -42,12 +43,15 @@ fail() {
 pass() { echo "ok: $*"; }
 
 [[ -n "$wine" ]] || { echo "wine is not installed"; exit 1; }
+[[ -x "$cli" ]] || { echo "FAIL: no banvero-cli at $cli"; exit 1; }
+# Every Wine program is bounded, so a hang ends in a failure and a clean-up, not a killed test.
+wine_run() { timeout 60 "$wine" "$@"; }
 
 # Windows path of a Unix path (the Z: drive maps /).
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
 echo "-- wine prefix in $WINEPREFIX"
-"$wine" wineboot -i >"$scratch/wineboot.log" 2>&1 || { cat "$scratch/wineboot.log"; fail "wineboot"; exit 1; }
+wine_run wineboot -i >"$scratch/wineboot.log" 2>&1 || { cat "$scratch/wineboot.log"; fail "wineboot"; exit 1; }
 echo "   prefix ready after $((SECONDS - started)) s"
 
 # The DLL goes into a folder with a blank, as under "Program Files".
@@ -66,9 +70,9 @@ clsid_key="HKCR\\CLSID\\$clsid"
 reg_value() {
   local output
   if [[ $# -eq 2 ]]; then
-    output=$("$wine" reg query "$1" /v "$2" 2>/dev/null) || return 1
+    output=$(wine_run reg query "$1" /v "$2" 2>/dev/null) || return 1
   else
-    output=$("$wine" reg query "$1" /ve 2>/dev/null) || return 1
+    output=$(wine_run reg query "$1" /ve 2>/dev/null) || return 1
   fi
   printf '%s\n' "$output" | tr -d '\r' | awk '/REG_SZ/ { sub(/^.*REG_SZ[ \t]+/, ""); print; exit }'
 }
@@ -77,10 +81,10 @@ expect_value() {  # KEY VALUE-NAME-OR-EMPTY EXPECTED
   if [[ -n "$2" ]]; then actual=$(reg_value "$1" "$2"); else actual=$(reg_value "$1"); fi
   if [[ "$actual" == "$3" ]]; then pass "$1 ${2:-(default)} = $3"; else fail "$1 ${2:-(default)}: '$actual', expected '$3'"; fi
 }
-key_exists() { "$wine" reg query "$1" >/dev/null 2>&1; }
+key_exists() { wine_run reg query "$1" >/dev/null 2>&1; }
 
 echo "-- regsvr32"
-if "$wine" regsvr32 /s "$dll_win" >/dev/null 2>&1; then pass "regsvr32"; else fail "regsvr32"; fi
+if wine_run regsvr32 /s "$dll_win" >/dev/null 2>&1; then pass "regsvr32"; else fail "regsvr32"; fi
 
 expect_value "$clsid_key" "" "BanveroInfoTip Object"
 expect_value "$clsid_key\\InprocServer32" "ThreadingModel" "Apartment"
@@ -92,8 +96,10 @@ expect_value "HKCR\\$progid\\Clsid" "" "$clsid"
 expect_value "HKCR\\TypeLib\\$libid\\1.0" "" "Project1 Library"
 expect_value "HKCR\\Interface\\$iid\\TypeLib" "" "$libid"
 server_path=$(reg_value "$clsid_key\\InprocServer32")
-if [[ -n "$server_path" && "$server_path" != *" "* && "${server_path^^}" == *.DLL ]]; then
-  pass "InprocServer32 is the short path $server_path"
+server_unix=$(wine_run winepath -u "$server_path" 2>/dev/null | tr -d '\r')
+if [[ -n "$server_path" && "$server_path" != *" "* && -n "$server_unix" &&
+  "$(readlink -f "$server_unix")" == "$(readlink -f "$install_dir/BV_InfoTip.dll")" ]]; then
+  pass "InprocServer32 is the short path $server_path of the DLL"
 else
   fail "InprocServer32 '$server_path' should be the short form of $dll_win"
 fi
@@ -128,7 +134,7 @@ cases=(
 for entry in "${cases[@]}"; do
   name=${entry%%|*}
   expected=${entry#*|}
-  from_dll=$("$wine" "$client" tip "$(winpath "$files/$name")" 2>&1 | tr '\n' '/')
+  from_dll=$(wine_run "$client" tip "$(winpath "$files/$name")" 2>&1 | tr '\n' '/')
   from_cli=$("$cli" info "$files/$name" 2>/dev/null | tr '\n' '/')
   from_dll=${from_dll%/}
   from_cli=${from_cli%/}
@@ -144,7 +150,7 @@ done
 tip_is_empty() {
   local label=$1 output
   shift
-  if output=$("$wine" "$client" "$@" 2>&1) && [[ -z "$output" ]]; then pass "$label: empty tip"; else fail "$label: '$output'"; fi
+  if output=$(wine_run "$client" "$@" 2>&1) && [[ -z "$output" ]]; then pass "$label: empty tip"; else fail "$label: '$output'"; fi
 }
 
 # A file held open without sharing by another program.
@@ -152,7 +158,7 @@ tip_is_empty "locked file" tip-locked "$(winpath "$files/rs485.\$\$\$")"
 
 # A name with no form in the ANSI code page (1252 here): the file exists, the tip is empty.
 cp "$files/rs485.\$\$\$" "$files/日本.\$\$\$"
-if "$wine" "$client" exists "$(winpath "$files/日本.\$\$\$")"; then
+if wine_run "$client" exists "$(winpath "$files/日本.\$\$\$")"; then
   tip_is_empty "name outside the ANSI code page" tip "$(winpath "$files/日本.\$\$\$")"
 else
   fail "the client does not see $files/日本.\$\$\$"
@@ -166,7 +172,7 @@ tip_is_empty "best-fit name not followed" tip "$(winpath "$files/ā.\$\$\$")"
 huge="$files/huge.\$\$\$"
 if truncate -s 5G "$huge" 2>/dev/null; then
   printf 'AL\x03' >>"$huge"
-  from_dll=$("$wine" "$client" tip "$(winpath "$huge")" 2>&1 | tr '\n' '/')
+  from_dll=$(wine_run "$client" tip "$(winpath "$huge")" 2>&1 | tr '\n' '/')
   expected='Banvero string File/File Size: 1073741827 Bytes./Designed for "Library ModBus 1x12 via RS-232"./'
   if [[ "$from_dll" == "$expected" ]]; then pass "5 GiB file: $from_dll"; else fail "5 GiB file: '$from_dll'"; fi
   rm -f "$huge"
@@ -175,7 +181,7 @@ else
 fi
 
 echo "-- type library"
-typelib=$("$wine" "$client" typelib 2>&1 | tr -d '\r')
+typelib=$(wine_run "$client" typelib 2>&1 | tr -d '\r')
 for line in 'library BV_InfoTip 1.0 | Project1 Library' \
   'interface IBanveroInfoTip | Dispatch interface for BanveroInfoTip Object' \
   'coclass BanveroInfoTip | BanveroInfoTip Object'; do
@@ -183,7 +189,7 @@ for line in 'library BV_InfoTip 1.0 | Project1 Library' \
 done
 
 echo "-- COM contract of the DLL and the object"
-if checks=$("$wine" "$client" checks "$dll_win" "$(winpath "$files/rs485.\$\$\$")" 2>&1); then
+if checks=$(wine_run "$client" checks "$dll_win" "$(winpath "$files/rs485.\$\$\$")" 2>&1); then
   pass "$(tail -n 1 <<<"$checks")"
 else
   echo "$checks"
@@ -192,21 +198,21 @@ fi
 
 echo "-- the shell folder asks for IQueryInfo through the .\$\$\$ binding"
 shell_file=$(winpath "$files/rs485.\$\$\$")
-if "$wine" "$client" shell-tip "$shell_file" >/dev/null 2>&1; then
+if wine_run "$client" shell-tip "$shell_file" >/dev/null 2>&1; then
   fail "the shell gave a tip before the .\$\$\$ binding was written"
 fi
-"$wine" reg add "HKCR\\.\$\$\$\\shellex\\{00021500-0000-0000-C000-000000000046}" /ve /d "$clsid" /f >/dev/null 2>&1 ||
+wine_run reg add "HKCR\\.\$\$\$\\shellex\\{00021500-0000-0000-C000-000000000046}" /ve /d "$clsid" /f >/dev/null 2>&1 ||
   fail "writing the .\$\$\$ shellex key"
-from_shell=$("$wine" "$client" shell-tip "$shell_file" 2>&1 | tr '\n' '/')
+from_shell=$(wine_run "$client" shell-tip "$shell_file" 2>&1 | tr '\n' '/')
 expected='Banvero string File/File Size: 5 Bytes./Designed for "2x16 Library via RS-485"./'
 if [[ "$from_shell" == "$expected" ]]; then pass "shell folder tip: $from_shell"; else fail "shell folder tip: '$from_shell'"; fi
 
 echo "-- regsvr32 /u"
-if "$wine" regsvr32 /s /u "$dll_win" >/dev/null 2>&1; then pass "regsvr32 /u"; else fail "regsvr32 /u"; fi
+if wine_run regsvr32 /s /u "$dll_win" >/dev/null 2>&1; then pass "regsvr32 /u"; else fail "regsvr32 /u"; fi
 for key in "$clsid_key" "HKCR\\$progid" "HKCR\\TypeLib\\$libid" "HKCR\\Interface\\$iid"; do
   if key_exists "$key"; then fail "$key is still there"; else pass "$key removed"; fi
 done
-if "$wine" regsvr32 /s /u "$dll_win" >/dev/null 2>&1; then
+if wine_run regsvr32 /s /u "$dll_win" >/dev/null 2>&1; then
   fail "unregistering twice should report E_FAIL"
 else
   pass "unregistering twice reports a failure"
