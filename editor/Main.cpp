@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QTimer>
+#include <QToolTip>
 #include <QToolBar>
 #include <QWindow>
 
@@ -102,6 +103,14 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
   ready_ = true;
   UpdateLibraryView();
   UpdateCommandState(kChangeContent);
+  // Hints 15 percent darker than the platform's, once per process.
+  static bool hintsDarkened = false;
+  if (!hintsDarkened) {
+    hintsDarkened = true;
+    QPalette hints = QToolTip::palette();
+    hints.setColor(QPalette::ToolTipBase, DarkerBy(hints.color(QPalette::ToolTipBase), 15));
+    QToolTip::setPalette(hints);
+  }
   LeaveBusyLock(true);
   ClockTick();
   grid1_->installEventFilter(this);

@@ -3,6 +3,8 @@
 #include <QActionGroup>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QKeySequence>
@@ -182,7 +184,10 @@ void TMainForm::CreateActions() {
   const std::string helpName = Tr("Banvero.html");
   const QString helpFile = QString::fromStdString(options_.programFolder + helpName);
   const QString helpFile2 = QString::fromStdString(options_.programFolder + "Help/" + helpName);
-  Action("Help")->setEnabled(QFileInfo::exists(helpFile) || QFileInfo::exists(helpFile2));
+  const QString help = QFileInfo::exists(helpFile) ? helpFile : helpFile2;
+  Action("Help")->setEnabled(QFileInfo::exists(help));
+  connect(Action("Help"), &QAction::triggered, this,
+          [help] { QDesktopServices::openUrl(QUrl::fromLocalFile(help)); });
 
   for (const char* name : {"ColorMainTable", "ColorAccessPart", "ColorFilledPart"}) Action(name)->setIcon(SwatchIcon(Qt::gray));
   Action("ColorCommandFont")->setIcon(SwatchIcon(Qt::yellow));

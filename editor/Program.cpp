@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QSessionManager>
 #include <QSocketNotifier>
 #include <cstdlib>
 #include <memory>
@@ -20,6 +21,20 @@
 namespace banvero {
 
 namespace {
+
+// Unhandled errors in any event handler are dropped without a message, so a
+// fault in one command never ends the program (and never loses the document).
+class TApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (...) {
+      return false;
+    }
+  }
+};
 
 // The hand-over mailbox of the running instance, received through the event
 // loop: active outside the busy lock only.
@@ -58,10 +73,10 @@ int RunProgram(int argc, char** argv) {
 
   // The application is made only by a first instance: a second start hands
   // over its arguments and ends without touching the display.
-  std::unique_ptr<QApplication> app;
+  std::unique_ptr<TApplication> app;
   auto ensureApplication = [&] {
     if (!app) {
-      app = std::make_unique<QApplication>(argc, argv);
+      app = std::make_unique<TApplication>(argc, argv);
       QApplication::setApplicationName(QStringLiteral("Banvero"));
     }
   };
@@ -84,6 +99,12 @@ int RunProgram(int argc, char** argv) {
       form.MessengerActivation = [&messenger](bool active) { messenger.SetActive(active); };
       form.OnShutdownTimer = [] { std::_Exit(0); };
       messenger.SetActive(!form.Busy());
+      // The session is ending: tool windows and the window are asked to close
+      // (the save prompt still guards the document); the session may end.
+      QObject::connect(app.get(), &QGuiApplication::commitDataRequest, &form, [&form](QSessionManager&) {
+        if (form.OnCloseToolWindows) form.OnCloseToolWindows();
+        QMetaObject::invokeMethod(&form, &QWidget::close, Qt::QueuedConnection);
+      });
       form.show();
       QApplication::exec();
       form.MessengerActivation = nullptr;
