@@ -170,6 +170,9 @@ bool TSerialFat::ChainIsSound(const TChainWalk& walk) {
     const TFileEntry entry = ReadEntry(address);
     const std::int64_t data = DataAddress(entry);
     if (entry.Size < 0 || data < address + kFileEntrySize || data + entry.Size > Capacity()) return false;
+    // Positions with an offset past the page end are read as the end of the
+    // list by the listing; a chain that has them is not extended.
+    if (entry.DataOffset >= mem_->PageSize() || entry.NextOffset >= mem_->PageSize()) return false;
     if (i + 1 < walk.Addresses.size() && walk.Addresses[i + 1] < data + entry.Size) return false;
   }
   return true;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 namespace banvero {
@@ -114,6 +115,7 @@ bool TSimulatedModule::LoadImage(const TSimOptions& options, std::string& error)
     return false;
   }
   memory_.assign(capacity, 0xFF);
+  std::copy_n(options.Initial.begin(), std::min(options.Initial.size(), capacity), memory_.begin());
   if (fd_ >= 0) {
     const bool ok = existingSize > 0 ? ReadAllAt(fd_, memory_.data(), capacity)
                                      : WriteAllAt(fd_, memory_.data(), capacity, 0);

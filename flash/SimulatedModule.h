@@ -24,6 +24,7 @@ enum class TSimFault { None, StopAnswering, PowerCut };
 
 struct TSimOptions {
   std::string ImagePath;   // empty: memory only
+  std::vector<std::uint8_t> Initial;  // memory only: the chip's first bytes (the rest erased)
   int ChipStatus = -1;     // -1: from the size of an existing image, else kDefaultSimChip
   std::chrono::microseconds BusyTime = kDefaultSimBusy;
   TSimFault Fault = TSimFault::None;

@@ -35,8 +35,9 @@ QApplication& Application() {
   static char name[] = "flash-ui-tests";
   static char* argv[] = {name, nullptr};
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication application(argc, argv);
-  return application;
+  // Never destroyed: at exit Qt's own statics may already be gone.
+  static QApplication* application = new QApplication(argc, argv);
+  return *application;
 }
 
 std::string Str(const QString& text) { return text.toStdString(); }
