@@ -286,7 +286,11 @@ void TMainForm::DrawStatusPanel(QPainter& painter, int panel, const QRect& rect)
     bold.setBold(true);
     painter.setFont(bold);
     painter.setPen(statusSuccess_ ? QColor(Qt::blue) : QColor(Qt::yellow));
-    painter.drawText(rect, Qt::AlignCenter, statusText_);
+    // Centred when it fits; a longer text (a device path and its reason) keeps its start.
+    const QRect inner = rect.adjusted(3, 0, -3, 0);
+    const QString shown = painter.fontMetrics().elidedText(statusText_, Qt::ElideRight, inner.width());
+    const bool fits = shown == statusText_;
+    painter.drawText(inner, (fits ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter, shown);
   }
 }
 

@@ -69,8 +69,11 @@ void TMainForm::ProgressEnd() {
 void TMainForm::PresentTransferOutcome(int command, const TTransferOutcome& outcome) {
   const auto kind = static_cast<TTransferCommand>(command);
   if (outcome.ran && !outcome.opened) {
-    // Message 0 names no reason; the status line says which device and why.
-    ShowStatusMessage(QString::fromStdString(link_->LastOpenError()), false);
+    // Message 0 names no reason; the status line says which device and why,
+    // in red at first and as the panel's plain text after the next clock tick.
+    const QString reason = QString::fromStdString(link_->LastOpenError());
+    statusBar_->SetPanelText(4, reason);
+    ShowStatusMessage(reason, false);
   }
   if (kind == TTransferCommand::SynchronizeTime) {
     for (const TBoardOutcome& board : outcome.boards) {

@@ -3,10 +3,11 @@
 #include <QApplication>
 #include <QImage>
 #include <QTimer>
-#include <QFile>
+#include <cstdlib>
 #include <cstdio>
 
 #include "editor/Main.h"
+#include "editor/sProgressStatusBar.h"
 #include "shell/ScriptedMessagePresenter.h"
 #include "shell/MessageCatalogue.h"
 
@@ -23,7 +24,13 @@ int main(int argc, char** argv) {
   form.show();
   if (form.Document(0).Count() > 1) form.Grid(0)->MoveTo(2, 2);
   QApplication::processEvents();
-  fprintf(stderr, "icon exists %d grid w %d col2 %d\n", (int)QFile::exists(":/icons/new.png"), form.Grid(0)->width(), form.Grid(0)->ColumnWidth(2));
+  // With a status text in the environment the picture also shows a failure message and a transfer at 42 %.
+  if (const char* status = std::getenv("SHOT_STATUS")) {
+    form.ShowStatusMessage(QString::fromUtf8(status), false);
+    form.ProgressStart();
+    form.ProgressBar()->SetProgress(42);
+  }
+  QApplication::processEvents();
   const bool ok = form.grab().save(QString::fromLocal8Bit(argv[1]));
   banvero::SetMessagePresenter(nullptr);
   return ok ? 0 : 1;
