@@ -145,8 +145,10 @@ long TTcpLine::Read(std::uint8_t* data, std::size_t size) {
 }
 
 long TTcpLine::OutputQueue() {
+  // Bytes not yet sent, without those only waiting for their acknowledgement:
+  // counting those would make every single-byte send wait a round trip.
   int queued = 0;
-  if (lost_ || ::ioctl(fd_, SIOCOUTQ, &queued) != 0) return 0;
+  if (lost_ || ::ioctl(fd_, SIOCOUTQNSD, &queued) != 0) return 0;
   return queued;
 }
 

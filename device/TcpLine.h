@@ -1,6 +1,7 @@
 #pragma once
 // A raw TCP connection to a serial server ("tcp://host:port"): the server's
 // serial side is set up on the server, so line settings and RTS are not ours.
+// The output queue is the socket's unsent bytes (SIOCOUTQNSD).
 #include <memory>
 #include <string>
 

@@ -115,11 +115,15 @@ TPortError TTermiosLine::Configure(const TLineSettings& settings) {
 }
 
 void TTermiosLine::Purge(bool input, bool output) {
-  if (input && output) {
+  // Output is discarded only while the driver reports bytes waiting. A
+  // pseudo-terminal always reports none, and flushing it would reach into the
+  // far end's unread input: bytes an earlier program already sent.
+  const bool dropOutput = output && OutputQueue() > 0;
+  if (input && dropOutput) {
     ::tcflush(fd_, TCIOFLUSH);
   } else if (input) {
     ::tcflush(fd_, TCIFLUSH);
-  } else if (output) {
+  } else if (dropOutput) {
     ::tcflush(fd_, TCOFLUSH);
   }
 }

@@ -73,7 +73,8 @@ TEST(BadBoard, ALineClosedMidReadEndsTheReadWithWhatCame) {
   WirePeer peer([](WirePeer& p, const ByteList& all) {
     if (!EndsWith(all, kReadRequest)) return;
     p.Send({0xCC, 0xCD, 0x55, 'p', 'a', 'r', 't'});
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // After the first answer was taken (60 ms plus the answer delay), before the refill.
+    std::this_thread::sleep_for(std::chrono::milliseconds(350));
     p.Terminal().CloseKeeper();
     p.Terminal().CloseMaster();
   });
@@ -81,7 +82,7 @@ TEST(BadBoard, ALineClosedMidReadEndsTheReadWithWhatCame) {
   document.SetLibrary(2);
   const auto start = Clock::now();
   EXPECT_EQ(Read(peer.Path(), document), 0);
-  EXPECT_LT(MillisecondsSince(start), 1500);
+  EXPECT_LT(MillisecondsSince(start), 2000);
   ASSERT_EQ(document.Count(), 1);
   EXPECT_EQ(document.GetStoredText(0), "part");
 }

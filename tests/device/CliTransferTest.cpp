@@ -8,9 +8,11 @@
 namespace banvero::test {
 namespace {
 
+// The answer window is generous: the board is another process on a machine
+// that may be busy with other tests.
 class CliTransfer : public ::testing::Test {
  protected:
-  void SetUp() override { ini_ = dir_.Write("Banvero.ini", "[Common]\nAnswerDelay=40\n"); }
+  void SetUp() override { ini_ = dir_.Write("Banvero.ini", "[Common]\nAnswerDelay=300\n"); }
 
   std::string SaveDocument(const std::string& name, int library,
                            const std::vector<std::pair<int, std::string>>& commands) {
@@ -112,7 +114,7 @@ TEST_F(CliTransfer, AFailedReadLeavesTheOutputFileAlone) {
 
 TEST_F(CliTransfer, ComNumbersComeFromThePortsSection) {
   auto board = StartBoard({"--library", "6", "--address", "1"});
-  ini_ = dir_.Write("Ports.ini", "[Common]\nAnswerDelay=40\n[Ports]\nCOM3=" + board->Path() + "\n");
+  ini_ = dir_.Write("Ports.ini", "[Common]\nAnswerDelay=300\n[Ports]\nCOM3=" + board->Path() + "\n");
   const std::string file = SaveDocument("com.$$$", 6, {{255, "via COM3"}});
   const ProcessResult run = Cli({"program", file, "--port", "COM3", "--address", "1"});
   EXPECT_EQ(run.status, 0) << run.err;

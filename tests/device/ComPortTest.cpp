@@ -170,6 +170,23 @@ TEST(ComPort, ClosingKeepsEveryQueuedByte) {
   EXPECT_EQ(pty.ReadQuiet(100), data);
 }
 
+TEST(ComPort, OpeningAgainKeepsWhatTheFarEndHasNotReadYet) {
+  Pty pty;
+  // More than the far end's read buffer holds: the rest waits inside the terminal.
+  std::vector<std::uint8_t> data(12000);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i % 251 + 1);
+  {
+    TsComPort writer;
+    writer.SetPortName(pty.Path());
+    ASSERT_TRUE(writer.Open());
+    ASSERT_EQ(writer.WriteBuffer(data.data(), static_cast<int>(data.size())), 12000);
+  }
+  TsComPort next;
+  next.SetPortName(pty.Path());
+  ASSERT_TRUE(next.Open());  // purges both queues as it applies its settings
+  EXPECT_EQ(pty.ReadQuiet(100), data);
+}
+
 TEST(ComPort, AVanishedFarEndEndsWritesAtOnce) {
   Pty pty;
   TsComPort port;

@@ -258,6 +258,8 @@ class PtyBoardThread {
 struct PortRig {
   explicit PortRig(const std::string& path, const TSettingsSource* settings = nullptr)
       : control(port, settings ? settings : &defaults) {
+    // Boards on a loaded machine (parallel tests, sanitizers) may need longer to answer.
+    defaults.Set("Common", "AnswerDelay", "150");
     RegisterDeviceExchanges();
     port.SetComPortPollingDelay(0);
     port.SetOutputTimeout(200);

@@ -85,11 +85,14 @@ TEST(TcpLine, ProgramsAndReadsABoardBehindASerialServer) {
   TcpBoard server(options);
   PortRig rig(server.Url());
   TStrokeArray document;
-  Fill(document, 1, {{20, "TCP"}, {255, "line"}});
+  Fill(document, 1, {{20, "TCP"}, {255, std::string(3000, 'n')}});
   document.Transfer = rig.control.Hooks();
   ASSERT_TRUE(rig.port.Open()) << rig.port.LastError().detail;
+  const auto start = Clock::now();
   EXPECT_EQ(document.ProgramDevice(0, false, 3, 0, 128), 0);
-  EXPECT_EQ(rig.port.OutFree(), rig.port.ComPortOutBufSize()) << "SIOCOUTQ shows the queue empty once sent";
+  // Each byte waits for the one before to leave, not for its acknowledgement.
+  EXPECT_LT(MillisecondsSince(start), 1500);
+  EXPECT_EQ(rig.port.OutFree(), rig.port.ComPortOutBufSize()) << "the socket's unsent queue is empty once all went out";
   TStrokeArray back;
   back.SetLibrary(1);
   back.Transfer = rig.control.Hooks();

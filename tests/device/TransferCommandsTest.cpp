@@ -24,6 +24,7 @@ std::vector<std::pair<int, int>> Handshakes(const ByteList& wire) {
 
 struct Rig {
   explicit Rig(const std::string& path) : port_rig(path, &settings) {
+    settings.Set("Common", "AnswerDelay", "150");
     control = std::make_unique<TTransferControl>(
         port_rig.port, &settings,
         TTransferView{{}, [this] { ++starts; }, {}, [this] { ++ends; }});

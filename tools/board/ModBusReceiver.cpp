@@ -10,7 +10,6 @@ namespace {
 constexpr std::size_t kHeaderBytes = 7;
 constexpr int kFullBlock = 230;
 constexpr std::uint8_t kLaterBlock = 0x40;
-constexpr auto kTurnRound = std::chrono::milliseconds(2);
 }  // namespace
 
 TBoardEvent TModBusReceiver::Event(const char* name) const {
@@ -132,7 +131,7 @@ void TModBusReceiver::EndProgram(TTime at) {
     // Only a board addressed on its own answers; a broadcast stays unanswered.
     if (programAddress_ != 0 && !state_.Options().silent) {
       const auto answer = ModBusFinalAnswer(state_.Options().address, 4);
-      state_.Send(answer.data(), answer.size(), at + kTurnRound);
+      state_.Send(answer.data(), answer.size(), at);
     }
   }
   state_.Report(std::move(event), at);

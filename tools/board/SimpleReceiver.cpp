@@ -7,11 +7,6 @@
 
 namespace banvero::board {
 
-namespace {
-// The board needs a moment to turn round before it answers.
-constexpr auto kTurnRound = std::chrono::milliseconds(2);
-}
-
 TBoardEvent TSimpleReceiver::Event(const char* name) const {
   TBoardEvent event;
   event.event = name;
@@ -22,7 +17,7 @@ TBoardEvent TSimpleReceiver::Event(const char* name) const {
 
 void TSimpleReceiver::Answer(std::uint8_t status, TTime at) {
   const std::uint8_t answer[3] = {kHandshakeLead, addressByte_, status};
-  state_.Send(answer, sizeof answer, at + kTurnRound);
+  state_.Send(answer, sizeof answer, at);
 }
 
 void TSimpleReceiver::Receive(std::uint8_t byte, TTime at) {
@@ -111,7 +106,7 @@ void TSimpleReceiver::ServeProgram(TTime at) {
   const std::size_t burst = static_cast<std::size_t>(std::max(1, options.burstBytes));
   const auto character = std::chrono::microseconds(options.characterMicroseconds);
   const auto pause = std::chrono::milliseconds(options.burstPauseMs);
-  TTime start = at + kTurnRound + 3 * character;
+  TTime start = at + 3 * character;
   for (std::size_t offset = 0; offset < program.size(); offset += burst) {
     const std::size_t size = std::min(burst, program.size() - offset);
     state_.Send(program.data() + offset, size, start);
