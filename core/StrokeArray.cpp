@@ -119,6 +119,12 @@ void TStrokeArray::SetText(int index, const std::string& windowsText) {
 
 std::string TStrokeArray::GetStoredText(int index) const { return InRange(index) ? commands_[index].text : std::string(); }
 
+void TStrokeArray::SetStoredText(int index, const std::string& boardText) {
+  if (!InRange(index)) return;
+  commands_[index].text = boardText;
+  Changed();
+}
+
 int TStrokeArray::FontAt(int index) const {
   if (!InRange(index)) return 0;
   for (int i = index; i >= 0; --i) {

@@ -78,6 +78,8 @@ class TStrokeArray {
   void SetText(int index, const std::string& windowsText);
   // The stored bytes in the board's code page, untranslated.
   std::string GetStoredText(int index) const;
+  // Stores bytes in the board's code page as they are (clipboards keep stored texts).
+  void SetStoredText(int index, const std::string& boardText);
   int FontAt(int index) const;
   void ClearModified() { modified_ = false; }
   void BeginUpdate();
