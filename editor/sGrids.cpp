@@ -146,7 +146,7 @@ bool TsDrawGrid::ShowEditor() {
     editor_ = new QLineEdit(viewport());
     editor_->setFrame(false);
     connect(editor_, &QLineEdit::textEdited, this, [this](const QString& text) { EditorTextEdited(text); });
-    connect(editor_, &QLineEdit::returnPressed, this, [this] { HideEditor(); setFocus(); });
+    editor_->installEventFilter(this);
   }
   // Get edit text: the command's text, limited to its parameter length, in the grid's colours.
   const int index = row_ - 1;
@@ -161,7 +161,7 @@ bool TsDrawGrid::ShowEditor() {
   editor_->setText(FromWindows(document_->GetText(index)));
   editor_->deselect();
   editor_->end(false);
-  PlaceEditor();
+  editor_->setGeometry(CellRect(2, row_).adjusted(1, 1, -1, -1));
   editor_->show();
   editor_->setFocus();
   return true;
@@ -405,7 +405,35 @@ void TsDrawGrid::contextMenuEvent(QContextMenuEvent* event) {
   if (OnContextPopup) OnContextPopup(*this, event->globalPos(), column, row);
 }
 
+bool TsDrawGrid::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == editor_ && event->type() == QEvent::KeyPress) {
+    // Enter and Escape end the edit, Up and Down move to the next row; none of
+    // them may reach the grid behind the editor, which would start a new edit.
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+      HideEditor();
+      return true;
+    }
+    if (key == Qt::Key_Up || key == Qt::Key_Down) {
+      HideEditor();
+      MoveTo(col_, row_ + (key == Qt::Key_Up ? -1 : 1));
+      return true;
+    }
+  }
+  return QAbstractScrollArea::eventFilter(watched, event);
+}
+
 void TsDrawGrid::keyPressEvent(QKeyEvent* event) {
+  if (EditorVisible()) {
+    // Keys that reach the grid while its editor is open belong to the editor;
+    // a key the editor does not take (Shift alone) comes back here and stops.
+    if (!forwardingKey_) {
+      forwardingKey_ = true;
+      QApplication::sendEvent(editor_, event);
+      forwardingKey_ = false;
+    }
+    return;
+  }
   const int rows = RowCount();
   switch (event->key()) {
     case Qt::Key_Up: MoveTo(col_, row_ - 1); return;

@@ -101,6 +101,7 @@ class TsDrawGrid : public QAbstractScrollArea {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
@@ -126,6 +127,7 @@ class TsDrawGrid : public QAbstractScrollArea {
   int editLimit_ = 0;
   QLineEdit* editor_ = nullptr;
   int editorRow_ = -1;
+  bool forwardingKey_ = false;
   // Row drag.
   bool dragArmed_ = false;
   bool dragging_ = false;

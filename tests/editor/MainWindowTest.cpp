@@ -201,6 +201,9 @@ TEST_F(WindowTest, DelayCellsTakeOnlyDigitsAndMinus) {
   grid.TypeText("1a");
   EXPECT_EQ(document.GetStoredText(0), "1");
   EXPECT_EQ(grid.EditLimit(), 3);
+  ASSERT_TRUE(grid.EditorVisible());
+  EXPECT_EQ(grid.InplaceEditor()->geometry(), grid.CellRect(2, 1).adjusted(1, 1, -1, -1));
+  EXPECT_EQ(grid.InplaceEditor()->text(), QStringLiteral("1"));
   ASSERT_TRUE(grid.MoveTo(2, 2));
   grid.TypeText("-5");
   EXPECT_EQ(document.GetStoredText(1), "-5");
@@ -660,4 +663,32 @@ TEST_F(LanguageTest, StoredLanguageIsAppliedAtStart) {
   EXPECT_TRUE(form_->Action("Russian")->isChecked());
   EXPECT_EQ(form_->Document(1).Language(), 1);
   EXPECT_NE(form_->Action("Language")->text(), QStringLiteral("Language"));
+}
+
+TEST_F(WindowTest, TypingIntoACellAndReturnEndsTheEdit) {
+  TMainForm& form = Start();
+  form.Document(0).Add(kRunningString, "HELLO");
+  form.Document(0).Add(kDelayCode, "");
+  TsDrawGrid& grid = *form.Grid(0);
+  QApplication::setActiveWindow(&form);
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(grid, 2, 2));
+  ASSERT_EQ(grid.Row(), 2);
+  // Keys sent to the grid while its editor is open go on to the editor; one
+  // the editor does not take (Shift alone) comes back to the grid and ends there.
+  QTest::keyClicks(&grid, "3");
+  QTest::keyClick(&grid, Qt::Key_Shift);
+  QTest::keyClick(grid.InplaceEditor(), Qt::Key_Shift);
+  QTest::keyClicks(&grid, "x");
+  ASSERT_TRUE(grid.EditorVisible());
+  EXPECT_EQ(grid.InplaceEditor()->text(), QStringLiteral("3"));
+  EXPECT_EQ(form.Document(0).GetStoredText(1), "3");
+  QTest::keyClick(grid.InplaceEditor(), Qt::Key_Return);
+  EXPECT_FALSE(grid.EditorVisible());
+  EXPECT_EQ(form.Document(0).GetStoredText(1), "3");
+  // Up from the editor ends the edit and moves to the row above.
+  QTest::keyClick(&grid, Qt::Key_F2);
+  ASSERT_TRUE(grid.EditorVisible());
+  QTest::keyClick(grid.InplaceEditor(), Qt::Key_Up);
+  EXPECT_FALSE(grid.EditorVisible());
+  EXPECT_EQ(grid.Row(), 1);
 }
