@@ -20,6 +20,15 @@ bool FileExists(const std::string& path) {
   return std::filesystem::is_regular_file(path, error);
 }
 
+// Dialog answers are kept absolute, so the history and "LastFolder" do not
+// depend on the folder the editor was started in.
+std::string Absolute(const std::string& path) {
+  if (path.empty()) return path;
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return error ? path : absolute.lexically_normal().string();
+}
+
 std::string FolderOf(const std::string& path) {
   std::string folder = std::filesystem::path(path).parent_path().string();
   return folder.empty() ? std::string(".") : folder;
@@ -89,9 +98,9 @@ void TMainForm::OpenFileClick() {
   EnterBusyLock();
   if (SavePrompt()) {
     const std::string folder = ini_->ReadString("Common", "LastFolder", ".");
-    const std::string chosen = ChooseOpenFile ? ChooseOpenFile(folder)
-                                              : QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(folder),
-                                                                             FileFilter()).toStdString();
+    const std::string chosen = Absolute(ChooseOpenFile ? ChooseOpenFile(folder)
+                                                       : QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(folder),
+                                                                                      FileFilter()).toStdString());
     if (!chosen.empty()) {
       ini_->WriteString("Common", "LastFolder", FolderOf(chosen));
       OpenFile(chosen);
@@ -139,6 +148,7 @@ bool TMainForm::SaveFileAsClick() {
       chosen = dialog.selectedFiles().first().toStdString();
   }
   if (chosen.empty()) return false;
+  chosen = Absolute(chosen);
   if (std::filesystem::path(chosen).extension().empty()) chosen += kMainExtension;
   SetFileName(chosen);
   ini_->WriteString("Common", "LastFolder", FolderOf(chosen));
@@ -149,9 +159,9 @@ bool TMainForm::SaveFileAsClick() {
 void TMainForm::MergeFileClick() {
   EnterBusyLock();
   const std::string folder = ini_->ReadString("Common", "LastFolder", ".");
-  const std::string chosen = ChooseOpenFile ? ChooseOpenFile(folder)
-                                            : QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(folder),
-                                                                           FileFilter()).toStdString();
+  const std::string chosen = Absolute(ChooseOpenFile ? ChooseOpenFile(folder)
+                                                     : QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(folder),
+                                                                                    FileFilter()).toStdString());
   if (!chosen.empty() && (!SameBaseName(chosen, fileName_) || ShowNumberedMessage(8) == kMessageYes)) {
     const int result = documents_[0].MergeFile(0, chosen);
     if (result == kCodecOk) AddToHistory(chosen);

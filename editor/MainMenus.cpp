@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QStatusBar>
 #include <QSplitter>
 #include <QTimer>
@@ -34,6 +35,18 @@ namespace banvero {
 
 namespace {
 QString T(const char* english) { return QString::fromStdString(Tr(english)); }
+
+// A drop-down list of the usual height for the command box, instead of a
+// popup as tall as the screen with every command name.
+class TListPopupStyle : public QProxyStyle {
+ public:
+  explicit TListPopupStyle(QStyle* base) : QProxyStyle(base->name()) {}
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == QStyle::SH_ComboBox_Popup) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
 
 QIcon SwatchIcon(const QColor& colour) {
   QPixmap pixmap(16, 16);
@@ -252,7 +265,7 @@ void TMainForm::CreateMenus() {
   setupMenu_->addSeparator();
   portGroup_ = new QActionGroup(this);
   for (int n = 1; n <= 8; ++n) {
-    QAction* item = setupMenu_->addAction(QIcon(QStringLiteral(":/icons/comport.png")), QStringLiteral("COM%1").arg(n));
+    QAction* item = setupMenu_->addAction(QStringLiteral("COM%1").arg(n));
     item->setCheckable(true);
     item->setEnabled(false);
     item->setData(n);
@@ -379,6 +392,7 @@ void TMainForm::CreateCentral() {
 
   commandBox_ = new QComboBox(gridPanel_);
   commandBox_->setObjectName("CommandBox");
+  commandBox_->setStyle(new TListPopupStyle(commandBox_->style()));
   commandBox_->setMaxVisibleItems(20);
   commandBox_->hide();
   connect(commandBox_, &QComboBox::activated, this, [this](int index) { CommandBoxActivated(index); });
@@ -420,7 +434,8 @@ void TMainForm::BuildLibraryMenu() {
   for (int index = 0;; ++index) {
     const std::string name = LibraryName(index);
     if (name.size() < 2) break;
-    QAction* item = libraryMenu_->addAction(QIcon(QStringLiteral(":/icons/library.png")), QString::fromStdString(name));
+    // No icon on the radio items: the style then shows which one is checked.
+    QAction* item = libraryMenu_->addAction(QString::fromStdString(name));
     item->setCheckable(true);
     item->setData(index);
     item->setStatusTip(QString::fromStdString(Tr("Select") + " \"" + name + "\""));
