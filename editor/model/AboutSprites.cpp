@@ -16,7 +16,7 @@ TAboutAnimation::TAboutAnimation(std::uint32_t seed, int areaWidth, int areaHeig
   picture_.left = areaWidth / 2 - pictureWidth / 2;
   picture_.right = picture_.left + pictureWidth;
   for (const std::uint32_t colour : kSpriteColours) {
-    TAboutSprite sprite;
+    TSpriteMotion sprite;
     sprite.colour = colour;
     NewVelocity(sprite);
     Place(sprite);
@@ -30,7 +30,7 @@ bool TAboutAnimation::ValidPosition(int x, int y) const {
          x >= picture_.right;
 }
 
-void TAboutAnimation::NewVelocity(TAboutSprite& sprite) {
+void TAboutAnimation::NewVelocity(TSpriteMotion& sprite) {
   std::uniform_int_distribution<int> horizontal(-3, 3);
   std::uniform_int_distribution<int> vertical(-2, 2);
   do {
@@ -40,7 +40,7 @@ void TAboutAnimation::NewVelocity(TAboutSprite& sprite) {
 }
 
 // A start where the ball already is valid and its first step is valid too.
-void TAboutAnimation::Place(TAboutSprite& sprite) {
+void TAboutAnimation::Place(TSpriteMotion& sprite) {
   std::uniform_int_distribution<int> column(0, areaWidth_ - kSpriteSize - 1);
   std::uniform_int_distribution<int> row(0, areaHeight_ - kSpriteSize - 1);
   for (int attempt = 0; attempt < kRandomTries; ++attempt) {
@@ -55,7 +55,7 @@ void TAboutAnimation::Place(TAboutSprite& sprite) {
   sprite.dy = 1;
 }
 
-void TAboutAnimation::Turn(TAboutSprite& sprite) {
+void TAboutAnimation::Turn(TSpriteMotion& sprite) {
   sprite.dx = -sprite.dx;
   for (int attempt = 0; attempt < kRandomTries && !NextValid(sprite); ++attempt) NewVelocity(sprite);
   if (NextValid(sprite)) return;
@@ -73,7 +73,7 @@ void TAboutAnimation::Turn(TAboutSprite& sprite) {
 }
 
 void TAboutAnimation::Step() {
-  for (TAboutSprite& sprite : sprites_) {
+  for (TSpriteMotion& sprite : sprites_) {
     if (!NextValid(sprite)) Turn(sprite);
     sprite.x += sprite.dx;
     sprite.y += sprite.dy;

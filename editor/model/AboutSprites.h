@@ -29,7 +29,7 @@ struct TSpriteRect {
 };
 
 // One ball: top-left corner in area pixels and velocity in pixels per step.
-struct TAboutSprite {
+struct TSpriteMotion {
   std::uint32_t colour = 0;  // 0x00BBGGRR
   int x = 0;
   int y = 0;
@@ -46,7 +46,7 @@ class TAboutAnimation {
   int AreaHeight() const { return areaHeight_; }
   // Centred in the area (integer division).
   const TSpriteRect& Picture() const { return picture_; }
-  const std::vector<TAboutSprite>& Sprites() const { return sprites_; }
+  const std::vector<TSpriteMotion>& Sprites() const { return sprites_; }
 
   // Inside the area and clear of the picture.
   bool ValidPosition(int x, int y) const;
@@ -58,15 +58,15 @@ class TAboutAnimation {
   void ToggleDrawMode() { drawMode_ = !drawMode_; }
 
  private:
-  void NewVelocity(TAboutSprite& sprite);
-  bool NextValid(const TAboutSprite& sprite) const { return ValidPosition(sprite.x + sprite.dx, sprite.y + sprite.dy); }
-  void Place(TAboutSprite& sprite);
-  void Turn(TAboutSprite& sprite);
+  void NewVelocity(TSpriteMotion& sprite);
+  bool NextValid(const TSpriteMotion& sprite) const { return ValidPosition(sprite.x + sprite.dx, sprite.y + sprite.dy); }
+  void Place(TSpriteMotion& sprite);
+  void Turn(TSpriteMotion& sprite);
 
   int areaWidth_;
   int areaHeight_;
   TSpriteRect picture_;
-  std::vector<TAboutSprite> sprites_;
+  std::vector<TSpriteMotion> sprites_;
   bool drawMode_ = false;
   std::mt19937 random_;
 };
