@@ -320,7 +320,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   }
   ready_ = false;
   shutdownTimer_->start(kShutdownDelayMs);
-  commandClipboard_.reset();
+  edit_.Clear();
   for (TStrokeArray& document : documents_) {
     document.OnCommandNamesChange = nullptr;
     document.OnChange = nullptr;

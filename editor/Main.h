@@ -16,6 +16,7 @@
 #include "core/StrokeArray.h"
 #include "editor/GlyphBitmaps.h"
 #include "editor/model/CommandState.h"
+#include "editor/model/EditCommands.h"
 #include "editor/model/StartSettings.h"
 #include "editor/sGrids.h"
 
@@ -122,6 +123,7 @@ class TMainForm : public QMainWindow {
   void CopyCurrentCommand();
   void CutCurrentCommand();
   void PasteCommand();
+  bool InsertSymbolEnabled() const;
 
   // Set by the program start: (de)activates the hand-over messenger.
   std::function<void(bool active)> MessengerActivation;
@@ -198,8 +200,7 @@ class TMainForm : public QMainWindow {
   int activeDocument_ = 0;
   int rememberedColumn_ = -1;
   int rememberedRow_ = -1;
-  std::optional<TStrokeCommand> commandClipboard_;
-  std::string textClipboard_;
+  TEditCommands edit_;  // the command and text clipboards
   int selectedPort_ = 0;
   QString statusText_;
   bool statusSuccess_ = false;

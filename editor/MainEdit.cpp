@@ -1,76 +1,81 @@
-// The command entries of the Edit menu: add, insert, delete, cut, copy and
-// paste whole commands of the active document at the remembered row.
+// The command entries of the Edit menu, run through the shared edit rules
+// on the active document at the remembered row.
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QApplication>
 
-#include "core/CommandCatalogue.h"
+#include "core/CodePage.h"
 #include "editor/Main.h"
 
 namespace banvero {
 
 namespace {
-bool ValidRow(const TStrokeArray& document, int row) { return row >= 1 && row <= document.Count(); }
+
+// The grid's in-place editor as the edit rules see it.
+class TGridEditorAccess : public TTextEditorAccess {
+ public:
+  explicit TGridEditorAccess(TsDrawGrid& grid) : grid_(grid) {}
+  bool Exists() const override { return grid_.InplaceEditor() != nullptr; }
+  bool Visible() const override { return grid_.EditorVisible(); }
+  bool HasSelection() const override { return Exists() && Editor().hasSelectedText(); }
+  int SelectionStart() const override { return Exists() ? Editor().selectionStart() : 0; }
+  int SelectionLength() const override { return Exists() ? Editor().selectionLength() : 0; }
+  void DeleteSelection() override {
+    if (Exists()) Editor().del();
+  }
+  void SelectAllAndDelete() override {
+    if (!Exists()) return;
+    Editor().selectAll();
+    Editor().del();
+  }
+  void PressDelete() override {
+    if (!Exists()) return;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(&Editor(), &press);
+  }
+  void SetText(const std::string& windowsText) override {
+    if (Exists()) Editor().setText(QString::fromStdString(Win1251ToUtf8(windowsText)));
+  }
+
+ private:
+  QLineEdit& Editor() const { return *grid_.InplaceEditor(); }
+  TsDrawGrid& grid_;
+};
+
 }  // namespace
+
+bool TMainForm::InsertSymbolEnabled() const {
+  const QAction* action = Action("InsertSymbol");
+  return action != nullptr && action->isEnabled();
+}
 
 void TMainForm::AddNewCommand() {
   TStrokeArray& document = Document(activeDocument_);
-  document.Add(kRunningString, std::string());
-  TsDrawGrid* grid = Grid(activeDocument_);
-  grid->MoveTo(2, document.Count());
+  TEditCommands::AddNewCommand(document);
+  Grid(activeDocument_)->MoveTo(2, document.Count());
 }
 
-void TMainForm::NewCommandAtPosition() {
-  TStrokeArray& document = Document(activeDocument_);
-  if (!ValidRow(document, rememberedRow_)) return;
-  document.InsertNew(rememberedRow_ - 1);
-}
+void TMainForm::NewCommandAtPosition() { TEditCommands::NewCommandAtPosition(Document(activeDocument_), rememberedRow_); }
 
 void TMainForm::DeleteCurrentCommand() {
-  TsDrawGrid* grid = Grid(activeDocument_);
-  if (grid->EditorVisible()) {
-    // The Delete key belongs to the text being edited.
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-    QApplication::sendEvent(grid->InplaceEditor(), &press);
-    return;
-  }
-  TStrokeArray& document = Document(activeDocument_);
-  if (!ValidRow(document, rememberedRow_)) return;
-  document.Delete(rememberedRow_ - 1);
+  TGridEditorAccess editor(*Grid(activeDocument_));
+  TEditCommands::DeleteCurrentCommand(Document(activeDocument_), rememberedRow_, &editor, InsertSymbolEnabled());
 }
 
 void TMainForm::CopyCurrentCommand() {
-  if (!commandClipboard_) commandClipboard_.emplace();
-  const TStrokeArray& document = Document(activeDocument_);
-  if (!ValidRow(document, rememberedRow_)) return;
-  commandClipboard_->code = document.GetCode(rememberedRow_ - 1);
-  commandClipboard_->text = document.GetStoredText(rememberedRow_ - 1);
+  if (!edit_.CopyCurrentCommand(Document(activeDocument_), rememberedRow_)) return;
+  // The entry's document: 0 from the main menu, the grid's from its pop-up menu.
   const auto* source = qobject_cast<QAction*>(sender());
   const int menuDocument = source && source->data().isValid() ? source->data().toInt() : 0;
   UpdateEditState(menuDocument, rememberedColumn_, rememberedRow_);
 }
 
 void TMainForm::CutCurrentCommand() {
-  CopyCurrentCommand();
-  DeleteCurrentCommand();
+  TGridEditorAccess editor(*Grid(activeDocument_));
+  edit_.CutCurrentCommand(Document(activeDocument_), rememberedRow_, &editor, InsertSymbolEnabled());
 }
 
-void TMainForm::PasteCommand() {
-  if (!commandClipboard_) return;
-  TStrokeArray& document = Document(activeDocument_);
-  if (ValidRow(document, rememberedRow_)) {
-    const int index = rememberedRow_ - 1;
-    document.SetCode(index, commandClipboard_->code);
-    // SetText takes the shown text; turn the stored bytes back into it.
-    std::string shown = commandClipboard_->text;
-    if (document.FontAt(index) != 2) {
-      for (char& c : shown) c = static_cast<char>(document.ToWindows(static_cast<std::uint8_t>(c)));
-    }
-    document.SetText(index, shown);
-  } else {
-    document.Add(commandClipboard_->code, commandClipboard_->text);
-  }
-}
+void TMainForm::PasteCommand() { edit_.PasteCommand(Document(activeDocument_), rememberedRow_); }
 
 }  // namespace banvero

@@ -125,8 +125,8 @@ void TMainForm::UpdateEditState(int documentIndex, int column, int row) {
   cell.hasTextEditor = grid->InplaceEditor() != nullptr;
   cell.textEditorVisible = grid->EditorVisible();
   cell.storedText = document.GetStoredText(row - 1);
-  cell.textClipboardEmpty = textClipboard_.empty();
-  cell.commandClipboardExists = commandClipboard_.has_value();
+  cell.textClipboardEmpty = edit_.TextClipboard().empty();
+  cell.commandClipboardExists = edit_.CommandClipboard().has_value();
   const TEditState state = ComputeEditState(cell);
   SetActionEnabled("InsertCommand", state.newCommandAtPosition);
   SetActionEnabled("DeleteCommand", state.deleteCommand);
