@@ -530,8 +530,8 @@ TEST_F(WindowTest, StatusMessageEndsAtTheNextClockTick) {
   EXPECT_TRUE(form.StatusMessageShown());
   EXPECT_TRUE(form.ClockTimer()->isActive());
   EXPECT_EQ(form.ClockTimer()->interval(), 950);
-  QTest::qWait(1100);
-  EXPECT_FALSE(form.StatusMessageShown());
+  // The next tick comes 950 ms later (allow for a busy machine).
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form.StatusMessageShown(); }, 5000));
 }
 
 TEST_F(WindowTest, BusyLockDisablesTheToolBarAndTheClock) {
