@@ -51,6 +51,13 @@ void DrawBoardText(QImage& image, const QString& text, int x, int y, QRgb colour
   }
 }
 
+// Bold and a little smaller than the dialog's font, so the three lines fit beside the button.
+QFont LabelFont(QFont font) {
+  font.setBold(true);
+  if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * 0.85);
+  return font;
+}
+
 QString BuildTimeText() {
   // The compiler's own date ("Mmm dd yyyy") and time of this build.
   const QDate date = QDate::fromString(QString::fromLatin1(__DATE__).simplified(), QStringLiteral("MMM d yyyy"));
@@ -154,12 +161,10 @@ TAboutBox::TAboutBox(const std::string& supportRecipient, const std::string& ver
                       .arg(QString::fromStdString(Tr(label)).toHtmlEscaped(), shown.toHtmlEscaped()));
     link->setToolTip(QString::fromStdString(Tr(hint)));
     link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    QFont bold = link->font();
-    bold.setBold(true);
-    link->setFont(bold);
+    link->setFont(LabelFont(link->font()));
     return link;
   };
-  web_ = makeLink("Web: ", QString::fromLatin1(kMakerWebAddress), "Visit Ostra-Veld web page");
+  web_ = makeLink("Web: ", QString::fromLatin1(kMakerWebHost), "Visit Ostra-Veld web page");
   web_->setObjectName(QStringLiteral("WebLink"));
   connect(web_, &QLabel::linkActivated, this,
           [] { OpenExternalUrl(QUrl(QString::fromLatin1(kMakerWebAddress))); });
@@ -173,9 +178,7 @@ TAboutBox::TAboutBox(const std::string& supportRecipient, const std::string& ver
   version_->setObjectName(QStringLiteral("VersionLabel"));
   version_->setToolTip(CompiledAtText());
   version_->setAlignment(Qt::AlignCenter);
-  QFont bold = version_->font();
-  bold.setBold(true);
-  version_->setFont(bold);
+  version_->setFont(LabelFont(version_->font()));
   QPalette red = version_->palette();
   red.setColor(QPalette::WindowText, Qt::red);
   version_->setPalette(red);

@@ -18,6 +18,7 @@ class QTimer;
 namespace banvero {
 
 inline constexpr const char* kMakerWebAddress = "https://www.ostra-veld.example/";
+inline constexpr const char* kMakerWebHost = "www.ostra-veld.example";
 
 // The 88 x 60 picture in the middle of the animation, in 16 colours.
 QImage AboutPicture();

@@ -41,7 +41,7 @@ TInfoForm::TInfoForm(const std::vector<std::string>& lines, QWidget* parent)
   ok_->setDefault(true);
   ok_->setAutoDefault(true);
   const int buttonHeight = kClientHeight - kMemoHeight - 8;
-  const int buttonWidth = 75;
+  const int buttonWidth = 76;
   ok_->setGeometry((kClientWidth - buttonWidth) / 2, kMemoHeight + 4, buttonWidth, buttonHeight);
   connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
 }
