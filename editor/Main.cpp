@@ -211,6 +211,7 @@ void TMainForm::ReadColoursAndFonts() {
   palette.setColor(QPalette::ButtonText, commandFont);
   commandBox_->setPalette(palette);
   commandBox_->setFont(grid1_->font());
+  UpdateColourIcons(commandFont);
   ApplyRowHeights();
 }
 

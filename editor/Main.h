@@ -150,6 +150,7 @@ class TMainForm : public QMainWindow {
   void CreateStatusBar();
   void InstallDocumentHooks();
   void ReadColoursAndFonts();
+  void UpdateColourIcons(const QColor& commandFont);
   void ApplyGeometry();
   void BuildLibraryMenu();
   void BuildPortMenu();

@@ -202,8 +202,14 @@ void TMainForm::CreateActions() {
   connect(Action("Help"), &QAction::triggered, this,
           [help] { QDesktopServices::openUrl(QUrl::fromLocalFile(help)); });
 
-  for (const char* name : {"ColorMainTable", "ColorAccessPart", "ColorFilledPart"}) Action(name)->setIcon(SwatchIcon(Qt::gray));
-  Action("ColorCommandFont")->setIcon(SwatchIcon(Qt::yellow));
+}
+
+// The colour items show their colour (the menu's icons are recoloured with it).
+void TMainForm::UpdateColourIcons(const QColor& commandFont) {
+  Action("ColorMainTable")->setIcon(SwatchIcon(look_.grid));
+  Action("ColorAccessPart")->setIcon(SwatchIcon(look_.accessPart));
+  Action("ColorFilledPart")->setIcon(SwatchIcon(look_.filledPart));
+  Action("ColorCommandFont")->setIcon(SwatchIcon(commandFont));
 }
 
 void TMainForm::CreateMenus() {
@@ -255,7 +261,7 @@ void TMainForm::CreateMenus() {
   Action("Language")->setMenu(language);
   QMenu* interface = setupMenu_->addMenu(QString());
   MarkTranslatable(interface->menuAction(), "Interface");
-  QMenu* colours = interface->addMenu(Action("ColorMainTable")->icon(), QString());
+  QMenu* colours = interface->addMenu(QIcon(QStringLiteral(":/icons/color.png")), QString());
   MarkTranslatable(colours->menuAction(), "Colors");
   for (const char* name : {"ColorMainTable", "ColorCommandFont", "ColorAccessPart", "ColorFilledPart"})
     colours->addAction(Action(name));
@@ -493,7 +499,7 @@ void TMainForm::PickColour(const char* key, QColor& colour, const QString& actio
   const QColor chosen = QColorDialog::getColor(colour, this);
   if (!chosen.isValid()) return;
   colour = chosen;
-  Action(actionName)->setIcon(SwatchIcon(chosen));
+  Action(actionName)->setIcon(SwatchIcon(chosen));  // the colour items show their colour
   ini_->WriteInteger("Colors", key, FromQColor(chosen));
   if (actionName == QLatin1String("ColorMainTable")) {
     QPalette palette = commandBox_->palette();
