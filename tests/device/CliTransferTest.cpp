@@ -2,6 +2,8 @@
 // processes on pseudo-terminals: the user's view of the device link.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "DeviceTestSupport.h"
 #include "support/RunProcess.h"
 
@@ -119,6 +121,23 @@ TEST_F(CliTransfer, ComNumbersComeFromThePortsSection) {
   const ProcessResult run = Cli({"program", file, "--port", "COM3", "--address", "1"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(board->Events(1).size(), 1u);
+}
+
+TEST_F(CliTransfer, TheSimulatorServesAPreloadedFileThroughItsLink) {
+  const std::string file = SaveDocument("preload.$$$", 2, {{20, "PRELOAD"}, {255, "text"}});
+  const std::string link = dir_.File("board-tty");
+  {
+    auto board = StartBoard({"--library", "2", "--address", "3", "--program", file, "--link", link});
+    const std::string out = dir_.File("back.$$$");
+    const ProcessResult run = Cli({"read", out, "--port", link, "--library", "2", "--address", "3"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadBytes(out), ReadBytes(file));
+    const auto events = board->Events(1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["event"], "read");
+    EXPECT_EQ(events[0]["address"], 3);
+  }
+  EXPECT_FALSE(std::filesystem::is_symlink(link)) << "the link goes with the simulator";
 }
 
 }  // namespace
