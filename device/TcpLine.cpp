@@ -121,8 +121,9 @@ TPortError TTcpLine::Configure(const TLineSettings& settings) {
 void TTcpLine::Purge(bool input, bool) {
   // What the kernel has queued for sending cannot be recalled; received bytes can be dropped.
   if (!input) return;
+  // Bounded, so a server that keeps sending cannot hold the purge forever.
   std::uint8_t scrap[512];
-  while (Read(scrap, sizeof scrap) > 0) {
+  for (int i = 0; i < 128 && Read(scrap, sizeof scrap) > 0; ++i) {
   }
 }
 
