@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "FlashFixture.h"
+#include "core/FileIO.h"
 #include "flash/ImageFlash.h"
 #include "support/TempDir.h"
 
@@ -43,8 +44,9 @@ void WriteImage(const std::string& path, const std::vector<std::uint8_t>& image)
 // storage, which behaves as the chip does and keeps the many cases quick.
 void ExpectSoundTable(const std::string& image, const StoredFile& interrupted, std::uint64_t cutAt,
                       bool storeDone) {
-  const std::string bytes = ReadBytes(image);
-  TSerialFat table(std::make_unique<TImageFlash>(*ChipForStatus(0x88), std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
+  std::vector<std::uint8_t> bytes;
+  ASSERT_EQ(ReadWholeFile(image, 1 << 20, bytes), TReadResult::Ok);
+  TSerialFat table(std::make_unique<TImageFlash>(*ChipForStatus(0x88), std::move(bytes)));
   TSerialFat* fat = &table;
   std::vector<TListedFile> files;
   ASSERT_EQ(fat->ListFiles(files), kFatDone) << "cut at " << cutAt;

@@ -323,15 +323,16 @@ TEST(FlashEntries, SharedLibraryExportsTheFourEntriesAndRunsHosted) {
   TsIni settings(dir.File("Banvero.ini"));
   ASSERT_TRUE(settings.WriteString("Flash", "Module", "sim:" + dir.File("m.img") + ",busy=0"));
   auto record = std::make_unique<TPluginRecord>(TPluginRecord{0, 32, 1, &settings, nullptr});
-  int stopped = -1;
-  QTimer::singleShot(100, [&] {
+  // Asks until the window is there to take the request.
+  int stopped = 0;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
     QWidget* window = QApplication::activeModalWidget();
-    EXPECT_NE(window, nullptr);
-    if (window != nullptr) {
-      EXPECT_EQ(Str(window->windowTitle()), "Flash Sender (LPT1 0x378)");
-    }
+    if (window == nullptr || stopped == 1) return;
+    EXPECT_EQ(Str(window->windowTitle()), "Flash Sender (LPT1 0x378)");
     stopped = stop();
   });
+  poll.start(20);
   EXPECT_EQ(start(nullptr, record.get(), nullptr), 1);
   EXPECT_EQ(stopped, 1);
   ::dlclose(library);
