@@ -15,12 +15,17 @@
 #include <QToolButton>
 #include <QUrl>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "ScriptedDialogs.h"
 #include "flash/FlashPlugin.h"
 #include "flash/FlashWnd.h"
 #include "flash/sDropFiles.h"
+#include "core/StrokeArray.h"
 #include "shell/InstanceLock.h"
+#include "shell/MessageCatalogue.h"
+#include "shell/PluginLaunch.h"
+#include "shell/ScriptedMessagePresenter.h"
 #include "shell/sIni.h"
 #include "support/RunProcess.h"
 #include "support/TempDir.h"
@@ -300,40 +305,57 @@ TEST(FlashEntries, StandAloneStartIsNotHosted) {
   EXPECT_EQ(after.Acquire(options.RuntimeFolder, kFlashInstanceLock), TInstanceLockResult::Acquired);
 }
 
-TEST(FlashEntries, SharedLibraryExportsTheFourEntriesAndRunsHosted) {
+TEST(FlashEntries, SharedLibraryExportsTheFourEntries) {
+  void* library = ::dlopen(ProgramPath("BV_Flash.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << ::dlerror();
+  for (const char* entry : {"Run", "StartFlash", "StopFlash", "QueryVersion"}) {
+    EXPECT_NE(::dlsym(library, entry), nullptr) << entry;
+  }
+  EXPECT_EQ(::dlsym(library, "StartFlashWindow"), nullptr);  // nothing else leaves the library
+  using TQueryVersion = std::uint32_t (*)();
+  using TStopFlash = std::int32_t (*)();
+  EXPECT_EQ(reinterpret_cast<TQueryVersion>(::dlsym(library, "QueryVersion"))(), 1u);
+  EXPECT_EQ(reinterpret_cast<TStopFlash>(::dlsym(library, "StopFlash"))(), 0);  // no window to close
+  ::dlclose(library);
+}
+
+TEST(FlashEntries, EditorLaunchesTheFlashSenderAndStopsIt) {
   Application();
   TempDir dir;
   ::setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);  // this test's own lock folder
-  void* library = ::dlopen(ProgramPath("BV_Flash.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(library, nullptr) << ::dlerror();
-  using TQueryVersion = std::uint32_t (*)();
-  using TStartFlash = std::int32_t (*)(void*, TPluginRecord*, const char*);
-  using TStopFlash = std::int32_t (*)();
-  const auto query = reinterpret_cast<TQueryVersion>(::dlsym(library, "QueryVersion"));
-  const auto start = reinterpret_cast<TStartFlash>(::dlsym(library, "StartFlash"));
-  const auto stop = reinterpret_cast<TStopFlash>(::dlsym(library, "StopFlash"));
-  ASSERT_NE(query, nullptr);
-  ASSERT_NE(start, nullptr);
-  ASSERT_NE(stop, nullptr);
-  EXPECT_NE(::dlsym(library, "Run"), nullptr);
-  EXPECT_EQ(::dlsym(library, "StartFlashWindow"), nullptr);
-  EXPECT_EQ(query(), 1u);
-  EXPECT_EQ(stop(), 0);
-
+  TScriptedMessagePresenter presenter;
+  SetMessagePresenter(&presenter);
   TsIni settings(dir.File("Banvero.ini"));
   ASSERT_TRUE(settings.WriteString("Flash", "Module", "sim:" + dir.File("m.img") + ",busy=0"));
-  auto record = std::make_unique<TPluginRecord>(TPluginRecord{0, 32, 1, &settings, nullptr});
-  // Asks until the window is there to take the request.
-  int stopped = 0;
+  TStrokeArray document;
+  document.SetLibrary(0);
+
+  const std::string programFolder = std::string(BANVERO_PROGRAM_DIR) + "/";
+  TPluginLaunchRequest request;
+  request.kind = TPluginKind::Flash;
+  request.programFolder = programFolder;
+  request.present = DetectPlugins(programFolder).flash;
+  request.document = &document;
+  request.settings = &settings;
+  std::vector<std::string> titles;
+  request.setTitle = [&](const std::string& title) { titles.push_back(title); };
+  EXPECT_TRUE(request.present);
+
+  // Asks until the window is there to take the request, as the session's end would.
+  std::string shownTitle;
+  std::optional<std::int32_t> stopped;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     QWidget* window = QApplication::activeModalWidget();
     if (window == nullptr || stopped == 1) return;
-    EXPECT_EQ(Str(window->windowTitle()), "Flash Sender (LPT1 0x378)");
-    stopped = stop();
+    shownTitle = Str(window->windowTitle());
+    stopped = StopRunningPlugin();
   });
   poll.start(20);
-  EXPECT_EQ(start(nullptr, record.get(), nullptr), 1);
-  EXPECT_EQ(stopped, 1);
-  ::dlclose(library);
+  EXPECT_EQ(LaunchPlugin(request), TPluginLaunchResult::Done);
+  SetMessagePresenter(nullptr);
+  EXPECT_EQ(shownTitle, "Flash Sender (LPT1 0x378)");
+  EXPECT_EQ(stopped, std::optional<std::int32_t>(1));
+  EXPECT_EQ(titles, std::vector<std::string>{"Banvero - Flash-Module"});
+  EXPECT_FALSE(StopRunningPlugin().has_value());
 }
