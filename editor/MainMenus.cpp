@@ -11,7 +11,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QProxyStyle>
+#include <QCoreApplication>
 #include <QStatusBar>
 #include <QSplitter>
 #include <QTimer>
@@ -398,7 +400,13 @@ void TMainForm::CreateCentral() {
 
   commandBox_ = new QComboBox(gridPanel_);
   commandBox_->setObjectName("CommandBox");
-  commandBox_->setStyle(new TListPopupStyle(commandBox_->style()));
+  // One style for the process, owned by the application (a widget does not own its style).
+  static QPointer<TListPopupStyle> listPopupStyle;
+  if (!listPopupStyle) {
+    listPopupStyle = new TListPopupStyle(commandBox_->style());
+    listPopupStyle->setParent(QCoreApplication::instance());
+  }
+  commandBox_->setStyle(listPopupStyle);
   commandBox_->setMaxVisibleItems(20);
   commandBox_->hide();
   connect(commandBox_, &QComboBox::activated, this, [this](int index) { CommandBoxActivated(index); });
