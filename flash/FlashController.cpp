@@ -86,7 +86,7 @@ std::string TFlashController::CellText(int row, int column) const {
   switch (column) {
     case 1: return ListedName(entry);
     case 2: return std::to_string(entry.Size);
-    case 3: return StampText(entry.Stamp);
+    case 3: return StampText(entry.Stamp, false);  // seconds do not fit the column
     case 4: return CrcText(entry.Crc);
     default: return {};
   }

@@ -77,11 +77,11 @@ std::optional<std::tm> StampToLocalTime(double stamp) {
   return out;
 }
 
-std::string StampText(double stamp) {
+std::string StampText(double stamp, bool seconds) {
   std::optional<std::tm> local = StampToLocalTime(stamp);
   if (!local) local = StampToLocalTime(NowStamp());
   char text[128];
-  if (!local || std::strftime(text, sizeof text, "%x %X", &*local) == 0) return {};
+  if (!local || std::strftime(text, sizeof text, seconds ? "%x %X" : "%x %H:%M", &*local) == 0) return {};
   return text;
 }
 

@@ -16,9 +16,10 @@ double StampFromLocalTime(const std::tm& local, int milliseconds = 0);
 // (not a number, before year 1 or after year 9999).
 std::optional<std::tm> StampToLocalTime(double stamp);
 
-// The stamp as the system's date and time ("%x %X" of the current locale);
-// a stamp without a date shows the current date and time instead.
-std::string StampText(double stamp);
+// The stamp as the system's date and time ("%x %X" of the current locale,
+// or "%x %H:%M" without the seconds); a stamp without a date shows the
+// current date and time instead.
+std::string StampText(double stamp, bool seconds = true);
 // "YYYY-MM-DD HH:MM:SS", empty for a stamp without a date.
 std::string StampIsoText(double stamp);
 
