@@ -42,7 +42,8 @@ QString T(const char* english) { return QString::fromStdString(Tr(english)); }
 // popup as tall as the screen with every command name.
 class TListPopupStyle : public QProxyStyle {
  public:
-  explicit TListPopupStyle(QStyle* base) : QProxyStyle(base->name()) {}
+  // Without a base of its own the proxy follows the application's style.
+  TListPopupStyle() = default;
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                 QStyleHintReturn* returnData) const override {
     if (hint == QStyle::SH_ComboBox_Popup) return 0;
@@ -403,7 +404,7 @@ void TMainForm::CreateCentral() {
   // One style for the process, owned by the application (a widget does not own its style).
   static QPointer<TListPopupStyle> listPopupStyle;
   if (!listPopupStyle) {
-    listPopupStyle = new TListPopupStyle(commandBox_->style());
+    listPopupStyle = new TListPopupStyle();
     listPopupStyle->setParent(QCoreApplication::instance());
   }
   commandBox_->setStyle(listPopupStyle);
