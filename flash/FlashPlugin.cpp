@@ -75,7 +75,8 @@ void ShowWindow(const TFlashSession& session, QWidget* owner, const TFlashStartO
 
   TModuleSpec spec;
   std::string problem;
-  const bool specOk = ModuleSpecFromSettings(session.ModuleSettings, spec, problem);
+  const bool specOk = options.Module.empty() ? ModuleSpecFromSettings(session.ModuleSettings, spec, problem)
+                                             : ParseModuleSpec(options.Module, spec, problem);
   TFlashSetup setup;
   setup.Language = session.Language;
   setup.Hosted = session.Hosted;

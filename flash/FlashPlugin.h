@@ -21,6 +21,7 @@ struct TFlashStartOptions {
   std::string RuntimeFolder;          // where the single-instance lock lives; empty: the user's
   TFlashDialogs* Dialogs = nullptr;   // null: the window's own message boxes and file dialogs
   std::function<void(TFlashForm&)> OnShown;  // called once the window is open
+  std::string Module;                 // a module spec in place of the settings' (tests)
 };
 
 // Stand-alone: English or the editor's language and last folder from the

@@ -291,6 +291,7 @@ TEST(FlashEntries, StandAloneStartIsNotHosted) {
   TFlashStartOptions options;
   options.RuntimeFolder = dir.Path().string() + "/";
   options.Dialogs = &dialogs;
+  options.Module = "none";  // never the machine's real port
   bool shown = false;
   options.OnShown = [&](TFlashForm& form) {
     shown = true;
