@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "BoardEventJson.h"
+#include "BoardShow.h"
 #include "BoardLogic.h"
 #include "ProgramFile.h"
 #include "PtyBoard.h"
@@ -43,6 +45,7 @@ int main(int argc, char** argv) {
   board::TBoardOptions options;
   std::string link, logFile, programFile;
   bool pace = false;
+  bool show = false;
   CLI::App app{"Simulated display board on a pseudo-terminal", "banvero-board"};
   app.add_option("--library", options.library, "Device library 0..12")->required()->check(CLI::Range(0, 12));
   app.add_option("--address", options.address, "The board's device address (default 1)")->check(CLI::Range(1, 255));
@@ -53,6 +56,7 @@ int main(int argc, char** argv) {
   app.add_flag("--pace", pace, "Take and send bytes at the line rate of the library's speed");
   app.add_option("--burst", options.burstBytes, "Bytes per burst of a read answer")->check(CLI::Range(1, 65536));
   app.add_option("--pause", options.burstPauseMs, "Milliseconds between bursts")->check(CLI::Range(0, 10000));
+  app.add_flag("--show", show, "Draw the board's display on the terminal (stderr), playing the received program");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -89,10 +93,18 @@ int main(int argc, char** argv) {
 
   std::printf("%s\n", pty.SlavePath().c_str());
   std::fflush(stdout);
-  pty.Run(g_stop, [log](const board::TBoardEvent& event) {
+  std::optional<board::TBoardShow> display;
+  if (show) {
+    display.emplace(options.library, stderr);
+    if (options.hasProgram) display->SetProgram(options.program);
+    display->Start();
+  }
+  pty.Run(g_stop, [log, &display, &logic](const board::TBoardEvent& event) {
     std::fprintf(log, "%s\n", board::EventJsonLine(event).c_str());
     std::fflush(log);
+    if (display && event.event == "program" && event.ok && logic.HasProgram()) display->SetProgram(logic.Program());
   });
+  if (display) display->Stop();
   if (!link.empty()) ::unlink(link.c_str());
   if (log != stdout) std::fclose(log);
   return 0;
