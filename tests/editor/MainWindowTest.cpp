@@ -608,6 +608,25 @@ TEST_F(WindowTest, ClosingStoresTheGeometry) {
   EXPECT_FALSE(form.Ready());
 }
 
+TEST_F(WindowTest, ClosingMaximisedStoresTheStateAndTheNormalBounds) {
+  TMainForm& form = Start();
+  form.resize(650, 450);
+  QApplication::processEvents();
+  form.showMaximized();
+  QApplication::processEvents();
+  EXPECT_TRUE(form.close());
+  TsIni ini = Ini();
+  EXPECT_EQ(ini.ReadInteger("Common", "FormState", -1), 2);
+  EXPECT_EQ(ini.ReadInteger("Common", "FormWidth", 0), 650);
+  EXPECT_EQ(ini.ReadInteger("Common", "FormHeight", 0), 450);
+}
+
+TEST_F(WindowTest, StoredMinimisedStateStartsMinimised) {
+  Ini().WriteInteger("Common", "FormState", 1);
+  TMainForm& form = Start();
+  EXPECT_TRUE(form.windowState() & Qt::WindowMinimized);
+}
+
 TEST_F(WindowTest, ClosingAModifiedDocumentAsksAndCancelKeepsTheWindow) {
   TMainForm& form = Start();
   form.Document(0).Add(kRunningString, "WORK");
