@@ -46,7 +46,8 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
   setMinimumSize(kDesignMinWidth, kDesignMinHeight);
   setWindowIcon(QIcon(QStringLiteral(":/icons/library.png")));
   // Steps 1-4: the window's controls, the documents (members), the plug-in
-  // presence flags (no plug-ins are found by this window yet).
+  // presence flags.
+  DetectPluginsAtCreation();
   CreateActions();
   CreateMenus();
   CreateToolBar();
@@ -84,8 +85,9 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
   BuildLibraryMenu();
   SelectLibrary(StartLibraryIndex(commandLineLibrary_, ini_->ReadInteger("Common", "LastLibrary", 0)));
 
-  // Step 11: glyph bitmaps from the built-in font stream.
+  // Step 11: glyph bitmaps from the built-in font stream, which the font plug-in may change.
   fontStream_.Reset();
+  LoadFontPlugin();
   glyphs_.Build(fontStream_);
   look_.sixteenRows = fontStream_.SixteenRows();
   look_.glyphs = &glyphs_;
@@ -95,6 +97,13 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
   addressD2_->setCurrentIndex(ReadAddress(*ini_, "Address2"));
   RefreshHistory();
 
+  // Step 13: speller languages and the Tools menu.
+  BuildSpellerMenu();
+  UpdateToolsMenu();
+  OnCloseToolWindows = [this] {
+    if (toolWindow_) toolWindow_->reject();
+  };
+
   // Step 14: caption, command-line file.
   SetFileName("");
   OpenCommandLineFile();
@@ -103,6 +112,7 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
   ready_ = true;
   UpdateLibraryView();
   UpdateCommandState(kChangeContent);
+  UpdateEditState(0, rememberedColumn_, rememberedRow_);  // no cell chosen yet
   // Hints 15 percent darker than the platform's, once per process.
   static bool hintsDarkened = false;
   if (!hintsDarkened) {
@@ -123,6 +133,7 @@ TMainForm::~TMainForm() {
     document.OnChange = nullptr;
     document.OnLanguageChange = nullptr;
   }
+  UnloadFontPlugin();
   if (g_mainForm == this) g_mainForm = nullptr;
 }
 
@@ -246,6 +257,7 @@ void TMainForm::EnterBusyLock() {
 }
 
 void TMainForm::LeaveBusyLock(bool resume) {
+  pluginActivity_ = kActivityNone;
   if (!resume) return;
   busy_ = false;
   grid1_->setEnabled(true);
@@ -278,7 +290,12 @@ void TMainForm::ClockTick() {
 void TMainForm::DrawStatusPanel(QPainter& painter, int panel, const QRect& rect) {
   if (!ready_) return;
   if (panel == 0) {
-    const QIcon icon = Action("SyncTime")->icon();
+    // The running plug-in's icon, else the clock's.
+    const char* name = pluginActivity_ == kActivityPreview ? "Preview"
+                       : pluginActivity_ == kActivitySpell ? "SpellCheck"
+                       : pluginActivity_ == kActivityFlash ? "FlashModule"
+                                                           : "SyncTime";
+    const QIcon icon = Action(name)->icon();
     const QRect target(rect.center().x() - 8, rect.center().y() - 8, 16, 16);
     icon.paint(&painter, target);
   } else if (panel == 4 && statusOwnerDrawn_) {
@@ -328,6 +345,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   }
   EnterBusyLock();
   ClosePort();
+  UnloadFontPlugin();
   const int state = isMinimized() ? 1 : (isMaximized() ? 2 : 0);
   ini_->WriteInteger("Common", "FormState", state);
   // The normal-state bounds, whatever the state was.

@@ -3,6 +3,7 @@
 // the settings store, the glyph bitmaps and the grids, and presents the
 // file, edit and transfer commands. Its decisions come from the Qt-free
 // rules of editor/model; this class only wires them to widgets.
+#include <QDialog>
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
@@ -17,8 +18,11 @@
 #include "editor/GlyphBitmaps.h"
 #include "editor/model/CommandState.h"
 #include "editor/model/EditCommands.h"
+#include "editor/model/FontPlugin.h"
 #include "editor/model/StartSettings.h"
 #include "editor/sGrids.h"
+#include "about/SpellerLanguages.h"
+#include "shell/PluginLaunch.h"
 
 class QAction;
 class QActionGroup;
@@ -41,6 +45,7 @@ struct TMainFormOptions {
   std::string settingsFile;        // full path of Banvero.ini
   std::string programFolder;       // with a trailing '/'
   std::string systemName;          // last part of the caption
+  std::string spellerFolder = kHunspellFolder;  // where the installed spelling dictionaries are
 };
 
 class TMainForm : public QMainWindow {
@@ -124,6 +129,41 @@ class TMainForm : public QMainWindow {
   void CutCurrentCommand();
   void PasteCommand();
   bool InsertSymbolEnabled() const;
+  // Edit menu text entries, on the remembered row's text and the grid's in-place editor.
+  void CopyText();
+  void CutText();
+  void PasteText();
+  void DeleteText();
+  // Shows the symbol picker and inserts the chosen code into the text being edited.
+  void InsertSymbolClick();
+  const TEditCommands& Clipboards() const { return edit_; }
+
+  // Device > Library Info, Help > About..., Help > Bug Report..., Help > Help.
+  void LibraryInfoClick();
+  void AboutClick();
+  void BugReportClick();
+  void HelpClick();
+  // The manual the Help entry opens (the program folder's manual/index.html).
+  std::string ManualPath() const;
+  // The open symbol picker, library information window or about box, if any.
+  QDialog* ToolWindow() const;
+
+  // Plug-ins: presence found at creation, the font plug-in and the launch commands.
+  const TPluginPresence& Plugins() const { return plugins_; }
+  const TFontPlugin& FontPlugin() const { return fontPlugin_; }
+  const TFontStream& FontStream() const { return fontStream_; }
+  const TGlyphBitmaps& Glyphs() const { return glyphs_; }
+  void PreviewClick();
+  void SpellCheckClick();
+  void FlashModuleClick();
+  int PluginActivity() const { return pluginActivity_; }
+  // "Banvero", or "Banvero - " and the running plug-in's menu caption.
+  const QString& ApplicationTitle() const { return applicationTitle_; }
+  const std::vector<QAction*>& SpellerActions() const { return spellerActions_; }
+  // The session is ending: stop a running plug-in, close the tool windows and this window.
+  void SessionEnding();
+  // Runs while a plug-in's start entry runs (tests look at the window then).
+  std::function<void()> OnPluginRunning;
 
   // Set by the program start: (de)activates the hand-over messenger.
   std::function<void(bool active)> MessengerActivation;
@@ -171,6 +211,16 @@ class TMainForm : public QMainWindow {
   void PickColour(const char* key, QColor& colour, const QString& actionName);
   void PickGridFont();
   void SetActiveDocument(int gridTag);
+  // plug-ins
+  void DetectPluginsAtCreation();
+  void LoadFontPlugin();
+  void BuildSpellerMenu();
+  void RetranslateSpellerMenu();
+  void UpdateToolsMenu();
+  void RunPlugin(TPluginKind kind);
+  void SetApplicationTitle(const QString& title);
+  void UnloadFontPlugin();
+  void RefreshEditState();
   // grids
   bool GridSelectCell(TsDrawGrid& grid, int column, int row);
   void GridMouseDown(TsDrawGrid& grid, int column, int row, Qt::MouseButton button);
@@ -202,6 +252,16 @@ class TMainForm : public QMainWindow {
   int rememberedColumn_ = -1;
   int rememberedRow_ = -1;
   TEditCommands edit_;  // the command and text clipboards
+  int menuDocument_ = 0;  // document of the chosen menu entry: 0, or the grid's in its pop-up menu
+  TPluginPresence plugins_;
+  TFontPlugin fontPlugin_;
+  int pluginActivity_ = kActivityNone;
+  QString applicationTitle_ = QStringLiteral("Banvero");
+  std::vector<TSpellerLanguage> spellerLanguages_;
+  std::vector<QAction*> spellerActions_;
+  QMenu* spellerMenu_ = nullptr;
+  QActionGroup* spellerGroup_ = nullptr;
+  QPointer<QDialog> toolWindow_;
   int selectedPort_ = 0;
   QString statusText_;
   bool statusSuccess_ = false;

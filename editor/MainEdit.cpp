@@ -1,5 +1,5 @@
-// The command entries of the Edit menu, run through the shared edit rules
-// on the active document at the remembered row.
+// The entries of the Edit menu, run through the shared edit rules on the
+// active document at the remembered row, and Insert Symbol.
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -7,6 +7,8 @@
 
 #include "core/CodePage.h"
 #include "editor/Main.h"
+#include "editor/SelectUnit.h"
+#include "editor/model/SymbolPicker.h"
 
 namespace banvero {
 
@@ -66,9 +68,7 @@ void TMainForm::DeleteCurrentCommand() {
 void TMainForm::CopyCurrentCommand() {
   if (!edit_.CopyCurrentCommand(Document(activeDocument_), rememberedRow_)) return;
   // The entry's document: 0 from the main menu, the grid's from its pop-up menu.
-  const auto* source = qobject_cast<QAction*>(sender());
-  const int menuDocument = source && source->data().isValid() ? source->data().toInt() : 0;
-  UpdateEditState(menuDocument, rememberedColumn_, rememberedRow_);
+  UpdateEditState(menuDocument_, rememberedColumn_, rememberedRow_);
 }
 
 void TMainForm::CutCurrentCommand() {
@@ -77,5 +77,62 @@ void TMainForm::CutCurrentCommand() {
 }
 
 void TMainForm::PasteCommand() { edit_.PasteCommand(Document(activeDocument_), rememberedRow_); }
+
+// ---- texts ---------------------------------------------------------------------------
+
+// The text entries change what the others may do (a text to paste, a text to copy).
+void TMainForm::RefreshEditState() { UpdateEditState(activeDocument_, rememberedColumn_, rememberedRow_); }
+
+void TMainForm::CopyText() {
+  TGridEditorAccess editor(*Grid(activeDocument_));
+  edit_.CopyText(Document(activeDocument_), rememberedRow_, &editor);
+  RefreshEditState();
+}
+
+void TMainForm::CutText() {
+  TGridEditorAccess editor(*Grid(activeDocument_));
+  edit_.CutText(Document(activeDocument_), rememberedRow_, &editor);
+  RefreshEditState();
+}
+
+void TMainForm::PasteText() {
+  TGridEditorAccess editor(*Grid(activeDocument_));
+  edit_.PasteText(Document(activeDocument_), rememberedRow_, &editor);
+  RefreshEditState();
+}
+
+void TMainForm::DeleteText() {
+  TGridEditorAccess editor(*Grid(activeDocument_));
+  TEditCommands::DeleteText(Document(activeDocument_), rememberedRow_, &editor);
+  RefreshEditState();
+}
+
+// ---- Insert Symbol -------------------------------------------------------------------
+
+void TMainForm::InsertSymbolClick() {
+  TsDrawGrid* grid = Grid(activeDocument_);
+  QLineEdit* editor = grid->InplaceEditor();
+  if (editor == nullptr) return;
+  const int caret = InsertCaretPosition(static_cast<int>(editor->text().size()), editor->hasSelectedText(),
+                                        editor->cursorPosition());
+  const TStrokeArray& document = Document(activeDocument_);
+  const int table = PickerTableAtRow(document, rememberedRow_);
+  int code = 0;
+  {
+    TSelectForm picker(glyphs_, table, Library(), look_.filledPart, this);
+    toolWindow_ = &picker;
+    picker.exec();
+    toolWindow_ = nullptr;
+    if (picker.Chosen()) code = picker.ChosenCode();
+  }
+  const std::string inserted = InsertedSymbolText(document, table, code);
+  if (inserted.empty()) return;
+  // The character goes in as if typed, so the edit limit and the document follow as usual.
+  if (grid->EditorVisible()) {
+    editor->deselect();
+    editor->setCursorPosition(caret);
+  }
+  grid->TypeText(QString::fromStdString(Win1251ToUtf8(inserted)));
+}
 
 }  // namespace banvero

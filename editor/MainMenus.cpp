@@ -32,6 +32,7 @@
 #include "editor/sStatusBar.h"
 #include "shell/AddressEntries.h"
 #include "shell/sIni.h"
+#include "support/SupportMail.h"
 
 namespace banvero {
 
@@ -106,6 +107,7 @@ void TMainForm::Retranslate() {
     box->setStatusTip(T("Device Address"));
   }
   toolBar_->setWindowTitle(T("Tool Bar"));
+  RetranslateSpellerMenu();
   grid1_->viewport()->update();
   grid2_->viewport()->update();
 }
@@ -142,6 +144,21 @@ void TMainForm::CreateActions() {
   MakeAction("Redo", "Redo", "redo", "Redo")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
   Action("Undo")->setEnabled(false);
   Action("Redo")->setEnabled(false);
+  a = MakeAction("InsertSymbol", "Insert Symbol", "symbol", "Insert Symbol");
+  a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
+  connectTo(a, &TMainForm::InsertSymbolClick);
+  a = MakeAction("CutText", "Cut Text to ClipBoard", "cut", "Cut Text to ClipBoard");
+  a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+  connectTo(a, &TMainForm::CutText);
+  a = MakeAction("CopyText", "Copy Text to ClipBoard", "copy", "Copy Text to ClipBoard");
+  a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+  connectTo(a, &TMainForm::CopyText);
+  a = MakeAction("PasteText", "Paste Text from ClipBoard", "paste", "Paste Text from ClipBoard");
+  a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+  connectTo(a, &TMainForm::PasteText);
+  a = MakeAction("DeleteText", "Delete Text", "delete", "Delete Text");
+  a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+  connectTo(a, &TMainForm::DeleteText);
   a = MakeAction("AddCommand", "Add New Command", "addcmd", "Add New Command");
   a->setShortcut(QKeySequence(Qt::Key_Insert));
   connectTo(a, &TMainForm::AddNewCommand);
@@ -178,7 +195,8 @@ void TMainForm::CreateActions() {
           [this] { PickColour("FilledPart", look_.filledPart, "ColorFilledPart"); });
 
   // Device.
-  MakeAction("LibraryInfo", "Library Info", "libinfo", "Get Selected Library Information")->setEnabled(false);
+  a = MakeAction("LibraryInfo", "Library Info", "libinfo", "Get Selected Library Information");
+  connectTo(a, &TMainForm::LibraryInfoClick);
   a = MakeAction("ProgramDevice", "Program Device", "program", "Send File to Device");
   connectTo(a, &TMainForm::ProgramDeviceClick);
   a = MakeAction("ReadDevice", "Read Device", "readdevice", "Receive File from Device");
@@ -187,24 +205,28 @@ void TMainForm::CreateActions() {
   connectTo(a, &TMainForm::SynchronizeTimeClick);
 
   // Tools (shown only with the spell checker or the preview plug-in).
-  MakeAction("SpellCheck", "Spell Check", "spell", "Check the Spelling of the Texts")->setEnabled(false);
-  MakeAction("CheckUpdates", "Check for Updates...", "update", "Check for Updates")->setEnabled(false);
-  MakeAction("Preview", "Preview File", "preview", "Preview File")->setEnabled(false);
-  MakeAction("FlashModule", "Flash-Module", "flash", "Store Files on a Flash Module")->setEnabled(false);
+  a = MakeAction("SpellCheck", "Spell Check", "spell", "Check the Spelling of the Texts");
+  a->setEnabled(false);
+  connectTo(a, &TMainForm::SpellCheckClick);
+  // There is no update function: the entry is there and stays disabled.
+  MakeAction("CheckUpdates", "Check for Updates...", "update", "Check for Updates via Internet")
+      ->setEnabled(kCheckForUpdatesEnabled);
+  a = MakeAction("Preview", "Preview File", "preview", "Preview File");
+  a->setEnabled(false);
+  connectTo(a, &TMainForm::PreviewClick);
+  a = MakeAction("FlashModule", "Flash-Module", "flash", "Store Files on a Flash Module");
+  a->setEnabled(false);
+  connectTo(a, &TMainForm::FlashModuleClick);
 
   // Help.
   a = MakeAction("Help", "Help", "help", "Open the Manual");
   a->setShortcut(QKeySequence(Qt::Key_F1));
-  MakeAction("BugReport", "Bug Report...", "bugreport", "Send a Bug Report")->setEnabled(false);
-  MakeAction("About", "About...", "about", "About the Program")->setEnabled(false);
-  const std::string helpName = Tr("Banvero.html");
-  const QString helpFile = QString::fromStdString(options_.programFolder + helpName);
-  const QString helpFile2 = QString::fromStdString(options_.programFolder + "Help/" + helpName);
-  const QString help = QFileInfo::exists(helpFile) ? helpFile : helpFile2;
-  Action("Help")->setEnabled(QFileInfo::exists(help));
-  connect(Action("Help"), &QAction::triggered, this,
-          [help] { QDesktopServices::openUrl(QUrl::fromLocalFile(help)); });
-
+  a->setEnabled(QFileInfo::exists(QString::fromStdString(ManualPath())));
+  connectTo(a, &TMainForm::HelpClick);
+  a = MakeAction("BugReport", "Bug Report...", "bugreport", "Inform about a bugs the developers");
+  connectTo(a, &TMainForm::BugReportClick);
+  a = MakeAction("About", "About...", "about", "About the Program");
+  connectTo(a, &TMainForm::AboutClick);
 }
 
 // The colour items show their colour (the menu's icons are recoloured with it).
@@ -238,7 +260,13 @@ void TMainForm::CreateMenus() {
   editMenu_->addAction(Action("Undo"));
   editMenu_->addAction(Action("Redo"));
   editMenu_->addSeparator();
-  for (const char* name : {"AddCommand", "InsertCommand", "CutCommand", "CopyCommand", "PasteCommand", "DeleteCommand"})
+  editMenu_->addAction(Action("InsertSymbol"));
+  editMenu_->addSeparator();
+  for (const char* name : {"CutText", "CopyText", "PasteText", "DeleteText"}) editMenu_->addAction(Action(name));
+  editMenu_->addSeparator();
+  for (const char* name : {"AddCommand", "InsertCommand"}) editMenu_->addAction(Action(name));
+  editMenu_->addSeparator();
+  for (const char* name : {"CutCommand", "CopyCommand", "PasteCommand", "DeleteCommand"})
     editMenu_->addAction(Action(name));
   popupMenu_ = new QMenu(this);
 
@@ -271,6 +299,11 @@ void TMainForm::CreateMenus() {
   QMenu* fonts = interface->addMenu(Action("FontMainTable")->icon(), QString());
   MarkTranslatable(fonts->menuAction(), "Fonts");
   fonts->addAction(Action("FontMainTable"));
+  // Filled from the installed dictionaries once the plug-ins are known.
+  spellerMenu_ = setupMenu_->addMenu(QIcon(QStringLiteral(":/icons/spell.png")), QString());
+  MarkTranslatable(spellerMenu_->menuAction(), "Speller Language", "Select Spell Checker Language");
+  spellerMenu_->menuAction()->setVisible(false);
+  spellerGroup_ = new QActionGroup(this);
   setupMenu_->addSeparator();
   portGroup_ = new QActionGroup(this);
   for (int n = 1; n <= 8; ++n) {
@@ -397,6 +430,16 @@ void TMainForm::CreateCentral() {
     };
     grid->OnTopLeftChanged = [this](TsDrawGrid&) { commandBox_->hide(); };
     grid->OnDragDrop = [this](TsDrawGrid& g) { SetActiveDocument(g.Tag()); };
+    grid->OnEditorVisibilityChanged = [this](TsDrawGrid& g) {
+      if (g.Tag() == activeDocument_) UpdateEditState(activeDocument_, rememberedColumn_, rememberedRow_);
+    };
+    grid->OnWindowShortcut = [this](const QKeySequence& keys) {
+      // The Edit entries' keys work while a text is typed: the private clipboard, not the desktop's.
+      for (QAction* action : editMenu_->actions()) {
+        if (!action->isSeparator() && action->isEnabled() && action->shortcut() == keys) return true;
+      }
+      return false;
+    };
   }
 
   commandBox_ = new QComboBox(gridPanel_);
@@ -486,7 +529,8 @@ void TMainForm::RefreshHistory() {
 void TMainForm::RebuildPopupMenu(int documentIndex) {
   for (QAction* old : popupMenu_->actions()) {
     popupMenu_->removeAction(old);
-    if (old->parent() == popupMenu_) delete old;
+    // Later: the entry may be the one whose click is being handled.
+    if (old->parent() == popupMenu_) old->deleteLater();
   }
   for (QAction* source : editMenu_->actions()) {
     if (source->isSeparator()) {
@@ -499,7 +543,12 @@ void TMainForm::RebuildPopupMenu(int documentIndex) {
     copy->setEnabled(source->isEnabled());
     copy->setData(documentIndex);
     copy->setObjectName(source->objectName());
-    connect(copy, &QAction::triggered, source, &QAction::trigger);
+    // The entry carries its grid's document to the handler (Copy Current Command refreshes for it).
+    connect(copy, &QAction::triggered, this, [this, source, documentIndex] {
+      menuDocument_ = documentIndex;
+      source->trigger();
+      menuDocument_ = 0;
+    });
     popupMenu_->addAction(copy);
   }
 }

@@ -97,12 +97,14 @@ void TMainForm::UpdateCommandState(int kind) {
   pair.modified0 = documents_[0].Modified();
   pair.modified1 = documents_[1].Modified();
   pair.fileNameEmpty = fileName_.empty();
+  pair.spellCheckerPresent = plugins_.spell;
+  pair.flashPluginPresent = plugins_.flash;
   const TCommandState state = ComputeCommandState(pair);
   SetActionEnabled("SaveFile", state.save);
   SetActionEnabled("SaveFileAs", state.saveAs);
   SetActionEnabled("MergeFile", state.merge);
   SetActionEnabled("ProgramDevice", state.program);
-  SetActionEnabled("Preview", false);  // no preview plug-in is present
+  SetActionEnabled("Preview", state.preview);
   SetActionEnabled("SpellCheck", state.spellCheck);
   SetActionEnabled("FlashModule", state.flashModule);
   if (kind != kChangeSaved) {
@@ -128,6 +130,11 @@ void TMainForm::UpdateEditState(int documentIndex, int column, int row) {
   cell.textClipboardEmpty = edit_.TextClipboard().empty();
   cell.commandClipboardExists = edit_.CommandClipboard().has_value();
   const TEditState state = ComputeEditState(cell);
+  SetActionEnabled("InsertSymbol", state.insertSymbol);
+  SetActionEnabled("CutText", state.cutText);
+  SetActionEnabled("CopyText", state.copyText);
+  SetActionEnabled("PasteText", state.pasteText);
+  SetActionEnabled("DeleteText", state.deleteText);
   SetActionEnabled("InsertCommand", state.newCommandAtPosition);
   SetActionEnabled("DeleteCommand", state.deleteCommand);
   SetActionEnabled("CutCommand", state.cutCommand);

@@ -99,12 +99,11 @@ int RunProgram(int argc, char** argv) {
       form.MessengerActivation = [&messenger](bool active) { messenger.SetActive(active); };
       form.OnShutdownTimer = [] { std::_Exit(0); };
       messenger.SetActive(!form.Busy());
-      // The session is ending: tool windows and the window are asked to close
-      // (the save prompt still guards the document); the session may end.
-      QObject::connect(app.get(), &QGuiApplication::commitDataRequest, &form, [&form](QSessionManager&) {
-        if (form.OnCloseToolWindows) form.OnCloseToolWindows();
-        QMetaObject::invokeMethod(&form, &QWidget::close, Qt::QueuedConnection);
-      });
+      // The session is ending: a running plug-in is stopped, tool windows and
+      // the window are asked to close (the save prompt still guards the
+      // document); the session may end.
+      QObject::connect(app.get(), &QGuiApplication::commitDataRequest, &form,
+                       [&form](QSessionManager&) { form.SessionEnding(); });
       form.show();
       QApplication::exec();
       form.MessengerActivation = nullptr;

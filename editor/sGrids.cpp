@@ -164,6 +164,7 @@ bool TsDrawGrid::ShowEditor() {
   editor_->setGeometry(CellRect(2, row_).adjusted(1, 1, -1, -1));
   editor_->show();
   editor_->setFocus();
+  if (OnEditorVisibilityChanged) OnEditorVisibilityChanged(*this);
   return true;
 }
 
@@ -174,6 +175,7 @@ void TsDrawGrid::HideEditor() {
   editorRow_ = -1;
   if (hadFocus) setFocus();
   viewport()->update();
+  if (OnEditorVisibilityChanged) OnEditorVisibilityChanged(*this);
 }
 
 void TsDrawGrid::PlaceEditor() {
@@ -406,6 +408,11 @@ void TsDrawGrid::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 bool TsDrawGrid::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == editor_ && event->type() == QEvent::ShortcutOverride && OnWindowShortcut) {
+    // Left unaccepted, the override lets the key combination go on to the window's shortcuts.
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (OnWindowShortcut(QKeySequence(key->keyCombination()))) return true;
+  }
   if (watched == editor_ && event->type() == QEvent::KeyPress) {
     // Enter and Escape end the edit, Up and Down move to the next row; none of
     // them may reach the grid behind the editor, which would start a new edit.

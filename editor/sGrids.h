@@ -8,6 +8,7 @@
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QFont>
+#include <QKeySequence>
 #include <functional>
 
 class QLineEdit;
@@ -87,6 +88,12 @@ class TsDrawGrid : public QAbstractScrollArea {
   std::function<void(TsDrawGrid& grid)> OnTopLeftChanged;
   // Called before any move of a dragged row; the window applies its active-document rule.
   std::function<void(TsDrawGrid& grid)> OnDragDrop;
+  // The in-place editor was shown or hidden (the Edit entries depend on it).
+  std::function<void(TsDrawGrid& grid)> OnEditorVisibilityChanged;
+  // Asked when a key combination reaches the in-place editor: true lets the
+  // window's menu entry have it instead of the editor (its private clipboard
+  // entries, Insert Symbol).
+  std::function<bool(const QKeySequence& keys)> OnWindowShortcut;
 
   // Paints one cell as the window's draw-cell handler would (used by paintEvent).
   void DrawCell(QPainter& painter, int column, int row, const QRect& rect, bool focused);

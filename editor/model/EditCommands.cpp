@@ -95,11 +95,11 @@ void TEditCommands::CopyText(const TStrokeArray& document, int row, const TTextE
 void TEditCommands::DeleteText(TStrokeArray& document, int row, TTextEditorAccess* editor) {
   if (EditorWithSelection(editor)) {
     // Only the selection goes; the document keeps what the editor still shows.
-    const int start = editor->SelectionStart();
-    const int length = editor->SelectionLength();
+    // Taken before the editor changes: its change may reach the document on its own.
+    const std::string remaining =
+        ReplaceSelection(document.GetStoredText(row - 1), editor->SelectionStart(), editor->SelectionLength(), {});
     editor->DeleteSelection();
-    if (IsCommandRow(document, row))
-      document.SetStoredText(row - 1, ReplaceSelection(document.GetStoredText(row - 1), start, length, {}));
+    if (IsCommandRow(document, row)) document.SetStoredText(row - 1, remaining);
     return;
   }
   if (editor != nullptr && editor->Exists()) editor->SelectAllAndDelete();
