@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QMenu>
 #include <cstdio>
 #include <string>
 
@@ -80,6 +81,12 @@ int main(int argc, char** argv) {
     form.SetFileName("/home/shop/window.$$$");
     form.Grid(0)->MoveTo(2, 3);
     ok &= Save(form, folder, "main-window.png");
+
+    // The Edit menu for the current row, as its grid's pop-up menu shows it.
+    form.UpdateEditState(0, 2, 3);
+    form.PopupMenu()->popup(form.mapToGlobal(QPoint(200, 120)));
+    ok &= Save(*form.PopupMenu(), folder, "edit-menu.png");
+    form.PopupMenu()->hide();
 
     form.SelectLibrary(4);
     FillSample(form.Document(1));
