@@ -83,6 +83,15 @@ namespace {
 bool EditorWithSelection(const TTextEditorAccess* editor) {
   return editor != nullptr && editor->Exists() && editor->Visible() && editor->HasSelection();
 }
+
+// A pasted text is no longer than typing could make it: the board reads a
+// command's parameter by its length, and a longer text would run into the
+// next command.
+std::string BoundToParameter(const TStrokeArray& document, int index, std::string text) {
+  const int limit = document.ParamLengthOf(document.GetCode(index));
+  if (static_cast<int>(text.size()) > limit) text.resize(static_cast<std::size_t>(std::max(0, limit)));
+  return text;
+}
 }  // namespace
 
 void TEditCommands::CopyText(const TStrokeArray& document, int row, const TTextEditorAccess* editor) {
@@ -119,11 +128,11 @@ void TEditCommands::PasteText(TStrokeArray& document, int row, TTextEditorAccess
     const int start = editor->SelectionStart();
     const int length = editor->SelectionLength();
     editor->DeleteSelection();
-    document.SetStoredText(index, ReplaceSelection(stored, start, length, textClipboard_));
+    document.SetStoredText(index, BoundToParameter(document, index, ReplaceSelection(stored, start, length, textClipboard_)));
     editor->SetText(document.GetText(index));
     return;
   }
-  document.SetStoredText(index, textClipboard_);
+  document.SetStoredText(index, BoundToParameter(document, index, textClipboard_));
   // A visible editor shows the new text, so the next key press does not bring the old one back.
   if (editor != nullptr && editor->Exists() && editor->Visible()) editor->SetText(document.GetText(index));
 }

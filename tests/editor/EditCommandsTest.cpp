@@ -223,6 +223,28 @@ TEST_F(EditCommandsTest, PastedTextKeepsItsBoardCodes) {
   EXPECT_EQ(document_.Count(), 3);
 }
 
+TEST_F(EditCommandsTest, PastedTextIsNoLongerThanTheCommandTakes) {
+  TStrokeArray document;
+  document.SetLibrary(0);  // 12 symbols per line
+  document.Add(kRunningString, "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  document.Add(20, "");  // Fly to screen from right: one line of 12
+  document.Add(10, "");  // Clear screen: no text at all
+  document.Add(kDelayCode, "");
+  edit_.CopyText(document, 1, nullptr);
+  edit_.PasteText(document, 2, nullptr);
+  EXPECT_EQ(document.GetStoredText(1), "ABCDEFGHIJKL");
+  edit_.PasteText(document, 3, nullptr);
+  EXPECT_EQ(document.GetStoredText(2), "");
+  edit_.PasteText(document, 4, nullptr);
+  EXPECT_EQ(document.GetStoredText(3), "ABC");
+  // Into a selection, too.
+  editor_.text = "ABCDEFGHIJKL";
+  editor_.Select(11, 1);
+  edit_.PasteText(document, 2, &editor_);
+  EXPECT_EQ(document.GetStoredText(1), "ABCDEFGHIJKA");
+  EXPECT_EQ(editor_.text, "ABCDEFGHIJKA");
+}
+
 TEST(SelectionTextTest, SelectionsOutsideTheTextAreBounded) {
   EXPECT_EQ(SelectedPart("ABC", 5, 2), "");
   EXPECT_EQ(SelectedPart("ABC", -1, 2), "AB");
