@@ -128,7 +128,8 @@ void TEditCommands::PasteText(TStrokeArray& document, int row, TTextEditorAccess
     const int start = editor->SelectionStart();
     const int length = editor->SelectionLength();
     editor->DeleteSelection();
-    document.SetStoredText(index, BoundToParameter(document, index, ReplaceSelection(stored, start, length, textClipboard_)));
+    const std::string pasted = ReplaceSelection(stored, start, length, textClipboard_);
+    document.SetStoredText(index, BoundToParameter(document, index, pasted));
     editor->SetText(document.GetText(index));
     return;
   }
