@@ -1,6 +1,9 @@
 #include "CliCommon.h"
 
+#include <cstdio>
 #include <iostream>
+
+#include "core/StrokeArray.h"
 #include <map>
 
 namespace banvero::cli {
@@ -24,6 +27,23 @@ void AddRegisteredCommands(CLI::App& app, Action& run) {
 int Fail(int exitCode, const std::string& message) {
   std::cerr << "banvero-cli: " << message << '\n';
   return exitCode;
+}
+
+int LoadForCli(const std::string& file, int fallbackLibrary, TStrokeArray& document, int& marker, int& result) {
+  marker = -1;
+  const bool hasMarker = FindLibraryMarker(file, marker);  // from -1: true when found
+  if (!hasMarker) marker = -1;
+  const int library = hasMarker ? marker : fallbackLibrary;
+  if (!IsLibraryIndex(library)) {
+    std::FILE* probe = std::fopen(file.c_str(), "rb");
+    if (probe == nullptr) return Fail(kExitFailed, "cannot open " + file);
+    std::fclose(probe);
+    return Fail(kExitBadInput, file + " has no library marker; give --library 0..12");
+  }
+  document.SetLibrary(library);
+  result = document.MergeFile(0, file);
+  if (result == kCodecCannotOpen) return Fail(kExitFailed, "cannot open " + file);
+  return kExitDone;
 }
 
 }  // namespace banvero::cli

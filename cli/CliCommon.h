@@ -14,6 +14,20 @@ enum ExitCode : int {
   kExitUsage = 64,     // wrong usage
 };
 
+}  // namespace banvero::cli
+
+namespace banvero {
+class TStrokeArray;
+}
+
+namespace banvero::cli {
+
+// Loads a string file as the editor does: the library from its marker, else
+// `fallbackLibrary`. Returns kExitDone, or the exit code after printing why
+// (the file cannot be opened, or no library is known). `marker` is -1 when the
+// file has none. A decoding result of 2 is left to the caller in `result`.
+int LoadForCli(const std::string& file, int fallbackLibrary, TStrokeArray& document, int& marker, int& result);
+
 // Prints "banvero-cli: <message>" on stderr and returns the exit code.
 int Fail(int exitCode, const std::string& message);
 

@@ -20,19 +20,13 @@ struct DumpOptions {
 };
 
 int Dump(const DumpOptions& options) {
-  int marker = -1;
-  const bool hasMarker = FindLibraryMarker(options.file, marker);  // from -1: true when found
-  const int library = hasMarker ? marker : options.library;
-  if (!IsLibraryIndex(library)) {
-    std::FILE* probe = std::fopen(options.file.c_str(), "rb");
-    if (probe == nullptr) return Fail(kExitFailed, "cannot open " + options.file);
-    std::fclose(probe);
-    return Fail(kExitBadInput, options.file + " has no library marker; give --library 0..12");
-  }
   TStrokeArray document;
-  document.SetLibrary(library);
-  const int result = document.MergeFile(0, options.file);
-  if (result == kCodecCannotOpen) return Fail(kExitFailed, "cannot open " + options.file);
+  int marker = -1;
+  int result = kCodecOk;
+  if (const int failed = LoadForCli(options.file, options.library, document, marker, result); failed != kExitDone)
+    return failed;
+  const bool hasMarker = marker >= 0;
+  const int library = document.Library();
 
   if (options.json) {
     nlohmann::json commands = nlohmann::json::array();

@@ -46,18 +46,12 @@ int Preview(const PreviewOptions& options) {
   if (!options.start.empty() && !ParseStart(options.start, start))
     return Fail(kExitUsage, "--start must be \"YYYY-MM-DD HH:MM:SS\"");
 
-  int marker = -1;
-  const int library = FindLibraryMarker(options.file, marker) ? marker : options.library;
-  if (!IsLibraryIndex(library)) {
-    std::FILE* probe = std::fopen(options.file.c_str(), "rb");
-    if (probe == nullptr) return Fail(kExitFailed, "cannot open " + options.file);
-    std::fclose(probe);
-    return Fail(kExitBadInput, options.file + " has no library marker; give --library 0..12");
-  }
   TStrokeArray document;
-  document.SetLibrary(library);
-  const int result = document.MergeFile(0, options.file);
-  if (result == kCodecCannotOpen) return Fail(kExitFailed, "cannot open " + options.file);
+  int marker = -1;
+  int result = kCodecOk;
+  if (const int failed = LoadForCli(options.file, options.library, document, marker, result); failed != kExitDone)
+    return failed;
+  const int library = document.Library();
   if (result == kCodecBadFormat) return Fail(kExitBadInput, options.file + ": a byte that is no command of the library");
 
   std::vector<render::TBoardCommand> commands;
