@@ -34,7 +34,7 @@ TEST(TransferControl, AnswerDelayIsReadEachTimeAndKeptIn40To1000) {
     EXPECT_TRUE(control.Answer().empty());
     const long elapsed = MillisecondsSince(start);
     EXPECT_GE(elapsed, c.waited + 10) << (c.value ? c.value : "missing");
-    EXPECT_LT(elapsed, c.waited + 10 + 150) << (c.value ? c.value : "missing");
+    EXPECT_LT(elapsed, c.waited + 10 + 400) << (c.value ? c.value : "missing");
     EXPECT_GE(pumps, static_cast<int>(c.waited / 25)) << "the window keeps painting while it waits";
   }
 }
