@@ -570,9 +570,14 @@ void TMainForm::PickColour(const char* key, QColor& colour, const QString& actio
 }
 
 void TMainForm::PickGridFont() {
+  // The in-place editor is drawn at 8 points; the dialog offers only that size.
+  constexpr int kEditFontPoints = 8;
+  QFont preset = look_.editFont;
+  preset.setPointSize(kEditFontPoints);
   bool ok = false;
-  QFont font = QFontDialog::getFont(&ok, look_.editFont, this);
+  QFont font = QFontDialog::getFont(&ok, preset, this);
   if (!ok) return;
+  font.setPointSize(kEditFontPoints);
   look_.editFont = font;
   const int style = FontStyleToInt({font.bold(), font.italic(), font.underline(), font.strikeOut()});
   ini_->WriteString("Fonts", "GridFontName", font.family().toStdString());

@@ -3,6 +3,7 @@
 // hand-over commands and closing.
 #include <QAction>
 #include <QComboBox>
+#include <QFontDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -710,4 +711,33 @@ TEST_F(WindowTest, TypingIntoACellAndReturnEndsTheEdit) {
   QTest::keyClick(grid.InplaceEditor(), Qt::Key_Up);
   EXPECT_FALSE(grid.EditorVisible());
   EXPECT_EQ(grid.Row(), 1);
+}
+
+TEST_F(WindowTest, GridFontChoiceIsKeptAtEightPointsAndStored) {
+  TMainForm& form = Start();
+  QFont seenPreset;
+  // The dialog is modal: answer it from the event loop with a large bold font.
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    seenPreset = dialog->currentFont();
+    QFont big = dialog->currentFont();
+    big.setPointSize(20);
+    big.setUnderline(true);
+    dialog->setCurrentFont(big);
+    dialog->accept();
+  });
+  form.Action("FontMainTable")->trigger();
+  EXPECT_EQ(seenPreset.pointSize(), 8);
+  EXPECT_EQ(Ini().ReadInteger("Fonts", "GridFontStyle", -1), 4) << "underlined";
+  EXPECT_EQ(Ini().ReadInteger("Fonts", "GridFontCharSet", -1), 204);
+  EXPECT_FALSE(Ini().ReadString("Fonts", "GridFontName", "").empty());
+
+  form.Document(0).Add(kDelayCode, "");
+  TsDrawGrid& grid = *form.Grid(0);
+  ASSERT_TRUE(grid.MoveTo(2, 1));
+  grid.TypeText("5");
+  ASSERT_TRUE(grid.EditorVisible());
+  EXPECT_EQ(grid.InplaceEditor()->font().pointSize(), 8);
+  EXPECT_TRUE(grid.InplaceEditor()->font().underline());
 }
