@@ -5,6 +5,7 @@
 // rules of editor/model; this class only wires them to widgets.
 #include <QDialog>
 #include <QMainWindow>
+#include <QStringList>
 #include <QPointer>
 #include <functional>
 #include <array>
@@ -209,6 +210,7 @@ class TMainForm : public QMainWindow {
   void SetActionEnabled(const QString& name, bool enabled);
   void RebuildPopupMenu(int documentIndex);
   void PickColour(const char* key, QColor& colour, const QString& actionName);
+  static void FitToEntries(QComboBox& box, const QStringList& widestCandidates);
   void PickGridFont();
   void SetActiveDocument(int gridTag);
   // plug-ins

@@ -391,7 +391,18 @@ void TMainForm::FillAddressBoxes() {
     box->clear();
     box->addItems(entries);
     box->setCurrentIndex(std::max(0, kept));
+    // Sized from the first and last entries: measuring all 256 doubled the start-up.
+    FitToEntries(*box, {entries.front(), entries.back()});
   }
+}
+
+void TMainForm::FitToEntries(QComboBox& box, const QStringList& widestCandidates) {
+  const QFontMetrics metrics(box.font());
+  int widest = 0;
+  for (const QString& entry : widestCandidates) widest = std::max(widest, metrics.horizontalAdvance(entry));
+  const int letter = std::max(1, metrics.horizontalAdvance(QLatin1Char('X')));
+  box.setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  box.setMinimumContentsLength((widest + letter - 1) / letter);
 }
 
 void TMainForm::CreateCentral() {
@@ -452,6 +463,10 @@ void TMainForm::CreateCentral() {
   }
   commandBox_->setStyle(listPopupStyle);
   commandBox_->setMaxVisibleItems(20);
+  // Placed over the cell with its own geometry: only its height is asked of it,
+  // so it need not measure every command name.
+  commandBox_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  commandBox_->setMinimumContentsLength(1);
   commandBox_->hide();
   connect(commandBox_, &QComboBox::activated, this, [this](int index) { CommandBoxActivated(index); });
   commandBox_->setContextMenuPolicy(Qt::CustomContextMenu);

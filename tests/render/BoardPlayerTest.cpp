@@ -33,6 +33,8 @@ struct EffectCase {
   enum { kShowsNew, kShowsOld, kBlank } end;
 };
 
+void PrintTo(const EffectCase& c, std::ostream* out) { *out << "code " << c.code; }
+
 class EveryEffect : public ::testing::TestWithParam<std::tuple<int, EffectCase>> {};
 
 // Every entry, exit and rotation effect animates (its frames are not all the

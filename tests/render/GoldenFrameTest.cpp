@@ -67,6 +67,9 @@ const std::vector<GoldenCase>& Cases() {
   return cases;
 }
 
+// Names the case in the test list instead of dumping its bytes.
+void PrintTo(const GoldenCase& c, std::ostream* out) { *out << c.description; }
+
 class GoldenFrame : public ::testing::TestWithParam<GoldenCase> {};
 
 TEST_P(GoldenFrame, MatchesPattern) {
