@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "about/Utilities.h"
 #include "editor/Main.h"
 #include "editor/QtMessagePresenter.h"
+#include "shell/DisplayCheck.h"
 #include "shell/MessageCatalogue.h"
 #include "shell/RuntimeFolder.h"
 #include "shell/SettingsLocation.h"
@@ -76,6 +78,11 @@ int RunProgram(int argc, char** argv) {
   std::unique_ptr<TApplication> app;
   auto ensureApplication = [&] {
     if (!app) {
+      const std::string noDisplay = MissingDisplayReason("Banvero", std::vector<std::string>(argv + 1, argv + argc));
+      if (!noDisplay.empty()) {
+        std::fputs(noDisplay.c_str(), stderr);
+        std::exit(1);
+      }
       app = std::make_unique<TApplication>(argc, argv);
       QApplication::setApplicationName(QStringLiteral("Banvero"));
     }
