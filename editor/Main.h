@@ -213,6 +213,9 @@ class TMainForm : public QMainWindow {
   static void FitToEntries(QComboBox& box, const QStringList& widestCandidates);
   void PickGridFont();
   void SetActiveDocument(int gridTag);
+  // The Edit entries' rule: the document of the grid that holds the focus
+  // (its in-place editor counts as the grid); elsewhere the last one stays.
+  void SetActiveDocumentFromFocus();
   // plug-ins
   void DetectPluginsAtCreation();
   void LoadFontPlugin();

@@ -210,7 +210,7 @@ void TMainForm::SelectLibrary(int library) {
 void TMainForm::OpenCommandLineFile() {
   if (options_.args.empty()) return;
   const std::string file = CommandLineWorkFile(options_.args.front());
-  if (FileExists(file)) OpenFile(file);
+  if (!file.empty()) OpenFile(file);
 }
 
 }  // namespace banvero

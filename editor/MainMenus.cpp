@@ -122,6 +122,16 @@ void TMainForm::CreateActions() {
       }
     });
   };
+  // The Edit entries act on the document of the grid that has the focus.
+  auto connectEdit = [this](QAction* action, auto handler) {
+    connect(action, &QAction::triggered, this, [this, handler] {
+      try {
+        SetActiveDocumentFromFocus();
+        (this->*handler)();
+      } catch (...) {
+      }
+    });
+  };
   // File.
   QAction* a = MakeAction("NewFile", "New File", "new", "Create New File");
   a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
@@ -146,38 +156,38 @@ void TMainForm::CreateActions() {
   Action("Redo")->setEnabled(false);
   a = MakeAction("InsertSymbol", "Insert Symbol", "symbol", "Insert Symbol");
   a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
-  connectTo(a, &TMainForm::InsertSymbolClick);
+  connectEdit(a, &TMainForm::InsertSymbolClick);
   a = MakeAction("CutText", "Cut Text to ClipBoard", "cut", "Cut Text to ClipBoard");
   a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
-  connectTo(a, &TMainForm::CutText);
+  connectEdit(a, &TMainForm::CutText);
   a = MakeAction("CopyText", "Copy Text to ClipBoard", "copy", "Copy Text to ClipBoard");
   a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
-  connectTo(a, &TMainForm::CopyText);
+  connectEdit(a, &TMainForm::CopyText);
   a = MakeAction("PasteText", "Paste Text from ClipBoard", "paste", "Paste Text from ClipBoard");
   a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
-  connectTo(a, &TMainForm::PasteText);
+  connectEdit(a, &TMainForm::PasteText);
   a = MakeAction("DeleteText", "Delete Text", "delete", "Delete Text");
   a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
-  connectTo(a, &TMainForm::DeleteText);
+  connectEdit(a, &TMainForm::DeleteText);
   a = MakeAction("AddCommand", "Add New Command", "addcmd", "Add New Command");
   a->setShortcut(QKeySequence(Qt::Key_Insert));
-  connectTo(a, &TMainForm::AddNewCommand);
+  connectEdit(a, &TMainForm::AddNewCommand);
   a = MakeAction("InsertCommand", "New Command at Current Position", "insertcmd",
                  "New Command at Current Position");
   a->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Insert));
-  connectTo(a, &TMainForm::NewCommandAtPosition);
+  connectEdit(a, &TMainForm::NewCommandAtPosition);
   a = MakeAction("CutCommand", "Cut Current Command to Buffer", "cut", "Cut Current Command to Buffer");
   a->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X));
-  connectTo(a, &TMainForm::CutCurrentCommand);
+  connectEdit(a, &TMainForm::CutCurrentCommand);
   a = MakeAction("CopyCommand", "Copy Current Command to Buffer", "copy", "Copy Current Command to Buffer");
   a->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
-  connectTo(a, &TMainForm::CopyCurrentCommand);
+  connectEdit(a, &TMainForm::CopyCurrentCommand);
   a = MakeAction("PasteCommand", "Paste Command from Buffer", "paste", "Paste Command from Buffer");
   a->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
-  connectTo(a, &TMainForm::PasteCommand);
+  connectEdit(a, &TMainForm::PasteCommand);
   a = MakeAction("DeleteCommand", "Delete Current Command", "removecmd", "Delete Current Command");
   a->setShortcut(QKeySequence(Qt::Key_Delete));
-  connectTo(a, &TMainForm::DeleteCurrentCommand);
+  connectEdit(a, &TMainForm::DeleteCurrentCommand);
 
   // Setup.
   MakeAction("Language", "Language", "language", "Change Program Language");
@@ -535,7 +545,7 @@ void TMainForm::RefreshHistory() {
   for (QAction* item : historyActions_) item->setVisible(false);
   const std::vector<std::string> entries = ReadHistory(*ini_);
   for (std::size_t i = 0; i < entries.size() && i < historyActions_.size(); ++i) {
-    historyActions_[i]->setText(QString::fromStdString(entries[i]));
+    historyActions_[i]->setText(QString::fromStdString(HistoryCaption(entries[i])));
     historyActions_[i]->setVisible(true);
     historySeparator_->setVisible(true);
   }

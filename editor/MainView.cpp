@@ -23,6 +23,17 @@ void TMainForm::SetActiveDocument(int gridTag) {
   activeDocument_ = IsDoubleBoard(Library()) ? gridTag : 0;
 }
 
+void TMainForm::SetActiveDocumentFromFocus() {
+  // The window's focus child, kept while a menu is open or the window is inactive.
+  const QWidget* focus = focusWidget();
+  if (focus == nullptr) return;
+  if (focus == grid2_ || grid2_->isAncestorOf(focus)) {
+    SetActiveDocument(1);
+  } else if (focus == grid1_ || grid1_->isAncestorOf(focus)) {
+    SetActiveDocument(0);
+  }
+}
+
 void TMainForm::UpdateLibraryView() {
   if (!ready_) return;
   const TLibraryView view = ComputeLibraryView(Library());

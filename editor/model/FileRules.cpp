@@ -39,15 +39,30 @@ std::string WindowCaption(const std::string& fileName, const std::string& system
 }
 
 std::string CommandLineWorkFile(const std::string& argument) {
+  if (!IsRegularFile(argument)) return {};
   if (!EndsWith(argument, kCompanionExtension)) return argument;
   const std::string main = argument.substr(0, argument.size() - 4) + kMainExtension;
   return IsRegularFile(main) ? main : argument;
 }
 
+std::string HistoryCaption(const std::string& path) {
+  std::string caption;
+  for (char c : path) {
+    caption += c;
+    if (c == '&') caption += '&';
+  }
+  return caption;
+}
+
 std::string HistoryItemPath(const std::string& caption, const std::string& programFolder) {
   std::string path;
-  for (char c : caption) {
-    if (c != '&') path += c;
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] != '&') {
+      path += caption[i];
+    } else if (i + 1 < caption.size() && caption[i + 1] == '&') {
+      path += '&';
+      ++i;
+    }
   }
   if (path.find('/') == std::string::npos) path = programFolder + path;
   return path;

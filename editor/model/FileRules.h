@@ -24,11 +24,16 @@ std::string CompanionFileName(const std::string& mainFile);
 // "Banvero", then " - " and the file name when there is one, then " - " and the system name.
 std::string WindowCaption(const std::string& fileName, const std::string& systemName);
 
-// A companion file named on the command line opens its main file when that exists.
+// The file the command line opens: nothing unless the argument names an
+// existing file; a companion file opens its main file when that exists.
 std::string CommandLineWorkFile(const std::string& argument);
 
-// A history caption as a file path: accelerator marks removed, and the program
-// folder in front when it has no folder part.
+// A file name as a menu caption: every "&" doubled, so the menu shows it
+// instead of taking it as an accelerator mark.
+std::string HistoryCaption(const std::string& path);
+// A history caption as a file path: accelerator marks removed ("&&" stands
+// for one "&" of the name), and the program folder in front when it has no
+// folder part.
 std::string HistoryItemPath(const std::string& caption, const std::string& programFolder);
 
 // True when both names have the same file name without folder, ignoring letter case.

@@ -82,8 +82,9 @@ TEST_F(WindowTest, PopupEntriesCarryTheirGridsDocument) {
   form.Document(0).Add(kRunningString, "TOP");
   form.Document(1).Add(kRunningString, "BOTTOM");
   form.Document(1).Add(kDelayCode, "4");
-  // Right-click on row 2 of the second grid.
+  // Right-click on row 2 of the second grid, which takes the focus.
   ASSERT_TRUE(form.Grid(1)->MoveTo(1, 2));
+  form.Grid(1)->setFocus();
   form.UpdateEditState(1, 1, 2);
   const QList<QAction*> popup = form.PopupMenu()->actions();
   ASSERT_EQ(popup.size(), form.EditMenu()->actions().size());
@@ -112,6 +113,37 @@ TEST_F(WindowTest, PopupEntriesCarryTheirGridsDocument) {
   form.UpdateEditState(1, 1, 0);
   for (const char* name : {"CutCommand", "CopyCommand", "CopyText", "PasteText", "DeleteText", "PasteCommand"})
     EXPECT_FALSE(form.Action(name)->isEnabled()) << name;
+}
+
+TEST_F(WindowTest, EditEntriesActOnTheGridThatHasTheFocus) {
+  TMainForm& form = Start();
+  form.SelectLibrary(4);  // a double board: two grids
+  form.Document(0).Add(kRunningString, "TOP");
+  form.Document(1).Add(kRunningString, "BOTTOM");
+  // A click in the second grid, then the focus goes back to the first one (Tab, no click).
+  ASSERT_TRUE(form.Grid(1)->MoveTo(2, 1));
+  form.Grid(0)->setFocus();
+  form.Action("AddCommand")->trigger();
+  EXPECT_EQ(form.Document(0).Count(), 2);
+  EXPECT_EQ(form.Document(1).Count(), 1);
+  form.Grid(1)->setFocus();
+  form.Action("AddCommand")->trigger();
+  EXPECT_EQ(form.Document(0).Count(), 2);
+  EXPECT_EQ(form.Document(1).Count(), 2);
+}
+
+TEST_F(WindowTest, TextBeingEditedInTheSecondGridIsItsDocuments) {
+  TMainForm& form = Start();
+  form.SelectLibrary(4);
+  form.Document(0).Add(kRunningString, "TOP");
+  form.Document(1).Add(kRunningString, "BOTTOM");
+  QLineEdit& editor = EditText(form, 1, 1);
+  ASSERT_TRUE(editor.hasFocus());
+  // A selection in the first grid (no focus change) leaves the editor of the second one focused.
+  ASSERT_TRUE(form.Grid(0)->MoveTo(2, 1));
+  ASSERT_TRUE(form.Action("CopyText")->isEnabled());
+  form.Action("CopyText")->trigger();
+  EXPECT_EQ(form.Clipboards().TextClipboard(), "BOTTOM");
 }
 
 TEST_F(WindowTest, TextEntriesWorkOnTheEditorsSelection) {

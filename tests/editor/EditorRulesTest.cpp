@@ -245,6 +245,10 @@ TEST(FileRules, NamesAndCaption) {
   EXPECT_EQ(WindowCaption("/x/a.$$$", "Debian"), "Banvero - /x/a.$$$ - Debian");
   EXPECT_EQ(HistoryItemPath("&/x/a.$$$", "/prog/"), "/x/a.$$$");
   EXPECT_EQ(HistoryItemPath("a&.$$$", "/prog/"), "/prog/a.$$$");
+  // A "&" of the file name is doubled in the caption and comes back as one.
+  for (const std::string name : {"/x/R&D.$$$", "/x/a&&b.$$$", "/x/&", "/x/plain.$$$"})
+    EXPECT_EQ(HistoryItemPath(HistoryCaption(name), "/prog/"), name) << name;
+  EXPECT_EQ(HistoryCaption("/x/R&D.$$$"), "/x/R&&D.$$$");
   EXPECT_TRUE(SameBaseName("/one/Show.$$$", "/two/show.$$$"));
   EXPECT_FALSE(SameBaseName("/one/show.$$$", "/one/other.$$$"));
 }
@@ -255,7 +259,12 @@ TEST(FileRules, CompanionOnTheCommandLineOpensItsMainFile) {
   EXPECT_EQ(CommandLineWorkFile(companion), companion);  // no main file
   const std::string main = dir.Write("pair.$$$", "x");
   EXPECT_EQ(CommandLineWorkFile(companion), main);
-  EXPECT_EQ(CommandLineWorkFile(dir.File("PAIR.$$1")), dir.File("PAIR.$$1"));  // compared case-sensitively
+  const std::string upper = dir.Write("PAIR.$$1", "x");
+  EXPECT_EQ(CommandLineWorkFile(upper), upper);  // compared case-sensitively
+  // Only an argument naming an existing file opens anything, its main file included.
+  EXPECT_EQ(CommandLineWorkFile(dir.File("missing.$$$")), "");
+  dir.Write("lone.$$$", "x");
+  EXPECT_EQ(CommandLineWorkFile(dir.File("lone.$$1")), "");
 }
 
 TEST(FileRules, SizeLimitsDifferForTheTwoDocuments) {

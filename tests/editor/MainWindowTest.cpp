@@ -506,6 +506,26 @@ TEST_F(WindowTest, HistoryItemOpensItsFileAndAMissingOneDoesNothing) {
   EXPECT_EQ(form.HistoryActions()[1]->text().toStdString(), b);  // stays in the history
 }
 
+TEST_F(WindowTest, HistoryItemOfAFileWithAnAmpersandReopensIt) {
+  const std::string file = WriteStringFile(dir_.File("R&D.$$$"), 0, {{255, "RD"}});
+  const std::string other = WriteStringFile(dir_.File("other.$$$"), 0, {{255, "O"}});
+  TMainForm& form = Start();
+  form.OpenFile(file);
+  form.OpenFile(other);
+  QAction* item = form.HistoryActions()[1];
+  EXPECT_EQ(item->text().toStdString(), dir_.File("R&&D.$$$"));  // shown with its "&", not as a mark
+  item->trigger();
+  EXPECT_EQ(form.FileName(), file);
+  EXPECT_EQ(Texts(form.Document(0)), (std::vector<std::string>{"RD"}));
+}
+
+TEST_F(WindowTest, MissingCompanionOnTheCommandLineOpensNothing) {
+  WriteStringFile(dir_.File("pair.$$$"), 0, {{255, "MAIN"}});
+  TMainForm& form = Start({dir_.File("pair.$$1")});
+  EXPECT_EQ(form.FileName(), "");
+  EXPECT_EQ(form.Document(0).Count(), 0);
+}
+
 TEST_F(WindowTest, DroppingOneFileOpensItAndTwoFilesAreRefused) {
   const std::string a = WriteStringFile(dir_.File("a.$$$"), 0, {{255, "A"}});
   const std::string b = WriteStringFile(dir_.File("b.$$$"), 0, {{255, "B"}});
