@@ -231,14 +231,15 @@ void TFlashController::PackSpace() {
 
 void TFlashController::ClearAll() {
   // Reachable even while the window is locked (from the keyboard), but never
-  // in the middle of another command.
+  // in the middle of another command. It counts as running from the question
+  // on: a close request that arrives while the question is up must not take
+  // the file table away before the answer is acted on.
   if (running_ || !table_) return;
-  if (dialogs_.Message(Text(TFlashText::ClearAllQuestion), Text(TFlashText::ClearAllCaption), TFlashButtons::YesNo,
-                       TFlashIcon::Question) != TFlashAnswer::Yes) {
-    return;
-  }
   running_ = true;
-  table_->Format();
+  if (dialogs_.Message(Text(TFlashText::ClearAllQuestion), Text(TFlashText::ClearAllCaption), TFlashButtons::YesNo,
+                       TFlashIcon::Question) == TFlashAnswer::Yes) {
+    table_->Format();
+  }
   running_ = false;
   if (closePending_) {
     closePending_ = false;

@@ -243,6 +243,27 @@ TEST(FlashWindowLogic, ClearAllAsksAndFormats) {
   EXPECT_EQ(w.controller->FreeSizeLine(), "Flash-Module Free Size: 270327 Bytes.");
 }
 
+TEST(FlashWindowLogic, CloseWhileTheClearAllQuestionIsUpWaitsForTheAnswer) {
+  // A close request (StopFlash) may arrive while the question is shown; the
+  // window closes as it would, and the table is gone only once it may be.
+  for (const TFlashAnswer answer : {TFlashAnswer::Yes, TFlashAnswer::No}) {
+    Window w;
+    w.Store(w.File("a", 10));
+    bool closedAtOnce = true;
+    w.dialogs.onMessage = [&] {
+      closedAtOnce = w.controller->RequestClose();
+      if (closedAtOnce) w.controller->Close();
+    };
+    w.dialogs.answers.push_back(answer);
+    w.controller->ClearAll();
+    EXPECT_FALSE(closedAtOnce);
+    ASSERT_NE(w.controller->Table(), nullptr);
+    EXPECT_EQ(w.controller->Files().size(), answer == TFlashAnswer::Yes ? 0u : 1u);
+    EXPECT_EQ(w.view.closes, 1);
+    EXPECT_TRUE(w.controller->RequestClose());
+  }
+}
+
 TEST(FlashWindowLogic, EditorTransferOnlyWhenHosted) {
   Window standAlone;
   standAlone.controller->EditorTransfer();

@@ -2,6 +2,7 @@
 // Message boxes and file dialogs with scripted answers, for the window's
 // logic and the window itself.
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,14 @@ class ScriptedDialogs : public TFlashDialogs {
   std::vector<ShownMessage> messages;
   std::vector<std::string> folders;  // the folder each file dialog opened in
   std::vector<std::string> offeredNames;
+  // Runs while a message box is up, before it is answered (events the
+  // window may receive meanwhile, such as a close request).
+  std::function<void()> onMessage;
 
   TFlashAnswer Message(const std::string& text, const std::string& caption, TFlashButtons buttons,
                        TFlashIcon icon) override {
     messages.push_back({text, caption, buttons, icon});
+    if (onMessage) onMessage();
     if (buttons == TFlashButtons::Ok) return TFlashAnswer::Ok;
     if (answers.empty()) return buttons == TFlashButtons::YesNo ? TFlashAnswer::No : TFlashAnswer::Cancel;
     const TFlashAnswer answer = answers.front();
