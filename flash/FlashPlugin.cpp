@@ -86,10 +86,10 @@ void ShowWindow(const TFlashSession& session, QWidget* owner, const TFlashStartO
     setup.SaveLastFolder = [settings](const std::string& folder) { settings->WriteString("Common", "LastFolder", folder); };
   }
   if (!specOk) {
-    // A bad "Module" setting: no module, and the user is told why.
-    dialogs.Message(FlashText(TFlashText::DriverError, session.Language) + "\n" + problem,
-                    FlashText(TFlashText::ErrorCaption, session.Language), TFlashButtons::Ok, TFlashIcon::Warning);
+    // A bad "Module" setting: no module. The window's one driver message
+    // tells the user why.
     spec = TModuleSpec{};
+    spec.Problem = problem;
   }
 
   TFlashForm form(setup, spec, dialogs, owner);

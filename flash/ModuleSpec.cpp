@@ -134,7 +134,7 @@ TOpenedModule OpenFlashModule(const TModuleSpec& spec, bool beeps) {
       backend = std::make_unique<TRawIoBackend>(spec.IoBase);
       break;
     case TModuleKind::None:
-      opened.Problem = "no flash module port";
+      opened.Problem = spec.Problem.empty() ? "no flash module port" : spec.Problem;
       break;
   }
   const std::string description = backend ? backend->Describe() : std::string();

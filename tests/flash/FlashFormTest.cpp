@@ -249,6 +249,29 @@ TEST(FlashEntries, HostedStartReadsAndWritesTheHostSettings) {
   EXPECT_EQ(StopFlashWindow(), 0);  // no window any more
 }
 
+TEST(FlashEntries, BadModuleSettingGivesOneDriverMessageWithItsReason) {
+  Application();
+  TempDir dir;
+  TsIni settings(dir.File("Banvero.ini"));
+  ASSERT_TRUE(settings.WriteString("Flash", "Module", "lpt9"));
+  ScriptedDialogs dialogs;
+  TFlashStartOptions options;
+  options.RuntimeFolder = dir.Path().string() + "/";
+  options.Dialogs = &dialogs;
+  bool locked = false;
+  options.OnShown = [&](TFlashForm& form) {
+    locked = form.Controller().Locked();
+    EXPECT_EQ(StopFlashWindow(), 1);
+  };
+  TPluginRecord record{0, 32, 1, &settings, nullptr};
+  EXPECT_EQ(StartFlashWindow(nullptr, &record, nullptr, options), 1);
+  EXPECT_TRUE(locked);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text.rfind("Can`t Initialize Driver\n", 0), 0u);
+  EXPECT_NE(dialogs.messages[0].text.find("lpt9"), std::string::npos);
+  EXPECT_EQ(dialogs.messages[0].caption, "Error");
+}
+
 TEST(FlashEntries, SecondCopyIsRefused) {
   Application();
   TempDir dir;
