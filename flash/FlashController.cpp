@@ -34,8 +34,10 @@ void TFlashController::Open(TOpenedModule module) {
   // deleted); only a missing module locks the window.
   int listed = kFatDone;
   if (HasModule()) {
-    listed = table_->ListFiles(files_);
+    // Free size first: it empties a list whose first entry is garbage, and
+    // the grid must not show such an entry as a file.
     freeSize_ = table_->FreeSize();
+    listed = table_->ListFiles(files_);
   } else {
     freeSize_ = 0;
   }

@@ -324,6 +324,23 @@ TEST(FlashWindowLogic, ProgressStepsWrapAndCloseWaitsForTheCommand) {
   EXPECT_TRUE(w.controller->RequestClose());
 }
 
+TEST(FlashWindowLogic, GarbageFirstEntryIsDroppedBeforeTheListIsShown) {
+  TempDir dir;
+  const std::string image = dir.File("m.img");
+  {
+    auto module = MakeModule(0x90, image);
+    auto fat = MakeFat(*module);
+    ASSERT_EQ(fat->StoreNamed(Pattern(5, 1), "A", 1.0), kFatDone);
+    TFileEntry entry = fat->ReadEntry(9);
+    entry.Size = 300000;  // more than the chip holds; its data position is still plausible
+    ASSERT_TRUE(fat->WriteEntry(9, entry));
+  }
+  Window w(0, false, "sim:" + image + ",busy=0");
+  EXPECT_TRUE(w.controller->Files().empty());
+  EXPECT_EQ(w.controller->FreeSizeLine(), "Flash-Module Free Size: 270336 Bytes.");
+  EXPECT_EQ(w.controller->Table()->FirstEntryAddress(), 0);
+}
+
 TEST(FlashWindowLogic, DamagedTableIsReportedAtOpenAndByCommands) {
   TempDir dir;
   const std::string image = dir.File("m.img");
