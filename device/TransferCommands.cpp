@@ -68,16 +68,18 @@ std::vector<int> OutcomeMessages(TTransferCommand command, const TTransferOutcom
   if (!outcome.ran) return messages;
   if (!outcome.opened) return {0};
   for (const TBoardOutcome& board : outcome.boards) {
-    if (command == TTransferCommand::SynchronizeTime) {
-      if (board.result != 0) messages.push_back(0);
-    } else if (board.result == 1) {
-      messages.push_back(2);
-    } else if (board.result == 2) {
-      messages.push_back(1);
-    }
+    const int message = BoardMessage(command, board);
+    if (message >= 0) messages.push_back(message);
   }
   if (outcome.addressesEqual) messages.push_back(18);
   return messages;
+}
+
+int BoardMessage(TTransferCommand command, const TBoardOutcome& board) {
+  if (command == TTransferCommand::SynchronizeTime) return board.result != 0 ? 0 : -1;
+  if (board.result == 1) return 2;
+  if (board.result == 2) return 1;
+  return -1;
 }
 
 void SelectTransferSpeed(TsComPort& port, int library, const TSettingsSource* settings) {
@@ -88,7 +90,7 @@ void SelectTransferSpeed(TsComPort& port, int library, const TSettingsSource* se
 }
 
 TTransferOutcome RunProgramDevice(TTransferControl& control, TStrokeArray& main, TStrokeArray* second, int address1,
-                                  int address2) {
+                                  int address2, const TBoardReport& report) {
   TTransferOutcome outcome;
   if (main.Count() == 0) return outcome;
   SelectTransferSpeed(control.Port(), main.Library(), control.Settings());
@@ -100,6 +102,7 @@ TTransferOutcome RunProgramDevice(TTransferControl& control, TStrokeArray& main,
     const int result =
         document.ProgramDevice(index, settings.insertError, address, settings.service, settings.reservedByte);
     outcome.boards.push_back({index, address, result});
+    if (report) report(outcome.boards.back());
   };
   program(main, 0, address1);
   if (second != nullptr && second->Count() > 0 && IsDoubleBoard(main.Library())) {
@@ -124,7 +127,7 @@ TTransferOutcome RunReadDevice(TTransferControl& control, TStrokeArray& main, in
 }
 
 TTransferOutcome RunSynchronizeTime(TTransferControl& control, TStrokeArray& main, TStrokeArray* second, int address1,
-                                    int address2) {
+                                    int address2, const TBoardReport& report) {
   TTransferOutcome outcome;
   SelectTransferSpeed(control.Port(), main.Library(), control.Settings());
   TCommandScope scope(control, outcome, false);
@@ -133,6 +136,7 @@ TTransferOutcome RunSynchronizeTime(TTransferControl& control, TStrokeArray& mai
     const TTransferSettings settings = ReadTransferSettings(control.Settings());
     Prepare(control, document);
     outcome.boards.push_back({index, address, document.SetDeviceClock(settings.insertError, settings.service, address)});
+    if (report) report(outcome.boards.back());
   };
   setClock(main, 0, address1);
   const bool secondEmpty = second == nullptr || second->Count() == 0;

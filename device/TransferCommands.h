@@ -2,6 +2,7 @@
 // Program Device, Read Device and Synchronize Time as commands: the port
 // opened for the one command, the settings read, both boards of a double
 // board, and the outcome that the window or the command line presents.
+#include <functional>
 #include <vector>
 
 #include "PortError.h"
@@ -35,14 +36,21 @@ struct TTransferOutcome {
 // or busy, 1 transfer error, 2 device not responding, 18 equal addresses.
 std::vector<int> OutcomeMessages(TTransferCommand command, const TTransferOutcome& outcome);
 
+// The message for one board's result, or -1 when it has none.
+int BoardMessage(TTransferCommand command, const TBoardOutcome& board);
+
+// Called as soon as a board's exchange has ended, while the port is still
+// open, so that its outcome is shown before the next board is served.
+using TBoardReport = std::function<void(const TBoardOutcome&)>;
+
 // Sets the library's speed, then "PortSpeed" when it names a list position above 0.
 void SelectTransferSpeed(TsComPort& port, int library, const TSettingsSource* settings);
 
 // The documents get the control's hooks. `second` may be null for a single board.
 TTransferOutcome RunProgramDevice(TTransferControl& control, TStrokeArray& main, TStrokeArray* second, int address1,
-                                  int address2);
+                                  int address2, const TBoardReport& report = {});
 TTransferOutcome RunReadDevice(TTransferControl& control, TStrokeArray& main, int address);
 TTransferOutcome RunSynchronizeTime(TTransferControl& control, TStrokeArray& main, TStrokeArray* second, int address1,
-                                    int address2);
+                                    int address2, const TBoardReport& report = {});
 
 }  // namespace banvero

@@ -39,6 +39,7 @@ class TsIni;
 class TsStatusBar;
 class TsProgressStatusBar;
 class TTransferLink;
+struct TBoardOutcome;
 struct TTransferOutcome;
 
 struct TMainFormOptions {
@@ -237,7 +238,8 @@ class TMainForm : public QMainWindow {
   void AddToHistory(const std::string& name);
   // transfers
   void ClosePort();
-  void PresentTransferOutcome(int command, const TTransferOutcome& outcome);
+  void PresentBoardOutcome(int command, const TBoardOutcome& board);
+  void PresentTransferOutcome(const TTransferOutcome& outcome);
 
   static bool LibrarySwitchHook(int library);
   static void AddCommandHook(TContext context, std::uint8_t code, const std::string& text);

@@ -66,36 +66,41 @@ void TMainForm::ProgressEnd() {
   statusBar_->SetPanelWidth(kProgressPanel, 1);
 }
 
-void TMainForm::PresentTransferOutcome(int command, const TTransferOutcome& outcome) {
+void TMainForm::PresentBoardOutcome(int command, const TBoardOutcome& board) {
   const auto kind = static_cast<TTransferCommand>(command);
+  if (kind == TTransferCommand::SynchronizeTime) {
+    if (board.result == 0) {
+      ShowStatusMessage(QString::fromStdString(Tr("The device clock is set.")), true);
+    } else {
+      ShowStatusMessage(QString::fromStdString(Tr("The device clock is not set.")), false);
+    }
+  }
+  const int message = BoardMessage(kind, board);
+  if (message >= 0) ShowNumberedMessage(static_cast<unsigned>(message));
+}
+
+// What is left once every board has been presented as it finished: a port
+// that did not open, and the refused second address.
+void TMainForm::PresentTransferOutcome(const TTransferOutcome& outcome) {
   if (outcome.ran && !outcome.opened) {
     // Message 0 names no reason; the status line says which device and why,
     // in red at first and as the panel's plain text after the next clock tick.
     const QString reason = QString::fromStdString(link_->LastOpenError());
     statusBar_->SetPanelText(4, reason);
     ShowStatusMessage(reason, false);
+    ShowNumberedMessage(0);
   }
-  if (kind == TTransferCommand::SynchronizeTime) {
-    for (const TBoardOutcome& board : outcome.boards) {
-      if (board.result == 0) {
-        ShowStatusMessage(QString::fromStdString(Tr("The device clock is set.")), true);
-      } else {
-        ShowStatusMessage(QString::fromStdString(Tr("The device clock is not set.")), false);
-      }
-    }
-  }
-  for (int message : OutcomeMessages(kind, outcome)) ShowNumberedMessage(static_cast<unsigned>(message));
+  if (outcome.addressesEqual) ShowNumberedMessage(18);
 }
 
 void TMainForm::ProgramDeviceClick() {
   if (documents_[0].Count() == 0) return;
-  TTransferOutcome outcome;
-  {
-    TBusyScope busy(*this);
-    outcome = RunProgramDevice(link_->Control(), documents_[0], &documents_[1], addressD1_->currentIndex(),
-                               addressD2_->currentIndex());
-    PresentTransferOutcome(static_cast<int>(TTransferCommand::ProgramDevice), outcome);
-  }
+  TBusyScope busy(*this);
+  const auto kind = static_cast<int>(TTransferCommand::ProgramDevice);
+  const TTransferOutcome outcome =
+      RunProgramDevice(link_->Control(), documents_[0], &documents_[1], addressD1_->currentIndex(),
+                       addressD2_->currentIndex(), [&](const TBoardOutcome& board) { PresentBoardOutcome(kind, board); });
+  PresentTransferOutcome(outcome);
 }
 
 void TMainForm::ReadDeviceClick() {
@@ -106,14 +111,17 @@ void TMainForm::ReadDeviceClick() {
     if (answer == kMessageYes) SaveFileClick();
   }
   const TTransferOutcome outcome = RunReadDevice(link_->Control(), documents_[0], addressD1_->currentIndex());
-  PresentTransferOutcome(static_cast<int>(TTransferCommand::ReadDevice), outcome);
+  for (const TBoardOutcome& board : outcome.boards) PresentBoardOutcome(static_cast<int>(TTransferCommand::ReadDevice), board);
+  PresentTransferOutcome(outcome);
 }
 
 void TMainForm::SynchronizeTimeClick() {
   TBusyScope busy(*this);
-  const TTransferOutcome outcome = RunSynchronizeTime(link_->Control(), documents_[0], &documents_[1],
-                                                      addressD1_->currentIndex(), addressD2_->currentIndex());
-  PresentTransferOutcome(static_cast<int>(TTransferCommand::SynchronizeTime), outcome);
+  const auto kind = static_cast<int>(TTransferCommand::SynchronizeTime);
+  const TTransferOutcome outcome =
+      RunSynchronizeTime(link_->Control(), documents_[0], &documents_[1], addressD1_->currentIndex(),
+                         addressD2_->currentIndex(), [&](const TBoardOutcome& board) { PresentBoardOutcome(kind, board); });
+  PresentTransferOutcome(outcome);
 }
 
 }  // namespace banvero

@@ -100,6 +100,42 @@ TEST(TransferCommands, SynchronizeTimeSetsTheSecondBoardOnlyWhileItsDocumentIsEm
   }
 }
 
+TEST(TransferCommands, EachBoardIsReportedBeforeTheNextIsServed) {
+  // Each board's outcome is told while the port is still open and before the
+  // next board's handshake goes out, for both commands that serve two boards.
+  for (const TTransferCommand command : {TTransferCommand::ProgramDevice, TTransferCommand::SynchronizeTime}) {
+    WirePeer peer;
+    Rig rig(peer.Path());
+    TStrokeArray main, second;
+    Fill(main, 5, {{255, "first"}});
+    if (command == TTransferCommand::ProgramDevice) {
+      Fill(second, 5, {{255, "second"}});
+    } else {
+      second.SetLibrary(5);
+    }
+    struct Report {
+      int document;
+      bool portOpen;
+      std::size_t handshakesSent;
+    };
+    std::vector<Report> reports;
+    const auto report = [&](const TBoardOutcome& b) {
+      peer.WaitQuiet(60);
+      reports.push_back({b.document, rig.port_rig.port.Connected(), Handshakes(peer.Received()).size()});
+    };
+    const TTransferOutcome outcome = command == TTransferCommand::ProgramDevice
+                                         ? RunProgramDevice(*rig.control, main, &second, 1, 2, report)
+                                         : RunSynchronizeTime(*rig.control, main, &second, 1, 2, report);
+    EXPECT_TRUE(outcome.Succeeded());
+    ASSERT_EQ(reports.size(), 2u);
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+      EXPECT_EQ(reports[i].document, static_cast<int>(i));
+      EXPECT_TRUE(reports[i].portOpen);
+      EXPECT_EQ(reports[i].handshakesSent, i + 1) << "board " << i;
+    }
+  }
+}
+
 TEST(TransferCommands, SettingsChooseSpeedAndFrameFields) {
   WirePeer peer;
   Rig rig(peer.Path());

@@ -147,3 +147,25 @@ TEST_F(TransferWindowTest, RemoteTextProgramsTheBoardQuietly) {
   const std::string log = ReadBytes(Log());
   EXPECT_NE(log.find("4849205448455245"), std::string::npos) << log;  // HI THERE
 }
+
+TEST_F(TransferWindowTest, ABoardsMessageIsShownWhileTheTransferIsStillOnScreen) {
+  // Each board's message comes as soon as its exchange ends, before the
+  // progress display and the port are closed.
+  StartBoard(0, {"--silent"});
+  TMainForm& form = Start();
+  form.Document(0).Add(kRunningString, "HELLO");
+  struct Moment : TMessagePresenter {
+    TMainForm* form = nullptr;
+    std::vector<int> progressWidths;
+    int Present(const TMessageText&, TMessageStyle) override {
+      progressWidths.push_back(form->FormStatusBar()->PanelAt(3).width);
+      return kMessageOk;
+    }
+  } moment;
+  moment.form = &form;
+  SetMessagePresenter(&moment);
+  form.ProgramDeviceClick();
+  SetMessagePresenter(&presenter_);
+  EXPECT_EQ(moment.progressWidths, std::vector<int>{200});
+  EXPECT_EQ(form.FormStatusBar()->PanelAt(3).width, 1);
+}
