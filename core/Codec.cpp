@@ -48,10 +48,16 @@ void AppendCommand(TByteStream& stream, int library, int symbolsPerLine, TDevice
     stream.push_back(SignedByte(value));
     return;
   }
-  stream.insert(stream.end(), text.begin(), text.end());
+  // A zero byte inside a parameter would read as a command lead byte on the
+  // board and in the file, so a text holding one (typed or pasted) leaves it out.
+  std::size_t written = 0;
+  for (const char c : text) {
+    if (c == '\0') continue;
+    stream.push_back(static_cast<std::uint8_t>(c));
+    ++written;
+  }
   if (ParamLength(code, symbolsPerLine) == symbolsPerLine) {
-    for (std::size_t i = text.size(); i < static_cast<std::size_t>(std::max(symbolsPerLine, 0)); ++i)
-      stream.push_back(0x20);
+    for (; written < static_cast<std::size_t>(std::max(symbolsPerLine, 0)); ++written) stream.push_back(0x20);
   }
 }
 
@@ -207,11 +213,15 @@ bool FindLibraryMarker(const std::string& fileName, int& library) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(fileName.c_str(), "rb"), std::fclose);
   if (!file) return false;
   // Scan in blocks, carrying the last three bytes so a marker across a block edge is found.
+  // Only as far as a loadable file reaches: a device or a pipe that never ends must not hang the caller.
   std::vector<std::uint8_t> buffer(65536 + 3);
   std::size_t carried = 0;
+  std::size_t left = kMaxStringFileSize;
   for (;;) {
-    const std::size_t got = std::fread(buffer.data() + carried, 1, buffer.size() - carried, file.get());
+    const std::size_t want = std::min(buffer.size() - carried, left);
+    const std::size_t got = want == 0 ? 0 : std::fread(buffer.data() + carried, 1, want, file.get());
     if (got == 0) return false;
+    left -= got;
     const std::size_t filled = carried + got;
     const long found = FindLibraryMarkerIn(buffer.data(), filled);
     if (found >= 0) {

@@ -73,6 +73,16 @@ TEST(Codec, EncodeDecodeEdgeCases) {
       {"no-parameter command", 0, {{10, ""}, {255, "AB"}}, Stream({0, 10, 'A', 'B', 0, 0}), {{10, ""}, {255, "AB"}}},
       {"delay then running", 0, {{9, "2"}, {255, "AB"}}, Stream({0, 9, 0, 9, 'A', 'B', 0, 0}), {{9, "2"}, {255, "AB"}}},
       {"minute delay", 12, {{45, ""}}, Stream({0, 45, 0, 0}), {{45, ""}}},
+      {"zero byte in a text is left out",
+       0,
+       {{20, std::string("A\0B", 3)}, {10, ""}},
+       Stream({0, 20, 'A', 'B', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 0, 10, 0, 0}),
+       {{20, "AB          "}, {10, ""}}},
+      {"zero byte in running text is left out",
+       0,
+       {{255, std::string("\0X\0", 3)}, {10, ""}},
+       Stream({'X', 0, 10, 0, 0}),
+       {{255, "X"}, {10, ""}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -179,6 +189,20 @@ TEST(Codec, MarkerAcrossBlockEdgeIsFound) {
     EXPECT_TRUE(FindLibraryMarker(dir.Write("big.$$$", bytes), library)) << filler;
     EXPECT_EQ(library, 9);
   }
+}
+
+TEST(Codec, MarkerSearchStopsWhereLoadingDoes) {
+  TempDir dir;
+  // The last marker a loadable file can hold is still found.
+  std::string bytes(kMaxStringFileSize - 4, 'A');
+  bytes += Bytes({0, 0, 0x4C, 6});
+  int library = 0;
+  EXPECT_TRUE(FindLibraryMarker(dir.Write("largest.$$$", bytes), library));
+  EXPECT_EQ(library, 6);
+  // A device that never ends is searched no further than a file the loader accepts.
+  library = 2;
+  EXPECT_FALSE(FindLibraryMarker("/dev/zero", library));
+  EXPECT_EQ(library, 2);
 }
 
 TEST(Codec, EarlyMarkerEndsDecoding) {
