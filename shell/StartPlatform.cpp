@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include "shell/HandOver.h"
+#include "shell/InterfaceLanguage.h"
+#include "shell/SettingsLocation.h"
 #include "shell/sMailSlot.h"
 
 namespace banvero {
@@ -29,6 +31,7 @@ TStartPlatform LinuxStartPlatform(TInstanceLock& lock, const std::string& runtim
   platform.screenSize = std::move(screenSize);
   platform.fileExists = RegularFileExists;
   platform.runEditor = std::move(runEditor);
+  platform.useUserLanguage = [] { UseLanguage(ProgramFolder(), UserLocaleCode()); };
   return platform;
 }
 

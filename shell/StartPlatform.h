@@ -1,7 +1,8 @@
 #pragma once
 // The real platform pieces of the start sequence: the instance lock and the
-// hand-over mailbox in the user's runtime folder. The screen size and the
-// editor itself come from the window layer.
+// hand-over mailbox in the user's runtime folder, and the catalogue of the
+// user's locale below the program folder. The screen size and the editor
+// itself come from the window layer.
 #include <functional>
 #include <string>
 #include <vector>

@@ -20,6 +20,7 @@ bool ScreenLargeEnough(const TScreenSize& screen) {
 }
 
 TStartOutcome FirstInstance(const std::vector<std::string>& arguments, const TStartPlatform& platform) {
+  if (platform.useUserLanguage) platform.useUserLanguage();
   if (!ScreenLargeEnough(platform.screenSize())) {
     ShowNumberedMessage(kScreenTooSmallMessage, {}, {TMessageButtons::Ok, TMessageIcon::Error});
     return TStartOutcome::ScreenTooSmall;

@@ -26,6 +26,10 @@ struct TStartPlatform {
   std::function<TScreenSize()> screenSize;
   std::function<bool(const std::string& file)> fileExists;
   std::function<void()> runEditor;  // creates the main window and runs until it closes
+  // Selects the translation catalogue of the user's locale, so that the texts
+  // of a first instance (message 14, the window while it is built) come out
+  // in that language until the stored interface language is applied. Optional.
+  std::function<void()> useUserLanguage;
 };
 
 enum class TStartOutcome {

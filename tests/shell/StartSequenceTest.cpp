@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "core/Translation.h"
+#include "shell/InterfaceLanguage.h"
 #include "shell/MessageCatalogue.h"
+#include "shell/MoCatalogue.h"
 #include "shell/ScriptedMessagePresenter.h"
+#include "shell/StartPlatform.h"
 
 namespace banvero {
 namespace {
@@ -21,6 +27,7 @@ struct FakePlatform {
   int screenAsked = 0;
   int editorRuns = 0;
   int released = 0;
+  int userLanguageUsed = 0;
 
   TStartPlatform Platform() {
     TStartPlatform platform;
@@ -33,6 +40,10 @@ struct FakePlatform {
     };
     platform.fileExists = [this](const std::string& file) { return files.count(file) > 0; };
     platform.runEditor = [this] { ++editorRuns; };
+    platform.useUserLanguage = [this] {
+      ++userLanguageUsed;
+      SetTextTranslator([](std::string_view english) { return "<" + std::string(english) + ">"; });
+    };
     return platform;
   }
 };
@@ -40,7 +51,10 @@ struct FakePlatform {
 class StartSequenceTest : public ::testing::Test {
  protected:
   void SetUp() override { SetMessagePresenter(&presenter_); }
-  void TearDown() override { SetMessagePresenter(nullptr); }
+  void TearDown() override {
+    SetMessagePresenter(nullptr);
+    SetTextTranslator(nullptr);
+  }
   TScriptedMessagePresenter presenter_;
 };
 
@@ -72,7 +86,7 @@ TEST_F(StartSequenceTest, SecondStartHandsItsArgumentsOver) {
     EXPECT_EQ(result.exitCode, 0);
     ASSERT_EQ(fake.sent.size(), 1u);
     EXPECT_EQ(fake.sent[0], text);
-    EXPECT_EQ(fake.editorRuns + fake.screenAsked + fake.released, 0);
+    EXPECT_EQ(fake.editorRuns + fake.screenAsked + fake.released + fake.userLanguageUsed, 0);
   }
 }
 
@@ -99,13 +113,52 @@ TEST_F(StartSequenceTest, ScreenMustBeAtLeast600By440) {
     EXPECT_EQ(fake.released, 1);
     if (!passes) {
       ASSERT_EQ(presenter_.Shown().size(), 1u);
-      EXPECT_EQ(presenter_.Shown()[0].message.text, "Program work with sceeen Size not lower 640x480.");
-      EXPECT_EQ(presenter_.Shown()[0].message.caption, "Error");
+      // In the user's language (the fake one marks translated texts).
+      EXPECT_EQ(presenter_.Shown()[0].message.text, "<Program work with sceeen Size not lower 640x480.>");
+      EXPECT_EQ(presenter_.Shown()[0].message.caption, "<Error>");
       EXPECT_EQ(presenter_.Shown()[0].style.icon, TMessageIcon::Error);
     } else {
       EXPECT_TRUE(presenter_.Shown().empty());
     }
   }
+}
+
+TEST_F(StartSequenceTest, FirstInstanceTakesTheUserLanguageBeforeTheEditorRuns) {
+  FakePlatform fake;
+  TStartPlatform platform = fake.Platform();
+  bool translatedInEditor = false;
+  platform.runEditor = [&] { translatedInEditor = Tr("Address") == "<Address>"; };
+  EXPECT_EQ(RunStartSequence({}, platform).outcome, TStartOutcome::RanEditor);
+  EXPECT_EQ(fake.userLanguageUsed, 1);
+  EXPECT_TRUE(translatedInEditor);
+}
+
+// The real platform piece: the catalogue of the user's locale below the
+// program folder (the test's own folder holds the built catalogues).
+TEST_F(StartSequenceTest, LinuxPlatformUsesTheCatalogueOfTheUsersLocale) {
+  const char* saved = std::getenv("LC_ALL");
+  const std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
+  TInstanceLock lock;
+  const TStartPlatform platform = LinuxStartPlatform(lock, "", [] { return TScreenSize{}; }, [] {});
+  ASSERT_TRUE(platform.useUserLanguage);
+
+  TMoCatalogue russian;
+  ASSERT_TRUE(russian.LoadFile(CataloguePath(std::string(BANVERO_PROGRAM_DIR) + "/", "ru")));
+  const std::string* error = russian.Find("Error");
+  ASSERT_NE(error, nullptr);
+  ::setenv("LC_ALL", "ru_RU.UTF-8", 1);
+  platform.useUserLanguage();
+  EXPECT_EQ(Tr("Error"), *error);
+  ::setenv("LC_ALL", "C", 1);
+  platform.useUserLanguage();
+  EXPECT_EQ(Tr("Error"), "Error");
+
+  if (previous) {
+    ::setenv("LC_ALL", previous->c_str(), 1);
+  } else {
+    ::unsetenv("LC_ALL");
+  }
+  UseLanguage(std::string(BANVERO_PROGRAM_DIR) + "/", "en");
 }
 
 TEST_F(StartSequenceTest, ViewOnlyStartEndsWithoutAWindow) {
