@@ -75,6 +75,9 @@ bool WriteFileAtomically(const std::string& path, const void* data, std::size_t 
   const std::filesystem::path targetPath(target);
   std::error_code error;
   if (std::filesystem::is_directory(targetPath, error)) return false;
+  // A file the user may not write (marked read-only, or another's) is not
+  // replaced behind their back, even though its folder would allow the rename.
+  if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) return false;
   const std::filesystem::path folder =
       targetPath.has_parent_path() ? targetPath.parent_path() : std::filesystem::path(".");
   std::string pattern = (folder / ("." + targetPath.filename().string() + ".XXXXXX")).string();

@@ -15,7 +15,8 @@ TReadResult ReadWholeFile(const std::string& path, std::size_t maxBytes, std::ve
 
 // Writes the bytes to a temporary file in the target's folder, flushes it and
 // renames it over the target. Returns false (and leaves the target as it was)
-// on any failure. A symbolic link is followed, so the link itself survives.
+// on any failure, also when the target exists and may not be written. A
+// symbolic link is followed, so the link itself survives.
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size);
 
 }  // namespace banvero

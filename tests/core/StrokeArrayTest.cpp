@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <set>
 
@@ -277,6 +280,29 @@ TEST(StrokeArray, FailedSaveKeepsModifiedMark) {
   EXPECT_EQ(document.SaveToFile(0, dir.File("no/such/folder/a.$$$")), 1);
   EXPECT_TRUE(document.Modified());
   EXPECT_EQ(log.saved, 1);
+}
+
+TEST(StrokeArray, AReadOnlyFileIsNotReplaced) {
+  TempDir dir;
+  const std::string file = dir.Write("kept.$$$", Bytes({0, 10, 'o', 'l', 'd', 0, 0x4C, 0}));
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+  // Root may write any file, so the save runs as an ordinary user in a child.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(10);
+    TStrokeArray document;
+    document.SetLibrary(0);
+    document.Add(255, "new");
+    if (document.SaveToFile(0, file) != 1) ::_exit(11);
+    if (!document.Modified()) ::_exit(12);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadBytes(file), Bytes({0, 10, 'o', 'l', 'd', 0, 0x4C, 0})) << "the read-only file is untouched";
 }
 
 namespace {
