@@ -92,7 +92,7 @@ TEST(TcpLine, ProgramsAndReadsABoardBehindASerialServer) {
   EXPECT_EQ(document.ProgramDevice(0, false, 3, 0, 128), 0);
   // Each byte waits for the one before to leave, not for its acknowledgement.
   EXPECT_LT(MillisecondsSince(start), 5000);
-  // The last byte may still wait for the loopback's acknowledgement for a moment.
+  // On a busy machine the kernel may not have sent the last byte yet.
   const auto sent = Clock::now();
   while (rig.port.OutFree() != rig.port.ComPortOutBufSize() && MillisecondsSince(sent) < 1000)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
