@@ -31,8 +31,7 @@ int Fail(int exitCode, const std::string& message) {
 
 int LoadForCli(const std::string& file, int fallbackLibrary, TStrokeArray& document, int& marker, int& result) {
   marker = -1;
-  const bool hasMarker = FindLibraryMarker(file, marker);  // from -1: true when found
-  if (!hasMarker) marker = -1;
+  const bool hasMarker = FindLibraryMarker(file, marker);  // left at -1 when not found
   const int library = hasMarker ? marker : fallbackLibrary;
   if (!IsLibraryIndex(library)) {
     std::FILE* probe = std::fopen(file.c_str(), "rb");

@@ -117,8 +117,9 @@ int Store(TSerialFat& table, const FlashOptions& options) {
     result = table.StoreFile(data, options.file);
   }
   if (result != kFatDone) return ModuleFailure(result, "store " + options.file);
-  table.ListFiles(files);
-  if (options.json && !files.empty()) std::cout << FileJson(files.back(), table.Mem().PageSize()).dump(2) << '\n';
+  // The new entry's addresses are known only from a fresh listing; read it only when printed.
+  if (options.json && table.ListFiles(files) == kFatDone && !files.empty())
+    std::cout << FileJson(files.back(), table.Mem().PageSize()).dump(2) << '\n';
   return kExitDone;
 }
 
@@ -177,7 +178,6 @@ int Pack(TSerialFat& table) {
 }
 
 int Format(TSerialFat& table) {
-  if (!table.HasModule()) return ModuleFailure(kFatNoModule, "format");
   return table.Format() ? kExitDone : ModuleFailure(kFatFailed, "format");
 }
 

@@ -29,16 +29,14 @@ int LoadDocument(TStrokeArray& document, int library, const std::string& file) {
 }
 
 int Program(const ProgramOptions& options) {
-  int library = -1;
-  FindLibraryMarker(options.file, library);
-  if (library < 0) library = options.transfer.library;
-  if (!IsLibraryIndex(library)) {
-    if (!std::filesystem::exists(options.file)) return Fail(kExitFailed, "cannot open " + options.file);
-    return Fail(kExitBadInput, options.file + " has no library marker; give --library 0..12");
-  }
   TStrokeArray main;
   TStrokeArray second;
-  if (const int loaded = LoadDocument(main, library, options.file); loaded != kExitDone) return loaded;
+  int marker = -1;
+  int result = 0;
+  if (const int failed = LoadForCli(options.file, options.transfer.library, main, marker, result); failed != kExitDone)
+    return failed;
+  if (result == kCodecBadFormat) return Fail(kExitBadInput, options.file + ": a byte that is no command of the library");
+  const int library = main.Library();
   if (main.Count() == 0) return Fail(kExitBadInput, options.file + " holds no commands; nothing to send");
   const std::string companion = CompanionFile(options.file);
   if (IsDoubleBoard(library) && companion != options.file && std::filesystem::exists(companion)) {

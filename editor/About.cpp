@@ -13,6 +13,7 @@
 
 #include "core/FontStream.h"
 #include "core/Translation.h"
+#include "editor/QtColor.h"
 #include "editor/UrlOpener.h"
 #include "support/SupportMail.h"
 
@@ -25,8 +26,6 @@ constexpr int kClientHeight = 185;
 constexpr int kStepTimerMs = 40;
 // The idle steps: one per scheduler tick while the window has nothing else to do.
 constexpr int kIdleStepMs = 15;
-
-QColor FromBgr(std::uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
 // The 16 colours of the picture and the balls.
 QList<QRgb> SixteenColours() {
@@ -94,7 +93,7 @@ TAboutSprite::TAboutSprite(std::uint32_t colour) : bitmap_(kSpriteSize, kSpriteS
   QPainter painter(&bitmap_);
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setPen(Qt::black);
-  painter.setBrush(FromBgr(colour));
+  painter.setBrush(ToQColor(static_cast<TColor>(colour)));
   painter.drawEllipse(0, 0, kSpriteSize - 1, kSpriteSize - 1);
 }
 

@@ -153,12 +153,14 @@ void TMainForm::InstallDocumentHooks() {
     TStrokeArray& document = documents_[i];
     document.OnCommandNamesChange = [this](TStrokeArray*) { UpdateLibraryView(); };
     document.OnChange = [this](int kind) { UpdateCommandState(kind); };
-    document.OnLanguageChange = [this] { LanguageChanged(); };
     document.LibrarySwitchHook = &TMainForm::LibrarySwitchHook;
     document.AddCommandHook = &TMainForm::AddCommandHook;
     document.GetCommandHook = &TMainForm::GetCommandHook;
     document.Transfer = link_->Hooks();
   }
+  // The second document always follows the first one's language: one
+  // notification is enough to translate the window.
+  documents_[0].OnLanguageChange = [this] { LanguageChanged(); };
 }
 
 void TMainForm::AddCommandHook(TContext context, std::uint8_t code, const std::string& text) {

@@ -264,7 +264,6 @@ class TMainForm : public QMainWindow {
   TFontPlugin fontPlugin_;
   int pluginActivity_ = kActivityNone;
   QString applicationTitle_ = QStringLiteral("Banvero");
-  std::vector<TSpellerLanguage> spellerLanguages_;
   std::vector<QAction*> spellerActions_;
   QMenu* spellerMenu_ = nullptr;
   QActionGroup* spellerGroup_ = nullptr;

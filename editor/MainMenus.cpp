@@ -3,8 +3,6 @@
 #include <QActionGroup>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QDesktopServices>
-#include <QUrl>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QKeySequence>

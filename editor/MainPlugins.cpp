@@ -38,12 +38,12 @@ void TMainForm::UnloadFontPlugin() {
 void TMainForm::BuildSpellerMenu() {
   for (QAction* item : spellerActions_) delete item;
   spellerActions_.clear();
-  spellerLanguages_.clear();
-  if (plugins_.spell) spellerLanguages_ = SpellerLanguages(kLanguageNameLocal, options_.spellerFolder);
+  std::vector<TSpellerLanguage> languages;
+  if (plugins_.spell) languages = SpellerLanguages(kLanguageNameLocal, options_.spellerFolder);
   // Without a dictionary there is nothing to check with.
-  if (spellerLanguages_.empty()) plugins_.spell = false;
+  if (languages.empty()) plugins_.spell = false;
   std::vector<int> tags;
-  for (const TSpellerLanguage& language : spellerLanguages_) {
+  for (const TSpellerLanguage& language : languages) {
     QAction* item = spellerMenu_->addAction(QString::fromStdString(language.name));
     item->setCheckable(true);
     item->setData(language.localeId);

@@ -47,13 +47,14 @@ void TsDropFiles::Unregister(QWidget* window) {
   window->removeEventFilter(this);
 }
 
+// Installed only while active (Register/Unregister follow SetActive).
 bool TsDropFiles::eventFilter(QObject* watched, QEvent* event) {
   if (watched != DropWindow()) return QObject::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* drag = static_cast<QDragMoveEvent*>(event);
-      if (active_ && HasLocalFiles(drag->mimeData())) {
+      if (HasLocalFiles(drag->mimeData())) {
         drag->acceptProposedAction();
         return true;
       }
@@ -62,9 +63,9 @@ bool TsDropFiles::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Drop: {
       auto* drop = static_cast<QDropEvent*>(event);
       dropPoint_ = drop->position().toPoint();
-      if (active_) fileList_.clear();
+      fileList_.clear();
       for (const QUrl& url : drop->mimeData()->urls()) {
-        if (active_ && url.isLocalFile()) fileList_.append(url.toLocalFile());
+        if (url.isLocalFile()) fileList_.append(url.toLocalFile());
       }
       drop->acceptProposedAction();
       emit OnDropFiles();

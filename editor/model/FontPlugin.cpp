@@ -1,7 +1,6 @@
 #include "editor/model/FontPlugin.h"
 
 #include <cstring>
-#include <vector>
 
 #include "core/CodePage.h"
 #include "shell/MessageCatalogue.h"
@@ -75,11 +74,9 @@ TFontPluginStatus TFontPlugin::Load(const std::string& programFolder, bool prese
   if (position >= kFontStreamSize) return Fail(TFontPluginStatus::TooOld, kFontTooOldMessage);
 
   stream.SetSixteenRows(sixteenRows);
-  // The plug-in writes into a copy, so a short or failed write leaves whole glyph bytes behind.
-  std::vector<std::uint8_t> bytes(stream.Bytes().begin(), stream.Bytes().end());
-  TFontStreamRef ref{bytes.data(), static_cast<std::uint32_t>(bytes.size()), position};
+  // The plug-in is told the stream's size and writes the glyph tables in place.
+  TFontStreamRef ref{stream.Bytes().data(), static_cast<std::uint32_t>(stream.Bytes().size()), position};
   loadFont(&ref);
-  std::memcpy(stream.Bytes().data(), bytes.data(), kFontStreamSize);
   stream.FontName = fontName_;
 
   translate_ = reinterpret_cast<TTranslateFunc>(library_.Entry("QueryTranslate"));

@@ -10,17 +10,7 @@ namespace banvero::test {
 namespace {
 
 // Saturday 31 December 2005, 23:59:58.
-std::tm NewYearsEve() {
-  std::tm t{};
-  t.tm_year = 105;
-  t.tm_mon = 11;
-  t.tm_mday = 31;
-  t.tm_hour = 23;
-  t.tm_min = 59;
-  t.tm_sec = 58;
-  t.tm_wday = 6;
-  return t;
-}
+std::tm NewYearsEve() { return LocalTime(2005, 12, 31, 23, 59, 58, 6); }
 
 class ClockWire : public ::testing::Test {
  protected:
@@ -111,14 +101,7 @@ TEST_F(ClockWire, Protocol5CMarksTheClockFrameInTheServiceByte) {
 }
 
 TEST(BoardTime, BcdFieldsWithSundayAsOne) {
-  std::tm sunday{};
-  sunday.tm_year = 124;
-  sunday.tm_mon = 0;
-  sunday.tm_mday = 7;
-  sunday.tm_hour = 9;
-  sunday.tm_min = 5;
-  sunday.tm_sec = 60;  // a leap second is shown as :59
-  sunday.tm_wday = 0;
+  const std::tm sunday = LocalTime(2024, 1, 7, 9, 5, 60, 0);  // a leap second is shown as :59
   EXPECT_EQ(BoardTimeFields(sunday), (TBoardTimeFields{0x59, 0x05, 0x09, 0x01, 0x07, 0x01, 0x24}));
 }
 

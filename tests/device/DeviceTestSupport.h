@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -34,6 +35,19 @@ namespace banvero::test {
 
 using ByteList = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
+
+// A local time as the platform gives it: month 1..12, weekday 0 = Sunday.
+inline std::tm LocalTime(int year, int month, int day, int hour, int minute, int second, int weekday) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  t.tm_wday = weekday;
+  return t;
+}
 
 inline long MillisecondsSince(Clock::time_point start) {
   return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());

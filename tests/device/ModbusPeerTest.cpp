@@ -88,17 +88,7 @@ class LibModbusServer {
   std::thread thread_;
 };
 
-std::tm FixedTime() {
-  std::tm t{};
-  t.tm_year = 124;
-  t.tm_mon = 4;
-  t.tm_mday = 17;
-  t.tm_hour = 8;
-  t.tm_min = 30;
-  t.tm_sec = 5;
-  t.tm_wday = 5;
-  return t;
-}
+std::tm FixedTime() { return LocalTime(2024, 5, 17, 8, 30, 5, 5); }
 
 TEST(ModbusPeer, EveryProgrammingBlockIsAValidWriteRequest) {
   LibModbusServer server(5);

@@ -136,13 +136,7 @@ TEST(FlashCli, DamagedDataIsRestoredButReported) {
 TEST(FlashCli, LoopingTableIsReported) {
   CliModule m;
   ASSERT_EQ(m.Flash({"store", m.dir.Write("a", "1")}).status, 0);
-  {
-    auto module = MakeModule(-1, m.image);
-    auto fat = MakeFat(*module);
-    TFileEntry entry = fat->ReadEntry(9);
-    entry.NextOffset = 9;  // points back to itself
-    ASSERT_TRUE(fat->WriteEntry(9, entry));
-  }
+  AlterFirstEntry(m.image, -1, [](TFileEntry& entry) { entry.NextOffset = 9; });  // points back to itself
   ProcessResult r = m.Flash({"list"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("damaged"), std::string::npos) << r.err;

@@ -331,10 +331,9 @@ TEST(FlashWindowLogic, GarbageFirstEntryIsDroppedBeforeTheListIsShown) {
     auto module = MakeModule(0x90, image);
     auto fat = MakeFat(*module);
     ASSERT_EQ(fat->StoreNamed(Pattern(5, 1), "A", 1.0), kFatDone);
-    TFileEntry entry = fat->ReadEntry(9);
-    entry.Size = 300000;  // more than the chip holds; its data position is still plausible
-    ASSERT_TRUE(fat->WriteEntry(9, entry));
   }
+  // More than the chip holds; its data position is still plausible.
+  AlterFirstEntry(image, 0x90, [](TFileEntry& entry) { entry.Size = 300000; });
   Window w(0, false, "sim:" + image + ",busy=0");
   EXPECT_TRUE(w.controller->Files().empty());
   EXPECT_EQ(w.controller->FreeSizeLine(), "Flash-Module Free Size: 270336 Bytes.");
@@ -348,10 +347,8 @@ TEST(FlashWindowLogic, DamagedTableIsReportedAtOpenAndByCommands) {
     auto module = MakeModule(0x90, image);
     auto fat = MakeFat(*module);
     ASSERT_EQ(fat->StoreNamed(Pattern(5, 1), "A", 1.0), kFatDone);
-    TFileEntry entry = fat->ReadEntry(9);
-    entry.NextOffset = 9;
-    ASSERT_TRUE(fat->WriteEntry(9, entry));
   }
+  AlterFirstEntry(image, 0x90, [](TFileEntry& entry) { entry.NextOffset = 9; });
   Window w(0, false, "sim:" + image + ",busy=0");
   ASSERT_EQ(w.dialogs.messages.size(), 1u);
   EXPECT_NE(w.dialogs.messages[0].text.find("damaged"), std::string::npos);

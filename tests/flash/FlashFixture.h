@@ -3,6 +3,7 @@
 // (the port only borrows it), and the serial flash and file table over it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,16 @@ inline std::unique_ptr<TSerialMem> MakeMem(TSimulatedModule& module, bool beeps 
 
 inline std::unique_ptr<TSerialFat> MakeFat(TSimulatedModule& module) {
   return std::make_unique<TSerialFat>(MakeMem(module));
+}
+
+// Rewrites the first entry of the image's file table (at flat address 9), as a
+// damaged module would hold it.
+inline void AlterFirstEntry(const std::string& image, int chip, const std::function<void(TFileEntry&)>& alter) {
+  auto module = MakeModule(chip, image);
+  auto fat = MakeFat(*module);
+  TFileEntry entry = fat->ReadEntry(9);
+  alter(entry);
+  ASSERT_TRUE(fat->WriteEntry(9, entry));
 }
 
 inline std::vector<std::uint8_t> Pattern(std::size_t size, std::uint8_t seed) {
