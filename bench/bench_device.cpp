@@ -10,11 +10,11 @@
 #include <string>
 
 #include "core/StrokeArray.h"
-#include "device/Exchanges.h"
-#include "device/ModBusFraming.h"
-#include "device/SimulatedUart.h"
-#include "device/TransferControl.h"
-#include "device/sComPort.h"
+#include "device/protocols/Exchanges.h"
+#include "device/protocols/ModBusFraming.h"
+#include "device/lines/SimulatedUart.h"
+#include "device/transfer/TransferControl.h"
+#include "device/lines/sComPort.h"
 #include "tools/board/BoardLogic.h"
 
 namespace {

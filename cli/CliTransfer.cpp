@@ -6,7 +6,7 @@
 
 #include "CliCommon.h"
 #include "core/DeviceLibrary.h"
-#include "device/Exchanges.h"
+#include "device/protocols/Exchanges.h"
 #include "shell/MessageCatalogue.h"
 #include "shell/SettingsLocation.h"
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "device/TransferCommands.h"
-#include "device/TransferControl.h"
-#include "device/sComPort.h"
+#include "device/transfer/TransferCommands.h"
+#include "device/transfer/TransferControl.h"
+#include "device/lines/sComPort.h"
 #include "shell/sIni.h"
 
 namespace banvero::cli {

@@ -6,7 +6,7 @@
 
 #include "core/DeviceLibrary.h"
 #include "core/Translation.h"
-#include "device/TransferCommands.h"
+#include "device/transfer/TransferCommands.h"
 #include "editor/Main.h"
 #include "editor/TransferLink.h"
 #include "editor/sProgressStatusBar.h"

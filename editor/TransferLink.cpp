@@ -3,11 +3,11 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
-#include "device/ComPortTypes.h"
-#include "device/Exchanges.h"
-#include "device/PortList.h"
-#include "device/TransferControl.h"
-#include "device/sComPort.h"
+#include "device/lines/ComPortTypes.h"
+#include "device/protocols/Exchanges.h"
+#include "device/lines/PortList.h"
+#include "device/transfer/TransferControl.h"
+#include "device/lines/sComPort.h"
 #include "editor/Main.h"
 #include "editor/sProgressStatusBar.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/TransferHooks.h"
-#include "device/TransferCommands.h"
+#include "device/transfer/TransferCommands.h"
 
 namespace banvero {
 

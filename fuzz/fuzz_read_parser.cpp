@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "device/ReadParser.h"
+#include "device/protocols/ReadParser.h"
 
 namespace {
 

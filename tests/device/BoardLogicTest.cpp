@@ -6,7 +6,7 @@
 
 #include "DeviceTestSupport.h"
 #include "core/Checksum.h"
-#include "device/ModBusFraming.h"
+#include "device/protocols/ModBusFraming.h"
 
 namespace banvero::test {
 namespace {

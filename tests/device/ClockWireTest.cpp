@@ -4,7 +4,7 @@
 
 #include "DeviceTestSupport.h"
 #include "core/Checksum.h"
-#include "device/BoardTime.h"
+#include "device/protocols/BoardTime.h"
 
 namespace banvero::test {
 namespace {

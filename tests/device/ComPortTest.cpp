@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 
 #include "DeviceTestSupport.h"
-#include "device/TermiosSpeed.h"
+#include "device/lines/TermiosSpeed.h"
 
 namespace banvero::test {
 namespace {

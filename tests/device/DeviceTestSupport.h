@@ -24,9 +24,9 @@
 
 #include "core/SettingsSource.h"
 #include "core/StrokeArray.h"
-#include "device/Exchanges.h"
-#include "device/TransferControl.h"
-#include "device/sComPort.h"
+#include "device/protocols/Exchanges.h"
+#include "device/transfer/TransferControl.h"
+#include "device/lines/sComPort.h"
 #include "support/TempDir.h"
 #include "tools/board/BoardLogic.h"
 #include "tools/board/PtyBoard.h"

@@ -5,8 +5,8 @@
 #include <modbus.h>
 
 #include "DeviceTestSupport.h"
-#include "device/BoardTime.h"
-#include "device/ModBusFraming.h"
+#include "device/protocols/BoardTime.h"
+#include "device/protocols/ModBusFraming.h"
 
 namespace banvero::test {
 namespace {

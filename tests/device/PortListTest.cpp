@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "DeviceTestSupport.h"
-#include "device/PortList.h"
+#include "device/lines/PortList.h"
 
 namespace banvero::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "DeviceTestSupport.h"
-#include "device/ReadParser.h"
+#include "device/protocols/ReadParser.h"
 
 namespace banvero::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DeviceTestSupport.h"
-#include "device/SimulatedUart.h"
+#include "device/lines/SimulatedUart.h"
 
 namespace banvero::test {
 namespace {

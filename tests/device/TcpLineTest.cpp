@@ -5,7 +5,7 @@
 #include <sys/socket.h>
 
 #include "DeviceTestSupport.h"
-#include "device/TcpLine.h"
+#include "device/lines/TcpLine.h"
 
 namespace banvero::test {
 namespace {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "DeviceTestSupport.h"
-#include "device/TermiosSpeed.h"
-#include "device/TransferCommands.h"
+#include "device/lines/TermiosSpeed.h"
+#include "device/transfer/TransferCommands.h"
 
 namespace banvero::test {
 namespace {

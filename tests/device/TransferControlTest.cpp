@@ -5,7 +5,7 @@
 #include <sys/resource.h>
 
 #include "DeviceTestSupport.h"
-#include "device/SimulatedUart.h"
+#include "device/lines/SimulatedUart.h"
 
 namespace banvero::test {
 namespace {

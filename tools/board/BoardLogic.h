@@ -8,7 +8,7 @@
 
 #include "BoardState.h"
 #include "FrameReceiver.h"
-#include "device/SimulatedUart.h"
+#include "device/lines/SimulatedUart.h"
 
 namespace banvero::board {
 

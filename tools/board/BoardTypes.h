@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "device/SimulatedUart.h"
+#include "device/lines/SimulatedUart.h"
 
 namespace banvero::board {
 

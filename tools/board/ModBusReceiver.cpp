@@ -1,8 +1,8 @@
 #include "ModBusReceiver.h"
 
 #include "core/Checksum.h"
-#include "device/ModBusFraming.h"
-#include "device/ProtocolRules.h"
+#include "device/protocols/ModBusFraming.h"
+#include "device/protocols/ProtocolRules.h"
 
 namespace banvero::board {
 

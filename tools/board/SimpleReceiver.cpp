@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "device/ProtocolRules.h"
+#include "device/protocols/ProtocolRules.h"
 #include "core/DeviceLibrary.h"
 
 namespace banvero::board {

@@ -16,7 +16,7 @@
 #include "ProgramFile.h"
 #include "PtyBoard.h"
 #include "core/DeviceLibrary.h"
-#include "device/ComPortTypes.h"
+#include "device/lines/ComPortTypes.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "TermiosLine.h"
+#include "device/lines/TermiosLine.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "TermiosSpeed.h"
+#include "device/lines/TermiosSpeed.h"
 
 namespace banvero {
 

@@ -1,5 +1,5 @@
 // Dispatch by protocol family and registration with the document core.
-#include "Exchanges.h"
+#include "device/protocols/Exchanges.h"
 
 namespace banvero {
 

@@ -1,11 +1,11 @@
-#include "TransferCommands.h"
+#include "device/transfer/TransferCommands.h"
 
-#include "ComPortTypes.h"
-#include "TransferControl.h"
-#include "TransferSettings.h"
+#include "device/lines/ComPortTypes.h"
+#include "device/transfer/TransferControl.h"
+#include "device/transfer/TransferSettings.h"
 #include "core/DeviceLibrary.h"
 #include "core/StrokeArray.h"
-#include "sComPort.h"
+#include "device/lines/sComPort.h"
 
 namespace banvero {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 
-#include "BoardTime.h"
-#include "Exchanges.h"
-#include "HookLink.h"
-#include "ProtocolRules.h"
-#include "StreamSupport.h"
+#include "device/protocols/BoardTime.h"
+#include "device/protocols/Exchanges.h"
+#include "device/protocols/HookLink.h"
+#include "device/protocols/ProtocolRules.h"
+#include "device/protocols/StreamSupport.h"
 
 namespace banvero {
 

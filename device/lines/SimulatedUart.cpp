@@ -1,4 +1,4 @@
-#include "SimulatedUart.h"
+#include "device/lines/SimulatedUart.h"
 
 #include <time.h>
 

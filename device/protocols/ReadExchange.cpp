@@ -2,10 +2,10 @@
 // parsed while it arrives, a new buffer every 250 ms plus the answer delay.
 #include <array>
 
-#include "Exchanges.h"
-#include "HookLink.h"
-#include "ProtocolRules.h"
-#include "ReadParser.h"
+#include "device/protocols/Exchanges.h"
+#include "device/protocols/HookLink.h"
+#include "device/protocols/ProtocolRules.h"
+#include "device/protocols/ReadParser.h"
 
 namespace banvero {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "PortError.h"
+#include "device/lines/PortError.h"
 
 namespace banvero {
 

@@ -1,12 +1,12 @@
-#include "sComPort.h"
+#include "device/lines/sComPort.h"
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
-#include "PortList.h"
-#include "TcpLine.h"
-#include "TermiosLine.h"
+#include "device/lines/PortList.h"
+#include "device/lines/TcpLine.h"
+#include "device/lines/TermiosLine.h"
 
 namespace banvero {
 

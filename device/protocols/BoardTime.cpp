@@ -1,4 +1,4 @@
-#include "BoardTime.h"
+#include "device/protocols/BoardTime.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "StreamSupport.h"
+#include "device/protocols/StreamSupport.h"
 
 namespace banvero {
 

@@ -9,7 +9,7 @@
 #include <deque>
 #include <vector>
 
-#include "SerialLine.h"
+#include "device/lines/SerialLine.h"
 
 namespace banvero {
 

@@ -1,11 +1,11 @@
-#include "TransferControl.h"
+#include "device/transfer/TransferControl.h"
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
-#include "TransferSettings.h"
-#include "sComPort.h"
+#include "device/transfer/TransferSettings.h"
+#include "device/lines/sComPort.h"
 
 namespace banvero {
 

@@ -1,4 +1,4 @@
-#include "TermiosSpeed.h"
+#include "device/lines/TermiosSpeed.h"
 
 #include <asm/ioctls.h>
 #include <asm/termbits.h>

@@ -1,4 +1,4 @@
-#include "HookLink.h"
+#include "device/protocols/HookLink.h"
 
 #include <chrono>
 #include <thread>

@@ -1,8 +1,8 @@
-#include "ModBusFraming.h"
+#include "device/protocols/ModBusFraming.h"
 
 #include <algorithm>
 
-#include "ProtocolRules.h"
+#include "device/protocols/ProtocolRules.h"
 #include "core/Checksum.h"
 
 namespace banvero {

@@ -1,4 +1,4 @@
-#include "ReadParser.h"
+#include "device/protocols/ReadParser.h"
 
 #include "core/CommandCatalogue.h"
 

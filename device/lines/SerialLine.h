@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ComPortTypes.h"
-#include "PortError.h"
+#include "device/lines/ComPortTypes.h"
+#include "device/lines/PortError.h"
 
 namespace banvero {
 

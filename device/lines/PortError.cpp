@@ -1,4 +1,4 @@
-#include "PortError.h"
+#include "device/lines/PortError.h"
 
 #include <grp.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "TransferSettings.h"
+#include "device/transfer/TransferSettings.h"
 
 #include <algorithm>
 #include <climits>

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "SerialLine.h"
+#include "device/lines/SerialLine.h"
 
 namespace banvero {
 

@@ -1,4 +1,4 @@
-#include "ProtocolRules.h"
+#include "device/protocols/ProtocolRules.h"
 
 #include "core/DeviceLibrary.h"
 

@@ -4,12 +4,12 @@
 #include <chrono>
 #include <random>
 
-#include "BoardTime.h"
-#include "Exchanges.h"
-#include "HookLink.h"
-#include "ModBusFraming.h"
-#include "ProtocolRules.h"
-#include "StreamSupport.h"
+#include "device/protocols/BoardTime.h"
+#include "device/protocols/Exchanges.h"
+#include "device/protocols/HookLink.h"
+#include "device/protocols/ModBusFraming.h"
+#include "device/protocols/ProtocolRules.h"
+#include "device/protocols/StreamSupport.h"
 #include "core/Checksum.h"
 
 namespace banvero {

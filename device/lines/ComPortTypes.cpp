@@ -1,4 +1,4 @@
-#include "ComPortTypes.h"
+#include "device/lines/ComPortTypes.h"
 
 #include <array>
 

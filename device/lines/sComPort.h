@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "ComPortTypes.h"
-#include "PortError.h"
-#include "SerialLine.h"
+#include "device/lines/ComPortTypes.h"
+#include "device/lines/PortError.h"
+#include "device/lines/SerialLine.h"
 
 namespace banvero {
 

@@ -1,4 +1,4 @@
-#include "TcpLine.h"
+#include "device/lines/TcpLine.h"
 
 #include <fcntl.h>
 #include <linux/sockios.h>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "PortError.h"
+#include "device/lines/PortError.h"
 
 namespace banvero {
 

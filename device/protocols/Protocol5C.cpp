@@ -1,10 +1,10 @@
 // Protocol-5C: one frame with a length field and a 16-bit byte sum, high byte first.
 #include <array>
 
-#include "BoardTime.h"
-#include "Exchanges.h"
-#include "HookLink.h"
-#include "StreamSupport.h"
+#include "device/protocols/BoardTime.h"
+#include "device/protocols/Exchanges.h"
+#include "device/protocols/HookLink.h"
+#include "device/protocols/StreamSupport.h"
 #include "core/Checksum.h"
 
 namespace banvero {

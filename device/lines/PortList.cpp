@@ -1,4 +1,4 @@
-#include "PortList.h"
+#include "device/lines/PortList.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <tuple>
 
-#include "TcpLine.h"
+#include "device/lines/TcpLine.h"
 #include "core/SettingsSource.h"
 
 namespace banvero {
