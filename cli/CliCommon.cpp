@@ -1,6 +1,7 @@
 #include "CliCommon.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 
 #include "core/StrokeArray.h"
@@ -29,8 +30,24 @@ int Fail(int exitCode, const std::string& message) {
   return exitCode;
 }
 
+bool RegularFileOrFail(const std::string& file, int& exitCode) {
+  std::error_code code;
+  const auto status = std::filesystem::status(file, code);
+  if (code || !std::filesystem::exists(status)) {
+    exitCode = Fail(kExitFailed, "cannot open " + file);
+    return false;
+  }
+  // A FIFO or a device would block or never end; only files are string files.
+  if (!std::filesystem::is_regular_file(status)) {
+    exitCode = Fail(kExitFailed, file + " is not a regular file");
+    return false;
+  }
+  return true;
+}
+
 int LoadForCli(const std::string& file, int fallbackLibrary, TStrokeArray& document, int& marker, int& result) {
   marker = -1;
+  if (int failed = kExitDone; !RegularFileOrFail(file, failed)) return failed;
   const bool hasMarker = FindLibraryMarker(file, marker);  // left at -1 when not found
   const int library = hasMarker ? marker : fallbackLibrary;
   if (!IsLibraryIndex(library)) {

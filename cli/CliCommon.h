@@ -28,6 +28,9 @@ namespace banvero::cli {
 // file has none. A decoding result of 2 is left to the caller in `result`.
 int LoadForCli(const std::string& file, int fallbackLibrary, TStrokeArray& document, int& marker, int& result);
 
+// True when `file` is a regular file (after links); otherwise prints why and sets the exit code 1.
+bool RegularFileOrFail(const std::string& file, int& exitCode);
+
 // Prints "banvero-cli: <message>" on stderr and returns the exit code.
 int Fail(int exitCode, const std::string& message);
 

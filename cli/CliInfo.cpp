@@ -10,6 +10,7 @@ namespace banvero::cli {
 namespace {
 
 int Info(const std::string& file) {
+  if (int failed = kExitDone; !RegularFileOrFail(file, failed)) return failed;
   const std::string tip = BuildInfoTip(file);
   if (tip.empty()) return Fail(kExitFailed, "cannot open " + file);
   for (std::size_t i = 1, n = WordCount(tip, "\r\n"); i <= n; ++i) std::cout << ExtractWord(i, tip, "\r\n") << '\n';

@@ -42,6 +42,7 @@ int Program(const ProgramOptions& options) {
   if (IsDoubleBoard(library) && companion != options.file && std::filesystem::exists(companion)) {
     if (const int loaded = LoadDocument(second, library, companion); loaded != kExitDone) return loaded;
   }
+  if (const int checked = CheckTransferOptions(options.transfer, library); checked != kExitDone) return checked;
   TransferSession session(options.transfer, "program");
   const TTransferOutcome outcome =
       RunProgramDevice(session.Control(), main, &second, options.transfer.address, options.transfer.address2);

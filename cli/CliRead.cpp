@@ -1,4 +1,9 @@
 // banvero-cli read: reads a board's program into a string file as Read Device does.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "CliCommon.h"
 #include "CliTransfer.h"
 #include "core/StrokeArray.h"
@@ -6,6 +11,16 @@
 namespace banvero::cli {
 
 namespace {
+
+// True when OUT can be written: an existing file we may write, or a new name in a folder we may write.
+bool CanWriteFile(const std::string& file) {
+  namespace fs = std::filesystem;
+  std::error_code code;
+  const fs::path path(file);
+  if (fs::exists(path, code)) return fs::is_regular_file(path, code) && ::access(file.c_str(), W_OK) == 0;
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  return fs::is_directory(folder, code) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
 
 struct ReadOptions {
   std::string out;
@@ -18,14 +33,22 @@ int Read(const ReadOptions& options) {
     return Fail(kExitBadInput, "boards of library " + std::to_string(library) + " (" + LibraryEnglishName(library) +
                                    ") cannot be read; readable are 0, 1, 2, 6 and 9");
   }
+  if (const int checked = CheckTransferOptions(options.transfer, library); checked != kExitDone) return checked;
+  // Found out before the board is asked, not after a transfer of minutes.
+  if (!CanWriteFile(options.out)) return Fail(kExitFailed, "cannot write " + options.out);
   TStrokeArray document;
   document.SetLibrary(library);
   TransferSession session(options.transfer, "read");
   const TTransferOutcome outcome = RunReadDevice(session.Control(), document, options.transfer.address);
-  if (const int code = ReportOutcome(outcome); code != kExitDone) return code;
-  // Only a complete read replaces the file; a failed one leaves it as it was.
+  const bool cutShort = outcome.opened && outcome.boards.size() == 1 && outcome.boards[0].result == 3;
+  const int code = ReportOutcome(outcome);
+  if (code != kExitDone && !cutShort) return code;  // a failed read leaves the file as it was
+  // What a board sent before it fell silent is kept, but the exit code says it is not the whole program.
   if (document.SaveToFile(0, options.out) != kCodecOk) return Fail(kExitFailed, "cannot write " + options.out);
-  return kExitDone;
+  if (cutShort) {
+    Fail(kExitFailed, "kept the " + std::to_string(document.Count()) + " commands that came in " + options.out);
+  }
+  return code;
 }
 
 }  // namespace

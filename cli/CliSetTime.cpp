@@ -9,6 +9,7 @@ namespace banvero::cli {
 namespace {
 
 int SetTime(const TransferOptions& options) {
+  if (const int checked = CheckTransferOptions(options, options.library); checked != kExitDone) return checked;
   TStrokeArray main;
   TStrokeArray second;
   main.SetLibrary(options.library);

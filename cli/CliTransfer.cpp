@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 #include "CliCommon.h"
 #include "core/DeviceLibrary.h"
@@ -37,17 +39,64 @@ TTransferView TerminalProgress(const char* activity) {
 
 std::string MessageText(int number) { return BuildNumberedMessage(static_cast<unsigned>(number), {}).text; }
 
+// One line per frame: time offset, direction, what it was, the bytes in hex.
+void TraceFrame(const TFrameTrace& frame) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string line;
+  line.reserve(frame.bytes.size() * 3 + 64);
+  char head[96];
+  std::snprintf(head, sizeof head, "%10.3f %s ", static_cast<double>(frame.offset.count()) / 1e6,
+                frame.sent ? ">>" : "<<");
+  line += head;
+  line += frame.what.empty() ? (frame.sent ? "frame" : "answer") : frame.what;
+  line += " (" + std::to_string(frame.bytes.size()) + " bytes)";
+  if (!frame.bytes.empty()) line += ':';
+  for (const std::uint8_t byte : frame.bytes) {
+    line += ' ';
+    line += kHex[byte >> 4];
+    line += kHex[byte & 0x0F];
+  }
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 }  // namespace
 
 void AddTransferOptions(CLI::App& command, TransferOptions& options, bool secondBoard) {
-  command.add_option("--port", options.port, "Device path, COM1..COM8 or tcp://host:port")->required();
+  command.add_option("--port", options.port, "Device path, COM1..COM8, tcp://host:port or rfc2217://host:port")
+      ->required()
+      ->check(CLI::Validator(
+          [](std::string& value) { return value.empty() ? std::string("the port must not be empty") : std::string(); },
+          "PORT"));
   command.add_option("--address", options.address, "Device address 0..255 (0 reaches every board)")
       ->check(CLI::Range(0, 255));
   if (secondBoard) {
-    command.add_option("--address2", options.address2, "Device address of the second board of a double board")
+    command.add_option_function<int>(
+            "--address2",
+            [&options](const int& value) {
+              options.address2 = value;
+              options.address2Given = true;
+            },
+            "Device address of the second board of a double board")
         ->check(CLI::Range(0, 255));
   }
   command.add_option("--ini", options.ini, "Settings file (default: the editor's)");
+  command.add_flag("-v,--verbose", options.verbose, "Trace every frame sent and received on stderr");
+}
+
+int CheckTransferOptions(const TransferOptions& options, int library) {
+  if (IsDoubleBoard(library) && !options.address2Given && options.address != 0) {
+    return Fail(kExitUsage, "library " + std::to_string(library) +
+                                " is a double board: give the second board's address with --address2 "
+                                "(or --address 0 to reach every board)");
+  }
+  if (!options.ini.empty()) {
+    std::error_code code;
+    std::ifstream probe(options.ini, std::ios::binary);
+    if (!std::filesystem::is_regular_file(options.ini, code) || !probe) {
+      return Fail(kExitFailed, "cannot read the settings file " + options.ini);
+    }
+  }
+  return kExitDone;
 }
 
 TransferSession::TransferSession(const TransferOptions& options, const char* activity)
@@ -59,6 +108,7 @@ TransferSession::TransferSession(const TransferOptions& options, const char* act
   port_.SetPortName(options.port);
   port_.SetPortSettings(settings_.get());
   control_ = std::make_unique<TTransferControl>(port_, settings_.get(), TerminalProgress(activity));
+  if (options.verbose) control_->SetTrace(&TraceFrame);
 }
 
 int ReportOutcome(const TTransferOutcome& outcome) {
@@ -73,6 +123,12 @@ int ReportOutcome(const TTransferOutcome& outcome) {
     if (board.result == 0) continue;
     // The editor answers a failed clock setting with message 0; here the port
     // is known to be open, so the line says what really happened.
+    if (board.result == 3) {
+      Fail(kExitFailed, std::string(several ? "board " + std::to_string(board.document + 1) + ": " : "") +
+                            "the board stopped sending before the end of its program");
+      exitCode = kExitFailed;
+      continue;
+    }
     const int number = board.result == 2 ? 1 : 2;
     const std::string where =
         several ? "board " + std::to_string(board.document + 1) + " (address " + std::to_string(board.address) + "): "

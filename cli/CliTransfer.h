@@ -19,10 +19,17 @@ struct TransferOptions {
   int library = -1;
   int address = 0;
   int address2 = 0;
+  bool address2Given = false;
+  bool verbose = false;
 };
 
-// --port, --ini, --address; --address2 when `secondBoard`.
+// --port, --ini, --address, -v/--verbose; --address2 when `secondBoard`.
 void AddTransferOptions(CLI::App& command, TransferOptions& options, bool secondBoard);
+
+// Checks what parsing cannot: a double board needs --address2 unless
+// --address reaches every board, and a named --ini must be readable.
+// kExitDone, or the exit code after printing why.
+int CheckTransferOptions(const TransferOptions& options, int library);
 
 // Everything one transfer command needs, set up as the editor sets up its port.
 class TransferSession {

@@ -1,6 +1,7 @@
 #pragma once
-// Why a port could not be opened or configured. The editor shows message 0 for
-// every kind; the detail names the device so the user knows what to fix.
+// Why a line could not be opened or configured: one shape for every kind of
+// line. The editor shows message 0 for every kind; the detail names the device
+// and what to do, so the user knows what to fix.
 #include <string>
 
 namespace banvero {
@@ -14,6 +15,7 @@ enum class TPortErrorKind {
   RateRefused,    // the device does not take the bit rate
   Unreachable,    // a serial server over TCP did not accept the connection
   BadName,        // the port name cannot be used (unknown COM number, bad URL)
+  WrongProtocol,  // a serial server that speaks another protocol than the URL names
   Other,
 };
 

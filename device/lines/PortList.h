@@ -1,7 +1,8 @@
 #pragma once
 // The present serial ports and what a port name means. COM1..COM8 are the
 // serial devices found in sysfs, USB adapters first, in sorted order; the
-// settings section "Ports" ("COM1" = "/dev/ttyUSB3" or "tcp://host:port")
+// settings section "Ports" ("COM1" = "/dev/ttyUSB3", "tcp://host:port" or
+// "rfc2217://host:port")
 // maps a number explicitly and wins.
 #include <string>
 #include <vector>
@@ -25,7 +26,7 @@ const std::vector<std::string>& PresentPorts();
 // The number n of a name "COMn" (any letter case): 1..8, -1 for other numbers, 0 for no such name.
 int ComNumberOf(const std::string& name);
 
-// What to open for a port name: a device path, a tcp:// URL, or "COMn" mapped
+// What to open for a port name: a device path, a tcp:// or rfc2217:// URL, or "COMn" mapped
 // through "Ports" and then the present list. An empty result fills `error`.
 std::string ResolvePortName(const std::string& name, const TSettingsSource* settings,
                             const std::vector<std::string>& present, TPortError& error);

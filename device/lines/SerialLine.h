@@ -18,14 +18,19 @@ class TSerialLine {
   virtual TPortError Configure(const TLineSettings& settings) = 0;
   // Discards received bytes and/or bytes not yet sent.
   virtual void Purge(bool input, bool output) = 0;
-  virtual void SetRTS(bool on) = 0;
+  // False when the line refused the modem control (it has none, or the server said no).
+  virtual bool SetRTS(bool on) = 0;
 
   // Bytes accepted (possibly 0 when the queue is full), or -1 when the line failed.
   virtual long Write(const std::uint8_t* data, std::size_t size) = 0;
   // Bytes read (0 when none are waiting), or -1 when the line failed.
   virtual long Read(std::uint8_t* data, std::size_t size) = 0;
-  // Bytes written but not yet on the wire.
+  // Bytes written but not yet on the wire, as far as this line can tell.
   virtual long OutputQueue() = 0;
+  // True when OutputQueue() follows the wire. A pseudo-terminal or a socket
+  // empties its queue long before the bytes have crossed the far end's line,
+  // so a transfer over one keeps its own account of the line time.
+  virtual bool QueueFollowsWire() const = 0;
 
   // Waits until a write can make progress (or the time is up); true when it can.
   virtual bool WaitWritable(int milliseconds) = 0;

@@ -38,13 +38,17 @@ class TSimulatedUart : public TSerialLine {
 
   TPortError Configure(const TLineSettings& settings) override;
   void Purge(bool input, bool output) override;
-  void SetRTS(bool on) override { rts_ = on; }
+  bool SetRTS(bool on) override {
+    rts_ = on;
+    return true;
+  }
   long Write(const std::uint8_t* data, std::size_t size) override;
   long Read(std::uint8_t* data, std::size_t size) override;
   long OutputQueue() override;
   bool WaitWritable(int milliseconds) override;
   bool WaitDrained(int milliseconds) override;
   bool Lost() const override { return false; }
+  bool QueueFollowsWire() const override { return true; }
 
   bool Rts() const { return rts_; }
   TLineClock::duration CharacterTime() const { return character_; }

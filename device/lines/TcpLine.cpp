@@ -16,94 +16,53 @@
 #include <cstring>
 #include <thread>
 
+#include "device/lines/TcpConnect.h"
+#include "device/lines/TelnetStream.h"
+
 namespace banvero {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool AllDigits(const std::string& text) {
-  return !text.empty() && text.size() <= 5 &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
+// A telnet server greets with negotiation at once; this long is enough to see it.
+constexpr int kGreetingMilliseconds = 150;
 
-// Connects without blocking longer than the time given; returns the socket or -1.
-int ConnectWithin(const addrinfo& address, int milliseconds, int& error) {
-  const int fd = ::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol);
-  if (fd < 0) {
-    error = errno;
-    return -1;
+// True when the server opens with telnet negotiation (it speaks RFC 2217, not raw bytes).
+bool GreetsWithTelnet(int fd) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kGreetingMilliseconds);
+  std::uint8_t start[2] = {};
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left)) <= 0) return false;
+    const ssize_t got = ::recv(fd, start, sizeof start, MSG_PEEK | MSG_DONTWAIT);
+    if (got <= 0) return false;
+    if (start[0] != 0xFF) return false;
+    if (got == 2) return StartsTelnetNegotiation(start);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  if (::connect(fd, address.ai_addr, address.ai_addrlen) != 0 && errno != EINPROGRESS) {
-    error = errno;
-    ::close(fd);
-    return -1;
-  }
-  pollfd p{fd, POLLOUT, 0};
-  if (::poll(&p, 1, milliseconds) <= 0) {
-    error = ETIMEDOUT;
-    ::close(fd);
-    return -1;
-  }
-  int result = 0;
-  socklen_t length = sizeof result;
-  ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &result, &length);
-  if (result != 0) {
-    error = result;
-    ::close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 }  // namespace
 
 bool ParseTcpUrl(const std::string& url, std::string& host, std::string& port) {
-  if (!IsTcpUrl(url)) return false;
-  const std::string rest = url.substr(6);
-  std::size_t colon;
-  if (!rest.empty() && rest.front() == '[') {
-    const std::size_t close = rest.find(']');
-    if (close == std::string::npos || close + 1 >= rest.size() || rest[close + 1] != ':') return false;
-    host = rest.substr(1, close - 1);
-    colon = close + 1;
-  } else {
-    colon = rest.rfind(':');
-    if (colon == std::string::npos) return false;
-    host = rest.substr(0, colon);
-  }
-  port = rest.substr(colon + 1);
-  if (host.empty() || !AllDigits(port)) return false;
-  const long number = std::stol(port);
-  return number > 0 && number <= 65535;
+  return ParseServerUrl(url, "tcp://", host, port);
 }
 
 std::unique_ptr<TTcpLine> TTcpLine::Open(const std::string& url, int connectMilliseconds, TPortError& error) {
-  std::string host, port;
-  if (!ParseTcpUrl(url, host, port)) {
-    error = MakePortError(TPortErrorKind::BadName, url, url + ": expected tcp://host:port");
+  const int fd = ConnectServer(url, "tcp://", connectMilliseconds, error);
+  if (fd < 0) return nullptr;
+  // Raw bytes to a telnet port would reach the board as garbage and the
+  // server's negotiation would be read as answers: refuse before sending anything.
+  if (GreetsWithTelnet(fd)) {
+    ::close(fd);
+    const std::string rfc = "rfc2217://" + url.substr(6);
+    error = MakePortError(TPortErrorKind::WrongProtocol, url,
+                          url + ": the server speaks telnet (RFC 2217), not raw TCP; use " + rfc);
     return nullptr;
   }
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (const int lookup = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found); lookup != 0) {
-    error = MakePortError(TPortErrorKind::Unreachable, url, url + ": " + ::gai_strerror(lookup));
-    return nullptr;
-  }
-  int fd = -1;
-  int lastError = ECONNREFUSED;
-  for (const addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) fd = ConnectWithin(*a, connectMilliseconds, lastError);
-  ::freeaddrinfo(found);
-  if (fd < 0) {
-    error = MakePortError(TPortErrorKind::Unreachable, url, url + ": " + std::strerror(lastError));
-    return nullptr;
-  }
-  // Bytes go out one at a time and each should leave at once.
-  const int on = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  error = {};
   return std::unique_ptr<TTcpLine>(new TTcpLine(fd));
 }
 

@@ -20,13 +20,15 @@ class TTcpLine : public TSerialLine {
 
   TPortError Configure(const TLineSettings& settings) override;
   void Purge(bool input, bool output) override;
-  void SetRTS(bool) override {}
+  // The server owns its modem lines; RAW mode has no way to ask for RTS.
+  bool SetRTS(bool) override { return false; }
   long Write(const std::uint8_t* data, std::size_t size) override;
   long Read(std::uint8_t* data, std::size_t size) override;
   long OutputQueue() override;
   bool WaitWritable(int milliseconds) override;
   bool WaitDrained(int milliseconds) override;
   bool Lost() const override { return lost_; }
+  bool QueueFollowsWire() const override { return false; }
 
  private:
   explicit TTcpLine(int fd) : fd_(fd) {}

@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -59,6 +61,14 @@ void ApplyFormat(termios& t, const TLineSettings& settings) {
   t.c_cc[VTIME] = 0;
 }
 
+// Unix98 pseudo-terminal slaves (/dev/pts/N) and the legacy BSD ones (/dev/ttyp*).
+bool IsPseudoTerminal(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode)) return false;
+  const unsigned int majorNumber = major(info.st_rdev);
+  return (majorNumber >= 136 && majorNumber <= 143) || majorNumber == 3;
+}
+
 }  // namespace
 
 std::unique_ptr<TTermiosLine> TTermiosLine::Open(const std::string& device, TPortError& error) {
@@ -82,7 +92,9 @@ std::unique_ptr<TTermiosLine> TTermiosLine::Open(const std::string& device, TPor
   }
   ::ioctl(fd, TIOCEXCL);
   error = {};
-  return std::unique_ptr<TTermiosLine>(new TTermiosLine(fd, device));
+  auto line = std::unique_ptr<TTermiosLine>(new TTermiosLine(fd, device));
+  line->pseudoTerminal_ = IsPseudoTerminal(fd);
+  return line;
 }
 
 TTermiosLine::~TTermiosLine() {
@@ -128,12 +140,12 @@ void TTermiosLine::Purge(bool input, bool output) {
   }
 }
 
-void TTermiosLine::SetModemLine(int line, bool on) {
-  // Pseudo-terminals and some adapters have no modem lines; that is not an error here.
-  ::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &line);
+bool TTermiosLine::SetModemLine(int line, bool on) {
+  // Pseudo-terminals and some adapters have no modem lines; the caller decides what that means.
+  return ::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &line) == 0;
 }
 
-void TTermiosLine::SetRTS(bool on) { SetModemLine(TIOCM_RTS, on); }
+bool TTermiosLine::SetRTS(bool on) { return SetModemLine(TIOCM_RTS, on); }
 
 long TTermiosLine::Write(const std::uint8_t* data, std::size_t size) {
   if (lost_) return -1;

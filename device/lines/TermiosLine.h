@@ -17,17 +17,18 @@ class TTermiosLine : public TSerialLine {
 
   TPortError Configure(const TLineSettings& settings) override;
   void Purge(bool input, bool output) override;
-  void SetRTS(bool on) override;
+  bool SetRTS(bool on) override;
   long Write(const std::uint8_t* data, std::size_t size) override;
   long Read(std::uint8_t* data, std::size_t size) override;
   long OutputQueue() override;
   bool WaitWritable(int milliseconds) override;
   bool WaitDrained(int milliseconds) override;
   bool Lost() const override { return lost_; }
+  bool QueueFollowsWire() const override { return !pseudoTerminal_; }
 
  private:
   TTermiosLine(int fd, std::string device) : fd_(fd), device_(std::move(device)) {}
-  void SetModemLine(int line, bool on);
+  bool SetModemLine(int line, bool on);
   // Waits for the queue to empty as long as it keeps shrinking.
   void DrainBeforeClose();
 
@@ -35,6 +36,7 @@ class TTermiosLine : public TSerialLine {
   std::string device_;
   long characterMicroseconds_ = 1042;
   bool lost_ = false;
+  bool pseudoTerminal_ = false;
 };
 
 }  // namespace banvero

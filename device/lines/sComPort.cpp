@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "device/lines/PortList.h"
+#include "device/lines/Rfc2217Line.h"
 #include "device/lines/TcpLine.h"
 #include "device/lines/TermiosLine.h"
 
@@ -96,6 +97,7 @@ std::unique_ptr<TSerialLine> TsComPort::OpenByName(TPortError& error) const {
   const std::string device = ResolvePortName(CurrentName(), portSettings_, PresentPorts(), error);
   if (device.empty()) return nullptr;
   if (IsTcpUrl(device)) return TTcpLine::Open(device, kConnectMilliseconds, error);
+  if (IsRfc2217Url(device)) return TRfc2217Line::Open(device, kConnectMilliseconds, error);
   return TTermiosLine::Open(device, error);
 }
 
@@ -109,6 +111,7 @@ bool TsComPort::Open() {
   }
   line_ = std::move(line);
   lastError_ = {};
+  rtsRefused_ = false;
   if (!ApplySettings()) {
     line_.reset();
     return false;
@@ -170,8 +173,11 @@ int TsComPort::WriteBuffer(const void* data, int length) {
 }
 
 void TsComPort::SetRTS(bool on) {
-  if (Connected()) line_->SetRTS(on);
+  if (!Connected() || rtsRefused_) return;
+  if (!line_->SetRTS(on)) rtsRefused_ = true;
 }
+
+long TsComPort::CharacterMicroseconds() const { return banvero::CharacterMicroseconds(LineSettings()); }
 
 bool TsComPort::WaitOutputDrained(int milliseconds) {
   return !Connected() || line_->WaitDrained(milliseconds);

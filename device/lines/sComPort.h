@@ -29,7 +29,8 @@ class TsComPort {
   TsComPort(const TsComPort&) = delete;
   TsComPort& operator=(const TsComPort&) = delete;
 
-  // Which port: the number, or a name (device path, "COMn", "tcp://host:port")
+  // Which port: the number, or a name (device path, "COMn", "tcp://host:port",
+  // "rfc2217://host:port")
   // that takes precedence when not empty. Both are ignored while open.
   TComPortNumber ComPort() const { return comPort_; }
   void SetComPort(TComPortNumber port);
@@ -73,7 +74,12 @@ class TsComPort {
   void Purge(bool input, bool output);
   std::uint16_t OutFree();
   int WriteBuffer(const void* data, int length);
+  // Asks the line for RTS until it refuses once; then stops asking until the next Open.
   void SetRTS(bool on);
+  // True when the open line's output queue follows the wire (see TSerialLine).
+  bool QueueFollowsWire() const { return line_ == nullptr || line_->QueueFollowsWire(); }
+  // The time one character takes at the current settings.
+  long CharacterMicroseconds() const;
   int Poll();
   const std::uint8_t* ReceiveBuffer() const { return receive_.data(); }
   int LastCount() const { return lastCount_; }
@@ -113,6 +119,7 @@ class TsComPort {
   std::vector<std::uint8_t> receive_;
   int lastCount_ = 0;
   TPortError lastError_;
+  bool rtsRefused_ = false;
 };
 
 }  // namespace banvero

@@ -1,7 +1,8 @@
 #pragma once
 // The board exchanges of the three protocol families, and their registration
 // with the document core. Results: 0 done, 1 no answer / wrong answer / the
-// line failed, 2 the board sent a command the library does not have.
+// line failed, 2 the board sent a command the library does not have, 3 (read)
+// the board fell silent before the end of its program.
 #include "core/TransferHooks.h"
 
 namespace banvero {

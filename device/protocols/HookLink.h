@@ -3,6 +3,7 @@
 // bytes went out, the answer as a byte span, progress, and plain waits.
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "core/TransferHooks.h"
 
@@ -13,14 +14,17 @@ class THookLink {
   explicit THookLink(const TTransferHooks& hooks) : hooks_(hooks) {}
 
   bool Usable() const { return hooks_.send != nullptr && hooks_.answer != nullptr; }
-  // True when the host took every byte.
-  bool Send(const std::uint8_t* data, int count) const;
-  bool Send(std::span<const std::uint8_t> bytes) const {
-    return Send(bytes.data(), static_cast<int>(bytes.size()));
+  // True when the host took every byte. `what` names the frame for the trace.
+  bool Send(const std::uint8_t* data, int count, const std::string& what = {}) const;
+  bool Send(std::span<const std::uint8_t> bytes, const std::string& what = {}) const {
+    return Send(bytes.data(), static_cast<int>(bytes.size()), what);
   }
-  bool SendByte(std::uint8_t byte) const { return Send(&byte, 1); }
+  // Sends the part [from, from + part.size()) of a stream of `streamSize` bytes
+  // in short blocks, reporting the stream's progress before each block.
+  bool SendStreamPart(std::span<const std::uint8_t> part, std::size_t from, std::size_t streamSize,
+                      const std::string& what) const;
   // What arrived after the answer delay (empty when nothing did).
-  std::span<const std::uint8_t> Answer() const;
+  std::span<const std::uint8_t> Answer(const std::string& what = {}) const;
   void Progress(int percent) const;
 
  private:

@@ -3,6 +3,8 @@
 #include <array>
 #include <chrono>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "device/protocols/BoardTime.h"
 #include "device/protocols/Exchanges.h"
@@ -22,24 +24,22 @@ constexpr int kAfterHeader = 50;
 std::uint32_t WithInsertedError(std::uint32_t crc, std::uint32_t value) { return crc + ((value >> 24) & 0xFF) * 256; }
 
 bool SendBlock(const THookLink& link, const TProgramRequest& request, const TByteStream& stream,
-               const TModBusBlock& block, std::uint8_t marker, bool later) {
+               const TModBusBlock& block, std::uint8_t marker, bool later, const std::string& name) {
   const auto header = ModBusBlockHeader(request.address, request.header, marker, block.paddedLength, later);
-  if (!link.Send(header)) return false;
+  if (!link.Send(header, name + " header")) return false;
   std::uint32_t crc = WithInsertedError(Checksum(kChecksumModBus, 0xFFFF, header.data(), header.size()), request.header);
   crc &= 0xFFFF;
+  // The board needs this pause after the header; it counts from the header's last byte.
   WaitMilliseconds(kAfterHeader);
-  for (int i = 0; i < block.dataBytes; ++i) {
-    const std::size_t at = block.position + static_cast<std::size_t>(i);
-    link.Progress(StreamProgress(at, stream.size()));
-    if (!link.SendByte(stream[at])) return false;
-    crc = ChecksumStep(kChecksumModBus, crc, stream[at]);
-  }
-  for (int i = block.dataBytes; i < block.paddedLength; ++i) {
-    if (!link.SendByte(0x00)) return false;
-    crc = ChecksumStep(kChecksumModBus, crc, 0x00);
-  }
-  const std::array<std::uint8_t, 2> tail{static_cast<std::uint8_t>(crc & 0xFF), static_cast<std::uint8_t>((crc >> 8) & 0xFF)};
-  return link.Send(tail);
+  // Data, zero padding and CRC leave as one block.
+  std::vector<std::uint8_t> body(stream.begin() + static_cast<long>(block.position),
+                                 stream.begin() + static_cast<long>(block.position) + block.dataBytes);
+  body.resize(static_cast<std::size_t>(block.paddedLength), 0x00);
+  for (const std::uint8_t byte : body) crc = ChecksumStep(kChecksumModBus, crc, byte);
+  body.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+  body.push_back(static_cast<std::uint8_t>((crc >> 8) & 0xFF));
+  link.Progress(StreamProgress(block.position + static_cast<std::size_t>(std::max(block.dataBytes, 1)) - 1, stream.size()));
+  return link.Send(body, name);
 }
 
 }  // namespace
@@ -54,12 +54,13 @@ int ProgramModBus(const TProgramRequest& request) {
   std::minstd_rand random(static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
   auto marker = static_cast<std::uint8_t>(request.header & 0xFF);
   for (std::size_t i = 0; i < blocks.size(); ++i) {
-    if (!SendBlock(link, request, stream, blocks[i], marker, i > 0)) return 1;
+    const std::string name = "block " + std::to_string(i + 1) + " of " + std::to_string(blocks.size());
+    if (!SendBlock(link, request, stream, blocks[i], marker, i > 0, name)) return 1;
     marker = NextBlockMarker(random, marker);
   }
   // A broadcast gets no answer.
   if (request.address == 0) return 0;
-  return IsModBusFinalAnswer(link.Answer(), request.address, blocks.back().paddedLength) ? 0 : 1;
+  return IsModBusFinalAnswer(link.Answer("final answer"), request.address, blocks.back().paddedLength) ? 0 : 1;
 }
 
 int SetClockModBus(const TClockRequest& request) {
@@ -82,7 +83,7 @@ int SetClockModBus(const TClockRequest& request) {
   frame[21] = static_cast<std::uint8_t>(crc & 0xFF);
   frame[22] = static_cast<std::uint8_t>((crc >> 8) & 0xFF);
   // No answer is defined for the clock request; sending it is the whole exchange.
-  return link.Send(frame) ? 0 : 1;
+  return link.Send(frame, "clock") ? 0 : 1;
 }
 
 }  // namespace banvero

@@ -32,14 +32,11 @@ int Program5C(const TProgramRequest& request) {
                                            static_cast<std::uint8_t>((length >> 8) & 0xFF),
                                            static_cast<std::uint8_t>(length & 0xFF), kFrameKind,
                                            static_cast<std::uint8_t>(request.service & 0x7F)};
-  if (!link.Send(header)) return 1;
+  if (!link.Send(header, "frame header")) return 1;
   std::uint32_t sum = Checksum(kChecksumByteSum, 0, header.data(), header.size());
-  for (std::size_t i = 0; i < stream.size(); ++i) {
-    link.Progress(StreamProgress(i, stream.size()));
-    if (!link.SendByte(stream[i])) return 1;
-    sum = ChecksumStep(kChecksumByteSum, sum, stream[i]);
-  }
-  return link.Send(SumBytes(sum)) ? 0 : 1;
+  sum = Checksum(kChecksumByteSum, sum, stream.data(), stream.size());
+  if (!link.SendStreamPart(stream, 0, stream.size(), "stream")) return 1;
+  return link.Send(SumBytes(sum), "sum") ? 0 : 1;
 }
 
 int SetClock5C(const TClockRequest& request) {
@@ -53,7 +50,7 @@ int SetClock5C(const TClockRequest& request) {
   const auto sum = SumBytes(Checksum(kChecksumByteSum, 0, frame.data(), 13));
   frame[13] = sum[0];
   frame[14] = sum[1];
-  return link.Send(frame) ? 0 : 1;
+  return link.Send(frame, "clock") ? 0 : 1;
 }
 
 }  // namespace banvero

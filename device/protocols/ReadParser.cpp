@@ -72,7 +72,8 @@ void TReadParser::Deliver(std::uint8_t code, const std::string& text) {
 int TReadParser::Run(std::span<const std::uint8_t> first, std::size_t position) {
   buffer_ = first;
   position_ = position;
-  auto finish = [](Step step) { return step == Step::Overflow ? 2 : 0; };
+  // Only the end marker completes a read; silence leaves what came as a program cut short.
+  auto finish = [](Step step) { return step == Step::Overflow ? 2 : kReadCutShort; };
   while (position_ < buffer_.size()) {
     const std::uint8_t lead = Current();
     std::uint8_t code = kRunningString;
@@ -106,7 +107,7 @@ int TReadParser::Run(std::span<const std::uint8_t> first, std::size_t position) 
     step = Check();
     if (step != Step::Ok) return finish(step);
   }
-  return 0;
+  return kReadCutShort;
 }
 
 }  // namespace banvero

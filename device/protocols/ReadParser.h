@@ -19,6 +19,8 @@ using TReadRefill = std::function<std::span<const std::uint8_t>()>;
 // Bounds against a board that never stops: far beyond any board's memory.
 inline constexpr std::size_t kMaxReadStreamBytes = 16 * 1024;
 inline constexpr int kMaxReadRefills = 1024;
+// The result of a read that ended by silence (or its deadline) before the end marker.
+inline constexpr int kReadCutShort = 3;
 
 struct TReadParserSetup {
   int library = -1;
@@ -33,9 +35,9 @@ class TReadParser {
  public:
   explicit TReadParser(TReadParserSetup setup) : setup_(std::move(setup)) {}
 
-  // Parses from `position` of the first buffer. 0 read (to the end marker or
-  // until the board stopped), 2 a command the library does not have, or a
-  // stream beyond the bounds above.
+  // Parses from `position` of the first buffer. 0 read to the end marker,
+  // kReadCutShort the board stopped before it (what came is delivered), 2 a
+  // command the library does not have, or a stream beyond the bounds above.
   int Run(std::span<const std::uint8_t> first, std::size_t position);
 
  private:

@@ -21,13 +21,13 @@ constexpr int kBeforeStream = 3;
 // Programming wants exactly the three bytes; the clock accepts more after them.
 bool Handshake(const THookLink& link, int library, int address, std::uint8_t request, bool exactAnswer) {
   const std::array<std::uint8_t, 3> hello{kHandshakeLead, HandshakeAddressByte(address), request};
-  if (!link.Send(hello)) return false;
+  if (!link.Send(hello, "handshake")) return false;
   WaitMilliseconds(kAfterHandshake);
   if (!ReadsHandshakeAnswer(library)) {
     WaitMilliseconds(kInsteadOfAnswer);
     return true;
   }
-  const std::span<const std::uint8_t> answer = link.Answer();
+  const std::span<const std::uint8_t> answer = link.Answer("handshake answer");
   const std::array<std::uint8_t, 3> expected{kHandshakeLead, HandshakeAddressByte(address), kAnswerReady};
   if (exactAnswer ? answer.size() != 3 : answer.size() < 3) return false;
   return std::equal(expected.begin(), expected.end(), answer.begin());
@@ -42,11 +42,7 @@ int ProgramSimple(const TProgramRequest& request) {
   TByteStream stream;
   if (!EncodeRequestStream(request, stream)) return 1;
   WaitMilliseconds(kBeforeStream);
-  for (std::size_t i = 0; i < stream.size(); ++i) {
-    link.Progress(StreamProgress(i, stream.size()));
-    if (!link.SendByte(stream[i])) return 1;
-  }
-  return 0;
+  return link.SendStreamPart(stream, 0, stream.size(), "stream") ? 0 : 1;
 }
 
 int SetClockSimple(const TClockRequest& request) {
@@ -56,7 +52,7 @@ int SetClockSimple(const TClockRequest& request) {
   const TBoardTimeFields fields = BoardTimeFields(CurrentLocalTime());
   std::array<std::uint8_t, 8> frame{};
   std::copy(fields.begin(), fields.end(), frame.begin());
-  return link.Send(frame) ? 0 : 1;
+  return link.Send(frame, "clock") ? 0 : 1;
 }
 
 }  // namespace banvero

@@ -25,6 +25,7 @@ class TCommandScope {
       return;
     }
     control.Port().Purge(true, true);
+    control.BeginCommand();
     if (showProgress_) control.ProgressStart();
     progressShown_ = showProgress_;
   }
@@ -40,6 +41,7 @@ class TCommandScope {
     control_.Port().Close();
     control_.Port().Open();
     control_.Port().Purge(true, true);
+    control_.BeginCommand();
     control_.Pause(kBeforeSecondBoard);
   }
 
@@ -51,6 +53,13 @@ class TCommandScope {
 
 void Prepare(TTransferControl& control, TStrokeArray& document) {
   document.Transfer = control.Hooks();
+}
+
+// A board's exchange is over when its last byte has left the wire; a line that
+// stops before that has not delivered the program, whatever the exchange thought.
+int Finished(TTransferControl& control, int result) {
+  const bool through = control.WaitLineIdle();
+  return result == 0 && !through ? 1 : result;
 }
 
 }  // namespace
@@ -77,7 +86,7 @@ std::vector<int> OutcomeMessages(TTransferCommand command, const TTransferOutcom
 
 int BoardMessage(TTransferCommand command, const TBoardOutcome& board) {
   if (command == TTransferCommand::SynchronizeTime) return board.result != 0 ? 0 : -1;
-  if (board.result == 1) return 2;
+  if (board.result == 1 || board.result == 3) return 2;
   if (board.result == 2) return 1;
   return -1;
 }
@@ -99,8 +108,8 @@ TTransferOutcome RunProgramDevice(TTransferControl& control, TStrokeArray& main,
   auto program = [&](TStrokeArray& document, int index, int address) {
     const TTransferSettings settings = ReadTransferSettings(control.Settings());
     Prepare(control, document);
-    const int result =
-        document.ProgramDevice(index, settings.insertError, address, settings.service, settings.reservedByte);
+    const int result = Finished(
+        control, document.ProgramDevice(index, settings.insertError, address, settings.service, settings.reservedByte));
     outcome.boards.push_back({index, address, result});
     if (report) report(outcome.boards.back());
   };
@@ -122,7 +131,7 @@ TTransferOutcome RunReadDevice(TTransferControl& control, TStrokeArray& main, in
   TCommandScope scope(control, outcome, true);
   if (!outcome.opened) return outcome;
   Prepare(control, main);
-  outcome.boards.push_back({0, address, main.ReadDevice(address)});
+  outcome.boards.push_back({0, address, Finished(control, main.ReadDevice(address))});
   return outcome;
 }
 
@@ -135,7 +144,8 @@ TTransferOutcome RunSynchronizeTime(TTransferControl& control, TStrokeArray& mai
   auto setClock = [&](TStrokeArray& document, int index, int address) {
     const TTransferSettings settings = ReadTransferSettings(control.Settings());
     Prepare(control, document);
-    outcome.boards.push_back({index, address, document.SetDeviceClock(settings.insertError, settings.service, address)});
+    const int result = document.SetDeviceClock(settings.insertError, settings.service, address);
+    outcome.boards.push_back({index, address, Finished(control, result)});
     if (report) report(outcome.boards.back());
   };
   setClock(main, 0, address1);

@@ -1,26 +1,33 @@
 #include "device/transfer/TransferControl.h"
 
 #include <algorithm>
-#include <chrono>
 #include <thread>
 
-#include "device/transfer/TransferSettings.h"
 #include "device/lines/sComPort.h"
+#include "device/protocols/FrameLabel.h"
+#include "device/transfer/TransferSettings.h"
 
 namespace banvero {
 
 namespace {
 using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
 // Longest single sleep between two runs of the pump.
 constexpr int kPumpSlice = 10;
 // A queue that does not shrink for this long is stuck (flow control held, device gone).
-constexpr auto kQueueStall = std::chrono::milliseconds(2000);
-// After the queue is empty the last byte is still being shifted out.
-constexpr int kLastByteOut = 10;
+constexpr auto kQueueStall = milliseconds(2000);
+// After a UART's queue is empty the last byte is still being shifted out.
+constexpr auto kLastByteOut = milliseconds(10);
+// An answer is complete when the board has paused this long (or four characters, if longer).
+constexpr auto kAnswerPause = milliseconds(20);
+// Behind a server, stale bytes may still be on their way when the exchange starts.
+constexpr auto kStaleWindow = milliseconds(30);
 }  // namespace
 
 TTransferControl::TTransferControl(TsComPort& port, const TSettingsSource* settings, TTransferView view)
-    : port_(port), settings_(settings), view_(std::move(view)) {}
+    : port_(port), settings_(settings), view_(std::move(view)) {
+  BeginCommand();
+}
 
 TTransferHooks TTransferControl::Hooks() {
   TTransferHooks hooks;
@@ -31,16 +38,26 @@ TTransferHooks TTransferControl::Hooks() {
   return hooks;
 }
 
+void TTransferControl::BeginCommand() {
+  line_.Reset();
+  began_ = Clock::now();
+  dropInput_ = true;
+  rtsRaised_ = false;
+}
+
 void TTransferControl::Pump() {
   if (view_.pump) view_.pump();
 }
 
 void TTransferControl::Pause(int milliseconds) {
-  const auto end = Clock::now() + std::chrono::milliseconds(std::max(0, milliseconds));
+  PauseUntil(Clock::now() + std::chrono::milliseconds(std::max(0, milliseconds)));
+}
+
+void TTransferControl::PauseUntil(Clock::time_point end) {
   for (;;) {
     const auto now = Clock::now();
     if (now >= end) return;
-    std::this_thread::sleep_for(std::min<Clock::duration>(end - now, std::chrono::milliseconds(kPumpSlice)));
+    std::this_thread::sleep_for(std::min<Clock::duration>(end - now, milliseconds(kPumpSlice)));
     Pump();
   }
 }
@@ -57,28 +74,95 @@ bool TTransferControl::WaitQueueEmpty() {
     if (Clock::now() - moved > kQueueStall) return false;
     free = now;
   }
-  return true;
+  return !port_.LineLost();
+}
+
+bool TTransferControl::WaitLineIdle() {
+  if (!port_.Connected()) return false;
+  if (port_.QueueFollowsWire()) {
+    // A queue seen to empty just now still has its last byte on the wire.
+    const bool queued = port_.OutFree() < port_.ComPortOutBufSize();
+    if (!WaitQueueEmpty()) return false;
+    if (queued) PauseUntil(Clock::now() + std::max<Clock::duration>(kLastByteOut, line_.CharacterTime()));
+    PauseUntil(line_.WireFree());
+  } else {
+    PauseUntil(line_.WireFree());
+    if (!WaitQueueEmpty()) return false;
+  }
+  return !port_.LineLost();
+}
+
+void TTransferControl::DropStaleInput() {
+  port_.Purge(true, false);
+  if (port_.QueueFollowsWire()) return;
+  const auto end = Clock::now() + kStaleWindow;
+  while (Clock::now() < end) {
+    Pause(5);
+    port_.Purge(true, false);
+  }
 }
 
 int TTransferControl::Send(const std::uint8_t* data, int count) {
-  port_.SetRTS(true);
-  // Bytes still queued are waited for, never discarded: after this wait the
-  // queue is empty, and on a pseudo-terminal (whose queue always reads empty)
-  // a purge here would throw away bytes the far end has not taken yet.
-  if (!WaitQueueEmpty()) return 1;
-  for (int i = 0; i < count; ++i) {
-    if (port_.WriteBuffer(data + i, 1) != 1) return 1;
+  if (!port_.Connected()) return 1;
+  line_.SetCharacterTime(std::chrono::microseconds(port_.CharacterMicroseconds()));
+  if (dropInput_) {
+    DropStaleInput();
+    dropInput_ = false;
   }
-  return 0;
+  if (!rtsRaised_) {
+    port_.SetRTS(true);
+    rtsRaised_ = true;
+  }
+  // Bytes still queued are waited for, never discarded: on a pseudo-terminal
+  // (whose queue always reads empty) a purge would throw away bytes the far
+  // end has not taken yet.
+  const bool wireFollowsQueue = port_.QueueFollowsWire();
+  if (!wireFollowsQueue) PauseUntil(line_.LastByteStarts());
+  if (!WaitQueueEmpty()) return 1;
+  if (count <= 0) return 0;
+  Trace(true, TakeFrameName(), {data, static_cast<std::size_t>(count)});
+  const auto now = Clock::now();
+  const int written = port_.WriteBuffer(data, count);
+  line_.Written(written, now);
+  if (written != count) return 1;
+  // Back only when the last byte has started: the exchanges' waits count from there.
+  if (!wireFollowsQueue) PauseUntil(line_.LastByteStarts());
+  return WaitQueueEmpty() ? 0 : 1;
 }
 
 std::span<const std::uint8_t> TTransferControl::Answer() {
-  WaitQueueEmpty();
-  Pause(kLastByteOut);
-  port_.SetRTS(false);
+  answer_.clear();
+  const std::string what = TakeFrameName();
+  WaitLineIdle();
+  if (rtsRaised_) {
+    port_.SetRTS(false);
+    rtsRaised_ = false;
+  }
   Pause(ReadAnswerDelay(settings_));
-  const int count = port_.Poll();
-  return {port_.ReceiveBuffer(), static_cast<std::size_t>(std::max(count, 0))};
+  // The answer is what has come, and what keeps coming without a pause.
+  const auto pause = std::max<Clock::duration>(kAnswerPause, line_.CharacterTime() * 4);
+  const std::size_t limit = port_.ComPortInBufSize();
+  for (;;) {
+    const int count = port_.Poll();
+    if (count <= 0) break;
+    const std::uint8_t* got = port_.ReceiveBuffer();
+    answer_.insert(answer_.end(), got, got + std::min<std::size_t>(static_cast<std::size_t>(count), limit - answer_.size()));
+    if (answer_.size() >= limit) break;
+    PauseUntil(Clock::now() + pause);
+  }
+  dropInput_ = true;
+  Trace(false, what.empty() ? "answer" : what, answer_);
+  return answer_;
+}
+
+void TTransferControl::Trace(bool sent, std::string what, std::span<const std::uint8_t> bytes) {
+  if (!view_.trace) return;
+  TFrameTrace frame;
+  frame.sent = sent;
+  frame.offset = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - began_);
+  frame.what = std::move(what);
+  frame.bytes = bytes;
+  view_.trace(frame);
 }
 
 void TTransferControl::Progress(int percent) {

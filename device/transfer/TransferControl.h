@@ -3,22 +3,39 @@
 // and progress hooks on one port. The editor passes its message pump and
 // progress display; the command line passes a progress bar or nothing.
 // Waits never spin: they sleep in short slices and run the pump in between.
+//
+// A transfer is judged by the wire, not by the port's queue: where the line's
+// queue does not follow the wire (pseudo-terminal, TCP, RFC 2217) the control
+// counts the line time of what it wrote and treats its end as the drain.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "core/TransferHooks.h"
+#include "device/transfer/LineAccount.h"
 
 namespace banvero {
 
 class TsComPort;
 class TSettingsSource;
 
+// One frame as it crossed the port, for a trace.
+struct TFrameTrace {
+  bool sent = true;                        // false: received
+  std::chrono::microseconds offset{0};     // since the command began
+  std::string what;                        // "handshake", "block 2 of 9", "answer"...
+  std::span<const std::uint8_t> bytes;
+};
+
 struct TTransferView {
   std::function<void()> pump;             // lets the window process its events
   std::function<void()> progressStart;    // shows the progress display at 0
   std::function<void(int)> progress;      // 0..100
   std::function<void()> progressEnd;      // shows 100, then hides the display
+  std::function<void(const TFrameTrace&)> trace;  // every frame sent and received
 };
 
 class TTransferControl {
@@ -28,16 +45,27 @@ class TTransferControl {
   TsComPort& Port() { return port_; }
   const TSettingsSource* Settings() const { return settings_; }
   const TTransferView& View() const { return view_; }
+  void SetTrace(std::function<void(const TFrameTrace&)> trace) { view_.trace = std::move(trace); }
 
   // Hooks bound to this object, for the documents.
   TTransferHooks Hooks();
 
-  // Send hook: raise RTS, wait for the output queue to empty, then hand the
-  // bytes to the port one at a time. 0 when every byte was taken.
+  // Starts a command on a freshly opened port: the line account and the
+  // trace's time start again, and the next send drops stale input first.
+  void BeginCommand();
+
+  // Send hook: drop stale input before the first frame of an exchange, raise
+  // RTS, wait until the line is idle, write the bytes as one block and return
+  // when the last of them has started on the wire. 0 when every byte went out.
   int Send(const std::uint8_t* data, int count);
-  // Answer hook: let the last byte leave, drop RTS, wait "AnswerDelay", poll once.
+  // Answer hook: let the last byte leave, drop RTS, wait "AnswerDelay", then
+  // take what arrives until the board pauses.
   std::span<const std::uint8_t> Answer();
   void Progress(int percent);
+
+  // Waits until the last byte written has left the wire; false when the line
+  // stopped moving or is gone. A command ends no sooner.
+  bool WaitLineIdle();
 
   // Waits the time given while the pump keeps running.
   void Pause(int milliseconds);
@@ -45,8 +73,12 @@ class TTransferControl {
   void ProgressEnd();
 
  private:
-  // True when the queue emptied; false when it stopped moving or the line is gone.
+  // True when the port's queue emptied; false when it stopped moving or the line is gone.
   bool WaitQueueEmpty();
+  void PauseUntil(std::chrono::steady_clock::time_point when);
+  // Reads and drops what is waiting, and on lines behind a server what is still on its way.
+  void DropStaleInput();
+  void Trace(bool sent, std::string what, std::span<const std::uint8_t> bytes);
   void Pump();
 
   static int SendHook(void* user, const std::uint8_t* data, int count);
@@ -56,6 +88,11 @@ class TTransferControl {
   TsComPort& port_;
   const TSettingsSource* settings_;
   TTransferView view_;
+  TLineAccount line_;
+  std::chrono::steady_clock::time_point began_;
+  std::vector<std::uint8_t> answer_;
+  bool dropInput_ = true;
+  bool rtsRaised_ = false;
 };
 
 }  // namespace banvero

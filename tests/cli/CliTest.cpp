@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "support/RunProcess.h"
@@ -131,4 +133,46 @@ TEST(Cli, ExitCodes) {
       EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
   }
+}
+
+TEST(Cli, InputThatWouldHangCrashOrMakeAnUnloadableFileIsRefused) {
+  TempDir dir;
+  const std::string fifo = dir.File("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string deep = dir.Write("deep.json", "{\"library\":0,\"x\":" + std::string(100000, '[') +
+                                                      std::string(100000, ']') + "}");
+  const std::string delay = dir.Write("delay.json", R"({"library":0,"commands":[{"code":9,"text":"9000000"}]})");
+  const std::string fine = dir.Write("fine.json", R"({"library":0,"commands":[{"code":9,"text":"5"}]})");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {{"dump", fifo}, 1, "not a regular file"},
+      {{"info", fifo}, 1, "not a regular file"},
+      {{"dump", dir.Path().string()}, 1, "not a regular file"},
+      {{"encode", deep, dir.File("deep.$$$")}, 2, "nests deeper"},
+      {{"encode", delay, dir.File("delay.$$$")}, 2, "string file"},
+      {{"encode", fine, dir.File("fine.$$$")}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult run = Cli(c.args);
+    EXPECT_EQ(run.status, c.status) << c.args[0] << " " << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("delay.$$$")));
+  EXPECT_EQ(Cli({"dump", dir.File("fine.$$$")}).status, 0) << "what encode writes, dump reads";
+}
+
+TEST(Cli, CharactersTheBoardCannotShowAreNamedWithTheirCommand) {
+  TempDir dir;
+  const std::string input =
+      dir.Write("cp.json", R"({"library":0,"commands":[{"code":255,"text":"ok"},{"code":255,"text":"A€ü?Ж"}]})");
+  const ProcessResult run = Cli({"encode", input, dir.File("cp.$$$")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("command 2: the board's code page has no \"€\""), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("command 2: the board's code page has no \"ü\""), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("\"Ж\""), std::string::npos) << "Cyrillic is on the board";
+  EXPECT_EQ(run.err.find("command 1"), std::string::npos);
 }

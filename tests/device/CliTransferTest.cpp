@@ -140,5 +140,54 @@ TEST_F(CliTransfer, TheSimulatorServesAPreloadedFileThroughItsLink) {
   EXPECT_FALSE(std::filesystem::is_symlink(link)) << "the link goes with the simulator";
 }
 
+TEST_F(CliTransfer, UsageThatWouldReachTheWrongBoardOrTheWrongPortIsRefused) {
+  const std::string file = SaveDocument("u.$$$", 4, {{255, "left"}});
+  auto board = StartBoard({"--library", "4", "--address", "3"});
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {{"program", file, "--port", board->Path(), "--address", "3"}, 64, "--address2"},
+      {{"settime", "--library", "4", "--port", board->Path(), "--address", "3"}, 64, "--address2"},
+      {{"program", file, "--port", ""}, 64, "port"},
+      {{"program", file, "--port", board->Path(), "--ini", dir_.File("missing.ini")}, 1, "missing.ini"},
+      {{"read", dir_.File("no-folder/out.$$$"), "--port", board->Path(), "--library", "0"}, 1, "cannot write"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    const bool namedIni = std::find(args.begin(), args.end(), "--ini") != args.end();
+    const ProcessResult run = namedIni ? RunProgram(ProgramPath("banvero-cli"), args) : Cli(args);
+    EXPECT_EQ(run.status, c.status) << args[0] << ": " << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+  }
+  EXPECT_TRUE(board->Events(0, 300).empty()) << "nothing reached the board";
+  const ProcessResult everyBoard = Cli({"program", file, "--port", board->Path(), "--address", "0"});
+  EXPECT_EQ(everyBoard.status, 0) << everyBoard.err;
+}
+
+TEST_F(CliTransfer, AReadCutShortBySilenceKeepsWhatCameAndFails) {
+  const std::string file = SaveDocument("long.$$$", 0, {{255, std::string(900, 'L')}});
+  auto board = StartBoard({"--library", "0", "--address", "1", "--program", file, "--burst", "300", "--pause", "3000"});
+  const std::string out = dir_.File("part.$$$");
+  const ProcessResult run = Cli({"read", out, "--port", board->Path(), "--library", "0", "--address", "1"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("stopped sending"), std::string::npos) << run.err;
+  ASSERT_TRUE(std::filesystem::exists(out));
+  EXPECT_GT(ReadBytes(out).size(), 100u);
+  EXPECT_LT(ReadBytes(out).size(), ReadBytes(file).size());
+}
+
+TEST_F(CliTransfer, VerboseTracesEveryFrameWithItsTimeAndName) {
+  const std::string file = SaveDocument("v.$$$", 3, {{255, std::string(300, 'v')}});
+  auto board = StartBoard({"--library", "3", "--address", "5"});
+  const ProcessResult run = Cli({"program", file, "--port", board->Path(), "--address", "5", "-v"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const char* line : {">> block 1 of 2 header (11 bytes): 05 10 00 00 00", ">> block 2 of 2 (", "<< final answer (8 bytes): 05 10"}) {
+    EXPECT_NE(run.err.find(line), std::string::npos) << line << "\n" << run.err;
+  }
+}
+
 }  // namespace
 }  // namespace banvero::test

@@ -6,6 +6,7 @@
 #include "DeviceTestSupport.h"
 #include "core/Checksum.h"
 #include "device/protocols/ModBusFraming.h"
+#include "device/transfer/TransferCommands.h"
 
 namespace banvero::test {
 namespace {
@@ -156,7 +157,12 @@ TEST(ProgramModBus, ReservedByteFlagsLaterBlocksAndErrorInsertionBreaksEveryCrc)
     crc = Checksum(kChecksumModBus, crc, frames[i].body.data(), frames[i].body.size());
     EXPECT_EQ(frames[i].crc, crc);
     EXPECT_NE(frames[i].crc, Crc(frames[i]));
-    EXPECT_NE(frames[i].header[7], 0xD5);
+    // Block 0 carries the document's change marker (1..254); the drawn ones avoid 0xD5 and 0x00.
+    if (i == 0) {
+      EXPECT_EQ(frames[i].header[7], document.ChangeMarker());
+    } else {
+      EXPECT_NE(frames[i].header[7], 0xD5);
+    }
     EXPECT_NE(frames[i].header[7], 0x00);
   }
 }
@@ -221,20 +227,69 @@ TEST(Program5C, LengthHighByteFirstAndTheByteSumLast) {
   EXPECT_EQ(wire[306], sum & 0xFF);
 }
 
-TEST(Program, ProgressClimbsToOneHundredWithTheBytes) {
+TEST(ProgramModBus, TheBoardGetsItsPauseAfterEveryHeaderOnTheWire) {
   WirePeer peer;
   TStrokeArray document;
-  Fill(document, 12, {{255, "0123456789"}});
+  Fill(document, 3, {{255, std::string(300, 'M')}});
   PortRig rig(peer.Path());
-  std::vector<int> seen;
-  TTransferControl control(rig.port, &rig.defaults, {{}, {}, [&](int p) { seen.push_back(p); }, {}});
+  rig.port.SetComPortSpeed(br2400);
+  document.Transfer = rig.control.Hooks();
+  ASSERT_TRUE(rig.port.Open());
+  EXPECT_EQ(document.ProgramDevice(0, false, 0, 0, 128), 0);
+  peer.WaitQuiet(60);
+  const auto arrivals = peer.Arrivals();
+  ByteList wire;
+  for (const auto& a : arrivals) wire.push_back(a.byte);
+  const auto frames = SplitFrames(wire);
+  ASSERT_EQ(frames.size(), 2u);
+  // 50 ms from the start of the header's last byte: at 2400 bit/s the gap after it is at least 45.8 ms.
+  std::size_t at = 0;
+  for (const Frame& frame : frames) {
+    const auto gap = std::chrono::duration_cast<std::chrono::microseconds>(arrivals[at + 11].at - arrivals[at + 10].at);
+    EXPECT_GE(gap.count(), 45800) << "block at byte " << at;
+    at += frame.header.size() + frame.body.size() + 2;
+  }
+}
+
+TEST(Program, ProgressFollowsTheWireToOneHundred) {
+  WirePeer peer;
+  TStrokeArray document;
+  Fill(document, 12, {{255, std::string(478, 'p')}});
+  const std::size_t total = StreamOf(document).size() + 7;
+  PortRig rig(peer.Path());
+  rig.port.SetComPortSpeed(br4800);
+  std::vector<std::pair<long, int>> seen;  // (ms since start, percent)
+  const auto start = Clock::now();
+  TTransferControl control(rig.port, &rig.defaults, {{}, {}, [&](int p) { seen.emplace_back(MillisecondsSince(start), p); }, {}});
   document.Transfer = control.Hooks();
   ASSERT_TRUE(rig.port.Open());
   EXPECT_EQ(document.ProgramDevice(0, false, 1, 0, 128), 0);
-  ASSERT_EQ(seen.size(), 12u);
-  EXPECT_EQ(seen.front(), 8);
-  EXPECT_EQ(seen.back(), 100);
-  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  ASSERT_GE(seen.size(), 5u);
+  EXPECT_EQ(seen.back().second, 100);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end(), [](auto& a, auto& b) { return a.second < b.second; }));
+  // Each step is shown once the bytes before it can have crossed the line (2.08 ms a character at 4800 bit/s).
+  const double lineMs = static_cast<double>(total) * 10.0 / 4800.0 * 1000.0;
+  EXPECT_GE(static_cast<double>(seen.back().first), lineMs * 0.8) << "100 % came before the bytes were through";
+}
+
+TEST(Program, ATransferTakesTheLineTimeOfTheLibrarysSpeed) {
+  // Library 12 runs at 4800 bit/s: ten bits a character.
+  constexpr double kBitsPerSecond = 4800;
+  WirePeer peer;
+  TStrokeArray document;
+  Fill(document, 12, {{255, std::string(598, 's')}});
+  const std::size_t total = StreamOf(document).size() + 7;
+  PortRig rig(peer.Path());
+  const auto start = Clock::now();
+  const TTransferOutcome outcome = RunProgramDevice(rig.control, document, nullptr, 1, 0);
+  const long elapsed = MillisecondsSince(start);
+  ASSERT_TRUE(outcome.opened);
+  EXPECT_TRUE(outcome.Succeeded());
+  const double lineMs = static_cast<double>(total) * 10.0 / kBitsPerSecond * 1000.0;
+  EXPECT_GE(static_cast<double>(elapsed), lineMs) << "done before the last byte was through";
+  EXPECT_LT(static_cast<double>(elapsed), lineMs * 4 + 2000);
+  peer.WaitQuiet(60);
+  EXPECT_EQ(peer.Received().size(), total);
 }
 
 }  // namespace

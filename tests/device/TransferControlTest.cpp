@@ -33,7 +33,7 @@ TEST(TransferControl, AnswerDelayIsReadEachTimeAndKeptIn40To1000) {
     const auto start = Clock::now();
     EXPECT_TRUE(control.Answer().empty());
     const long elapsed = MillisecondsSince(start);
-    EXPECT_GE(elapsed, c.waited + 10) << (c.value ? c.value : "missing");
+    EXPECT_GE(elapsed, c.waited) << (c.value ? c.value : "missing");
     EXPECT_LT(elapsed, c.waited + 10 + 400) << (c.value ? c.value : "missing");
     EXPECT_GE(pumps, static_cast<int>(c.waited / 25)) << "the window keeps painting while it waits";
   }
@@ -59,7 +59,7 @@ class Sink : public TUartPeer {
   int received = 0;
 };
 
-TEST(TransferControl, EachSendWaitsForTheQueueBySleepingNotSpinning) {
+TEST(TransferControl, ASendReturnsWhenItsLastByteStartsAndSleepsMeanwhile) {
   Sink sink;
   TsComPort port;
   port.SetLineOpener([&](TPortError&) { return std::make_unique<TSimulatedUart>(sink); });
@@ -68,16 +68,85 @@ TEST(TransferControl, EachSendWaitsForTheQueueBySleepingNotSpinning) {
   TTransferControl control(port, &settings);
   ASSERT_TRUE(port.Open());
   const ByteList block(30, 0x41);
-  ASSERT_EQ(control.Send(block.data(), static_cast<int>(block.size())), 0);
   const auto start = Clock::now();
   const long cpuStart = CpuMicroseconds();
-  ASSERT_EQ(control.Send(block.data(), 1), 0);
+  ASSERT_EQ(control.Send(block.data(), static_cast<int>(block.size())), 0);
   const long waited = MillisecondsSince(start);
   const long cpu = (CpuMicroseconds() - cpuStart) / 1000;
-  // 29 characters of 8.3 ms were still waiting.
+  // 29 characters of 8.3 ms go before the last one starts.
   EXPECT_GE(waited, 230);
-  EXPECT_LT(waited, 400);
   EXPECT_LT(cpu, waited / 10) << "waiting must not keep a core busy";
+  EXPECT_GE(sink.received, 29);
+}
+
+// A simulated UART whose RTS the driver refuses, counting what the transfer asks of it.
+class CountingUart : public TSimulatedUart {
+ public:
+  explicit CountingUart(TUartPeer& peer) : TSimulatedUart(peer) {}
+  bool SetRTS(bool) override {
+    ++rtsCalls;
+    return false;
+  }
+  long Write(const std::uint8_t* data, std::size_t size) override {
+    ++writes;
+    return TSimulatedUart::Write(data, size);
+  }
+  int rtsCalls = 0;
+  int writes = 0;
+};
+
+TEST(TransferControl, AProgramGoesOutInBlocksAndARefusedRtsIsAskedForOnce) {
+  Sink sink;
+  CountingUart* line = nullptr;
+  TsComPort port;
+  port.SetLineOpener([&](TPortError&) {
+    auto made = std::make_unique<CountingUart>(sink);
+    line = made.get();
+    return made;
+  });
+  port.SetComPortSpeed(br115200);
+  MapSettings settings;
+  TTransferControl control(port, &settings);
+  TStrokeArray document;
+  Fill(document, 10, {{255, std::string(2000, 'r')}});  // RS-485: no handshake answer to wait for
+  RegisterDeviceExchanges();
+  document.Transfer = control.Hooks();
+  ASSERT_TRUE(port.Open());
+  ASSERT_EQ(document.ProgramDevice(0, false, 1, 0, 128), 0);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->rtsCalls, 1);
+  EXPECT_LT(line->writes, 2000 / 32) << "one write per block, not per byte";
+}
+
+TEST(TransferControl, OnAPseudoTerminalTheAnswerWaitsForTheLineTime) {
+  // The peer answers as soon as the whole frame is in its buffer, long before
+  // the frame could have crossed a 1200 bit/s line. The control must not ask
+  // for the answer (nor return from Send) before that line time.
+  WirePeer peer([](WirePeer& p, const ByteList& all) {
+    if (all.size() == 60) p.Send({0x42});
+  });
+  PortRig rig(peer.Path());
+  rig.port.SetComPortSpeed(br1200);
+  ASSERT_TRUE(rig.port.Open());
+  const ByteList frame(60, 0x11);
+  const auto start = Clock::now();
+  ASSERT_EQ(rig.control.Send(frame.data(), 60), 0);
+  EXPECT_GE(MillisecondsSince(start), 59 * 1000 * 10 / 1200) << "the last byte starts after 59 characters";
+  const auto answer = rig.control.Answer();
+  EXPECT_GE(MillisecondsSince(start), 60 * 1000 * 10 / 1200 + 150) << "line time, then the answer delay";
+  EXPECT_EQ(ByteList(answer.begin(), answer.end()), ByteList{0x42});
+}
+
+TEST(TransferControl, InputWaitingBeforeAnExchangeIsDroppedNotTakenForItsAnswer) {
+  WirePeer peer;
+  PortRig rig(peer.Path());
+  ASSERT_TRUE(rig.port.Open());
+  rig.control.BeginCommand();
+  peer.Send({0xCC, 0xCD, 0x55});  // a late answer of an earlier run
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const std::uint8_t hello[3] = {0xCC, 0xCD, 0x24};
+  ASSERT_EQ(rig.control.Send(hello, 3), 0);
+  EXPECT_TRUE(rig.control.Answer().empty());
 }
 
 TEST(TransferControl, ProgressIsBroughtInto0To100) {

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <time.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -58,27 +59,53 @@ bool TPtyBoard::Open(std::string& error) {
   return true;
 }
 
+std::size_t TPtyBoard::Due(TTime now, TTime& next) const {
+  if (character_.count() <= 0) return kReadChunk;
+  if (now < next) return 0;
+  // Every character whose slot has come: a late wake-up catches up instead of
+  // pushing the whole schedule back.
+  const auto behind = static_cast<std::size_t>((now - next) / character_);
+  return std::min<std::size_t>(kReadChunk, behind + 1);
+}
+
+void TPtyBoard::Advance(TTime now, TTime& next, std::size_t due, std::size_t used) const {
+  if (character_.count() <= 0) return;
+  next += character_ * static_cast<long>(used);
+  // Slots left unused mean the line went idle: the next byte starts when it comes.
+  if (used < due) next = std::max(next, now);
+}
+
 void TPtyBoard::ReadInput(TTime now) {
-  const bool paced = character_.count() > 0;
-  if (paced && now < nextRead_) return;
+  // After the input ran dry the line was idle: the schedule starts again with this byte.
+  if (inputIdle_ && nextRead_ < now) nextRead_ = now;
+  const std::size_t due = Due(now, nextRead_);
+  if (due == 0) return;
   std::uint8_t buffer[kReadChunk];
-  const ssize_t got = ::read(master_, buffer, paced ? 1 : sizeof buffer);
-  if (got <= 0) return;
+  const ssize_t got = ::read(master_, buffer, due);
+  if (got <= 0) {
+    Advance(now, nextRead_, due, 0);
+    return;
+  }
   for (ssize_t i = 0; i < got; ++i) logic_.Receive(buffer[i], now);
-  if (paced) nextRead_ = std::max(now, nextRead_) + character_;
+  Advance(now, nextRead_, due, static_cast<std::size_t>(got));
+  int waiting = 0;
+  inputIdle_ = ::ioctl(master_, FIONREAD, &waiting) != 0 || waiting == 0;
 }
 
 void TPtyBoard::WriteOutput(TTime now) {
   collected_.clear();
   logic_.Collect(now, collected_);
   for (const TTimedByte& byte : collected_) pending_.push_back(byte.byte);
-  if (pending_.empty()) return;
-  const bool paced = character_.count() > 0;
-  if (paced && now < nextWrite_) return;
-  const ssize_t written = ::write(master_, pending_.data(), paced ? 1 : pending_.size());
+  if (pending_.empty()) {
+    if (nextWrite_ < now) nextWrite_ = now;
+    return;
+  }
+  const std::size_t due = character_.count() > 0 ? Due(now, nextWrite_) : pending_.size();
+  if (due == 0) return;
+  const ssize_t written = ::write(master_, pending_.data(), std::min(due, pending_.size()));
   if (written <= 0) return;
   pending_.erase(pending_.begin(), pending_.begin() + written);
-  if (paced) nextWrite_ = std::max(now, nextWrite_) + character_;
+  Advance(now, nextWrite_, due, static_cast<std::size_t>(written));
 }
 
 void TPtyBoard::Run(const std::atomic<bool>& stop, const std::function<void(const TBoardEvent&)>& onEvent) {

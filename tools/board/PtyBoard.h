@@ -26,6 +26,10 @@ class TPtyBoard {
   void Run(const std::atomic<bool>& stop, const std::function<void(const TBoardEvent&)>& onEvent);
 
  private:
+  // How many characters the line may carry now on a schedule whose next slot is `next`.
+  std::size_t Due(TTime now, TTime& next) const;
+  // Moves the schedule past `used` characters of `due`.
+  void Advance(TTime now, TTime& next, std::size_t due, std::size_t used) const;
   void ReadInput(TTime now);
   void WriteOutput(TTime now);
 
@@ -38,6 +42,7 @@ class TPtyBoard {
   std::vector<std::uint8_t> pending_;
   TTime nextRead_{};
   TTime nextWrite_{};
+  bool inputIdle_ = true;
 };
 
 }  // namespace banvero::board

@@ -1,0 +1,16 @@
+#pragma once
+// Opening a TCP connection to a serial server named by a URL
+// ("tcp://host:port", "rfc2217://host:port"; "[v6]:port" allowed).
+#include <string>
+
+#include "device/lines/PortError.h"
+
+namespace banvero {
+
+// Splits "<scheme>host:port"; false when the URL is no such thing.
+bool ParseServerUrl(const std::string& url, const std::string& scheme, std::string& host, std::string& port);
+
+// A connected, non-blocking socket with TCP_NODELAY, or -1 with `error` filled.
+int ConnectServer(const std::string& url, const std::string& scheme, int connectMilliseconds, TPortError& error);
+
+}  // namespace banvero

@@ -1,0 +1,180 @@
+// Transfers through a serial server we did not write (ser2net), started per
+// test on a free loopback port in front of a board that reads at the line
+// rate: raw TCP and telnet with RFC 2217, each verdict checked against what
+// the board really stored.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <fstream>
+
+#include "DeviceTestSupport.h"
+#include "device/lines/PortError.h"
+#include "device/transfer/TransferCommands.h"
+
+namespace banvero::test {
+namespace {
+
+int FreeLoopbackPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+bool ProgramOnPath(const char* name) {
+  for (const char* folder : {"/usr/sbin/", "/usr/bin/", "/sbin/", "/bin/"}) {
+    if (::access((std::string(folder) + name).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+// ser2net serving one serial device on a loopback port; stopped with the object.
+class SerialServer {
+ public:
+  SerialServer(const std::string& device, bool rfc2217) : port_(FreeLoopbackPort()) {
+    const std::string config = folder_.File("ser2net.yaml");
+    std::ofstream(config) << "connection: &board\n"
+                          << "  accepter: " << (rfc2217 ? "telnet(rfc2217),tcp," : "tcp,") << "127.0.0.1," << port_
+                          << "\n"
+                          << "  connector: serialdev," << device << ",9600n81,local\n";
+    const std::string pidFile = folder_.File("ser2net.pid");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::execlp("ser2net", "ser2net", "-n", "-u", "-c", config.c_str(), "-P", pidFile.c_str(),
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // Listening once a connection is accepted.
+    for (int i = 0; i < 300; ++i) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      address.sin_port = htons(static_cast<std::uint16_t>(port_));
+      const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+      ::close(fd);
+      if (up) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // The probe connection must be gone before the test connects.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  ~SerialServer() {
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  std::string Url(const char* scheme) const { return std::string(scheme) + "127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  TempDir folder_;
+  int port_;
+  pid_t pid_ = -1;
+};
+
+class SerialServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ProgramOnPath("ser2net")) GTEST_SKIP() << "ser2net is not installed";
+  }
+};
+
+// A ModBus board (library 3, 2400 bit/s) at address 5 that reads at its line rate.
+board::TBoardOptions PacedModBusBoard() {
+  board::TBoardOptions options;
+  options.library = 3;
+  options.address = 5;
+  TLineSettings line;
+  line.bitsPerSecond = 2400;
+  options.characterMicroseconds = CharacterMicroseconds(line);
+  return options;
+}
+
+// The programs the board stored, after waiting up to 5 s for the `count`th.
+std::vector<board::TBoardEvent> StoredPrograms(PtyBoardThread& board, std::size_t count) {
+  const auto start = Clock::now();
+  for (;;) {
+    std::vector<board::TBoardEvent> stored;
+    for (const auto& event : board.Events(0)) {
+      if (event.event == "program" && event.ok) stored.push_back(event);
+    }
+    if (stored.size() >= count || MillisecondsSince(start) > 5000) return stored;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+TTransferOutcome ProgramThrough(const std::string& url, TStrokeArray& document, bool insertError) {
+  MapSettings settings;
+  settings.Set("Common", "AnswerDelay", "150");
+  settings.Set("Common", "InsertError", insertError ? "1" : "0");
+  PortRig rig(url, &settings);
+  return RunProgramDevice(rig.control, document, nullptr, 5, 0);
+}
+
+void GoodRejectedGood(const char* scheme, bool rfc2217, const std::string& text) {
+  PtyBoardThread board(PacedModBusBoard(), CharacterMicroseconds(TLineSettings{2400}));
+  SerialServer server(board.Path(), rfc2217);
+  TStrokeArray document;
+  Fill(document, 3, {{255, text}});
+  const ByteList stream = StreamOf(document);
+  const std::vector<std::pair<bool, bool>> runs = {{false, true}, {true, false}, {false, true}};  // (insert error, done)
+  std::size_t stored = 0;
+  for (const auto& [insertError, done] : runs) {
+    const TTransferOutcome outcome = ProgramThrough(server.Url(scheme), document, insertError);
+    ASSERT_TRUE(outcome.opened) << outcome.openError.detail;
+    EXPECT_EQ(outcome.Succeeded(), done) << "insert error " << insertError;
+    if (done) ++stored;
+    const auto programs = StoredPrograms(board, stored);
+    ASSERT_EQ(programs.size(), stored) << "insert error " << insertError;
+    if (done) EXPECT_EQ(programs.back().stream, stream) << "the board holds exactly what was sent";
+  }
+}
+
+TEST_F(SerialServerTest, RawTcpGivesTheRightVerdictRunAfterRun) {
+  GoodRejectedGood("tcp://", false, std::string(300, 'R'));
+}
+
+TEST_F(SerialServerTest, Rfc2217CarriesAStreamFullOf0xFFAndSetsTheLineSpeed) {
+  GoodRejectedGood("rfc2217://", true, std::string(300, '\xFF'));
+}
+
+TEST_F(SerialServerTest, Rfc2217SetsTheServersLineToTheLibrarysSpeed) {
+  PtyBoardThread board(PacedModBusBoard(), CharacterMicroseconds(TLineSettings{2400}));
+  SerialServer server(board.Path(), true);
+  MapSettings settings;
+  PortRig rig(server.Url("rfc2217://"), &settings);
+  SelectTransferSpeed(rig.port, 3, &settings);
+  ASSERT_TRUE(rig.port.Open()) << rig.port.LastError().detail;
+  termios t{};
+  const int fd = ::open(board.Path().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::tcgetattr(fd, &t), 0);
+  ::close(fd);
+  EXPECT_EQ(::cfgetospeed(&t), B2400);
+  EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+}
+
+TEST_F(SerialServerTest, RawTcpToATelnetPortFailsAtOnceNamingRfc2217AndSendsNothing) {
+  WirePeer peer;
+  SerialServer server(peer.Path(), true);
+  MapSettings settings;
+  PortRig rig(server.Url("tcp://"), &settings);
+  TStrokeArray document;
+  Fill(document, 0, {{255, "HELLO"}});
+  const TTransferOutcome outcome = RunProgramDevice(rig.control, document, nullptr, 1, 0);
+  EXPECT_FALSE(outcome.opened);
+  EXPECT_EQ(outcome.openError.kind, TPortErrorKind::WrongProtocol);
+  EXPECT_NE(outcome.openError.detail.find(server.Url("rfc2217://")), std::string::npos) << outcome.openError.detail;
+  peer.WaitQuiet(200);
+  EXPECT_TRUE(peer.Received().empty());
+}
+
+}  // namespace
+}  // namespace banvero::test
