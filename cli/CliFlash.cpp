@@ -74,9 +74,11 @@ std::string NameList(const std::vector<TListedFile>& files) {
   return out;
 }
 
-nlohmann::json FileJson(const TListedFile& file, int pageSize) {
+// `row` is the number `list` prints, which --entry takes.
+nlohmann::json FileJson(const TListedFile& file, int pageSize, std::size_t row) {
   const TFileEntry& e = file.Entry;
-  return {{"name", ListedName(e)},
+  return {{"row", row},
+          {"name", ListedName(e)},
           {"size", e.Size},
           {"stamp", e.Stamp},
           {"crc", e.Crc},
@@ -98,7 +100,7 @@ int List(TSerialFat& table, const FlashOptions& options) {
   if (result == kFatNoModule) return HeaderFailure("list");
   if (options.json) {
     nlohmann::json out = nlohmann::json::array();
-    for (const TListedFile& file : files) out.push_back(FileJson(file, table.Mem().PageSize()));
+    for (std::size_t i = 0; i < files.size(); ++i) out.push_back(FileJson(files[i], table.Mem().PageSize(), i + 1));
     std::cout << out.dump(2) << '\n';
   } else {
     for (std::size_t i = 0; i < files.size(); ++i) PrintFile(static_cast<int>(i + 1), files[i]);
@@ -148,8 +150,17 @@ int Store(TSerialFat& table, const FlashOptions& options) {
   if (result != kFatDone) return ModuleFailure(result, "store " + options.file);
   // The new entry's addresses are known only from a fresh listing; read it only when printed.
   if (options.json && table.ListFiles(files) == kFatDone && !files.empty())
-    std::cout << FileJson(files.back(), table.Mem().PageSize()).dump(2) << '\n';
+    std::cout << FileJson(files.back(), table.Mem().PageSize(), files.size()).dump(2) << '\n';
   return kExitDone;
+}
+
+// A file whose old and new places overlap is moved by way of a spare copy
+// in the free space; on a nearly full module there is no room for one.
+void NoteRiskyMoves(const TSerialFat& table) {
+  if (table.RiskyMoves() == 0) return;
+  std::cerr << "banvero-cli: note: " << table.RiskyMoves()
+            << " files were moved without a spare copy (no room for one on the module); had the power failed "
+               "during such a move, that file would be damaged. 'flash verify' checks them.\n";
 }
 
 // The listed file the user means: the only one with that name, or the row
@@ -219,6 +230,7 @@ int Delete(TSerialFat& table, const FlashOptions& options) {
   if (result != kFatDone) return ModuleFailure(result, "delete " + options.name);
   // Deleting leaves a gap; close it at once, as the window does.
   const int packed = table.Pack();
+  NoteRiskyMoves(table);
   if (packed == kFatDone) return kExitDone;
   return ModuleFailure(packed, "deleted " + options.name + ", but packing the module then failed");
 }
@@ -233,7 +245,7 @@ int Verify(TSerialFat& table, const FlashOptions& options) {
     const TVerifiedFile& f = files[i];
     if (!f.CrcMatches) ++damaged;
     if (options.json) {
-      nlohmann::json item = FileJson(f.File, table.Mem().PageSize());
+      nlohmann::json item = FileJson(f.File, table.Mem().PageSize(), i + 1);
       item["crc_ok"] = f.CrcMatches;
       out.push_back(item);
     } else if (!f.CrcMatches) {
@@ -260,6 +272,7 @@ int Pack(TSerialFat& table) {
   if (const int prepared = PrepareWrite(table, "pack"); prepared != kExitDone) return prepared;
   PageProgress progress(table);
   const int result = table.Pack();
+  NoteRiskyMoves(table);
   return result == kFatDone ? kExitDone : ModuleFailure(result, "pack");
 }
 
@@ -340,11 +353,11 @@ void AddFlashCommand(CLI::App& app, Action& run) {
   auto* restore = add("restore", "Write a stored file to disk");
   restore->add_option("NAME", options->name, "Stored name")->required();
   restore->add_option("OUT", options->file, "File to write")->required();
-  restore->add_option("--entry", options->entry, "The row of 'list' when several files share the name")
+  restore->add_option("--entry", options->entry, "The row number 'list' prints, when several files share the name")
       ->check(CLI::PositiveNumber);
   auto* remove = add("delete", "Delete a stored file, then pack");
   remove->add_option("NAME", options->name, "Stored name")->required();
-  remove->add_option("--entry", options->entry, "The row of 'list' when several files share the name")
+  remove->add_option("--entry", options->entry, "The row number 'list' prints, when several files share the name")
       ->check(CLI::PositiveNumber);
   add("verify", "Read every file and report those that no longer match their CRC");
   add("pack", "Pack the free space");

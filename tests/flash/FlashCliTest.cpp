@@ -44,6 +44,7 @@ TEST(FlashCli, StoreListRestoreDeleteAndPack) {
   nlohmann::json files = m.List();
   ASSERT_EQ(files.size(), 3u);
   EXPECT_EQ(files[0]["name"], "one.$$$");
+  EXPECT_EQ(files[2]["row"], 3);
   EXPECT_EQ(files[0]["entry"], 9);
   EXPECT_EQ(files[0]["data"], 43);
   EXPECT_EQ(files[1]["name"], "SECOND~1.$$$");
