@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -23,6 +24,7 @@ struct FlashOptions {
   bool json = false;
   std::string file;  // store FILE, restore NAME OUT
   std::string name;  // restore, delete
+  int entry = 0;     // restore, delete: the row of `list`, when several share the name
 };
 
 // Page count on stderr while a transfer runs, when stderr is a terminal.
@@ -42,6 +44,11 @@ class PageProgress {
   int pages_ = 0;
 };
 
+constexpr const char* kDamagedAdvice =
+    "the file table of the module is damaged; restore the files you need first ('flash list', 'flash verify', "
+    "'flash restore'), then 'flash repair' (it says what it drops); 'flash format' is the last step and loses "
+    "every file on the module";
+
 int ModuleFailure(int result, const std::string& what) {
   switch (result) {
     case kFatNoSpace:
@@ -49,15 +56,29 @@ int ModuleFailure(int result, const std::string& what) {
     case kFatNoModule:
       return Fail(kExitFailed, what + ": no flash module answers (check the cable)");
     case kFatDamaged:
-      return Fail(kExitFailed, what + ": the file table of the module is damaged; format the module");
+      return Fail(kExitFailed, what + ": " + kDamagedAdvice);
     default:
       return Fail(kExitFailed, what + ": the flash module failed (check the cable)");
   }
 }
 
-nlohmann::json FileJson(const TListedFile& file, int pageSize) {
+// A module that answers but whose table header is blank or foreign.
+int HeaderFailure(const std::string& what) {
+  return Fail(kExitFailed, what + ": the module's file table is not formatted; 'flash repair' formats it and says "
+                                  "what it drops");
+}
+
+std::string NameList(const std::vector<TListedFile>& files) {
+  std::string out;
+  for (const TListedFile& file : files) out += (out.empty() ? "" : ", ") + ListedName(file.Entry);
+  return out;
+}
+
+// `row` is the number `list` prints, which --entry takes.
+nlohmann::json FileJson(const TListedFile& file, int pageSize, std::size_t row) {
   const TFileEntry& e = file.Entry;
-  return {{"name", ListedName(e)},
+  return {{"row", row},
+          {"name", ListedName(e)},
           {"size", e.Size},
           {"stamp", e.Stamp},
           {"crc", e.Crc},
@@ -71,13 +92,15 @@ void PrintFile(int row, const TListedFile& file) {
               CrcText(e.Crc).c_str());
 }
 
+bool Erased(TSerialFat& table) { return table.HeaderState() == THeaderState::Erased; }
+
 int List(TSerialFat& table, const FlashOptions& options) {
   std::vector<TListedFile> files;
-  const int result = table.ListFiles(files);
-  if (result == kFatNoModule) return ModuleFailure(result, "list");
+  const int result = Erased(table) ? kFatDone : table.ListFiles(files);
+  if (result == kFatNoModule) return HeaderFailure("list");
   if (options.json) {
     nlohmann::json out = nlohmann::json::array();
-    for (const TListedFile& file : files) out.push_back(FileJson(file, table.Mem().PageSize()));
+    for (std::size_t i = 0; i < files.size(); ++i) out.push_back(FileJson(files[i], table.Mem().PageSize(), i + 1));
     std::cout << out.dump(2) << '\n';
   } else {
     for (std::size_t i = 0; i < files.size(); ++i) PrintFile(static_cast<int>(i + 1), files[i]);
@@ -86,7 +109,12 @@ int List(TSerialFat& table, const FlashOptions& options) {
 }
 
 int Free(TSerialFat& table, const FlashOptions& options) {
-  const std::int64_t free = table.FreeSize();
+  std::int64_t free = 0;
+  if (Erased(table)) {
+    free = table.Capacity() - kTableHeaderSize;  // what the first store finds
+  } else if (const int result = table.FreeSpace(free); result != kFatDone) {
+    return result == kFatNoModule ? HeaderFailure("free") : ModuleFailure(result, "free");
+  }
   if (options.json) {
     std::cout << nlohmann::json{{"free", free}, {"capacity", table.Capacity()}}.dump(2) << '\n';
   } else {
@@ -100,10 +128,13 @@ int Store(TSerialFat& table, const FlashOptions& options) {
   const TReadResult read = ReadWholeFile(options.file, static_cast<std::size_t>(table.Capacity()), data);
   if (read == TReadResult::CannotOpen) return Fail(kExitFailed, "cannot read " + options.file);
   if (read == TReadResult::TooLarge) return ModuleFailure(kFatNoSpace, "store " + options.file);
-  const std::string name = ShortFileName(options.file);
+  const int prepared = table.PrepareForWriting();
+  if (prepared == kFatDamaged) return HeaderFailure("store " + options.file);
+  if (prepared != kFatDone) return ModuleFailure(prepared, "store " + options.file);
   std::vector<TListedFile> files;
   const int listed = table.ListFiles(files);
   if (listed != kFatDone) return ModuleFailure(listed, "store " + options.file);
+  const std::string name = ShortFileName(options.file, StoredNames(files));
   if (HasStoredName(files, name)) {
     return Fail(kExitBadInput, "a file named " + Win1251ToUtf8(name) + " is already on the module; rename the file");
   }
@@ -114,41 +145,68 @@ int Store(TSerialFat& table, const FlashOptions& options) {
   int result = kFatDone;
   {
     PageProgress progress(table);
-    result = table.StoreFile(data, options.file);
+    result = table.StoreNamed(data, name, NowStamp());
   }
   if (result != kFatDone) return ModuleFailure(result, "store " + options.file);
   // The new entry's addresses are known only from a fresh listing; read it only when printed.
   if (options.json && table.ListFiles(files) == kFatDone && !files.empty())
-    std::cout << FileJson(files.back(), table.Mem().PageSize()).dump(2) << '\n';
+    std::cout << FileJson(files.back(), table.Mem().PageSize(), files.size()).dump(2) << '\n';
   return kExitDone;
 }
 
-// The stamp of the file with that name, or a usage failure.
-bool FindNamed(TSerialFat& table, const std::string& name, TListedFile& file, int& exitCode) {
+// A file whose old and new places overlap is moved by way of a spare copy
+// in the free space; on a nearly full module there is no room for one.
+void NoteRiskyMoves(const TSerialFat& table) {
+  if (table.RiskyMoves() == 0) return;
+  std::cerr << "banvero-cli: note: " << table.RiskyMoves()
+            << " files were moved without a spare copy (no room for one on the module); had the power failed "
+               "during such a move, that file would be damaged. 'flash verify' checks them.\n";
+}
+
+// The listed file the user means: the only one with that name, or the row
+// given by --entry, which must carry that name.
+bool FindNamed(TSerialFat& table, const FlashOptions& options, TListedFile& file, int& exitCode) {
   std::vector<TListedFile> files;
   const int listed = table.ListFiles(files);
   if (listed == kFatNoModule) {
-    exitCode = ModuleFailure(listed, name);
+    exitCode = HeaderFailure(options.name);
     return false;
   }
-  const int index = FindByListedName(files, name);
-  if (index < 0) {
-    exitCode = Fail(kExitBadInput, "no file named " + name + " on the module");
+  const std::vector<int> found = FindAllByListedName(files, options.name);
+  if (options.entry != 0) {
+    const bool named = std::find(found.begin(), found.end(), options.entry - 1) != found.end();
+    if (!named) {
+      exitCode = Fail(kExitBadInput, "entry " + std::to_string(options.entry) + " of the module is not named " +
+                                         options.name + " ('flash list' shows the entries)");
+      return false;
+    }
+    file = files[static_cast<std::size_t>(options.entry - 1)];
+    return true;
+  }
+  if (found.empty()) {
+    exitCode = Fail(kExitBadInput, "no file named " + options.name + " on the module");
     return false;
   }
-  file = files[static_cast<std::size_t>(index)];
+  if (found.size() > 1) {
+    std::string rows;
+    for (const int index : found) rows += (rows.empty() ? "" : ", ") + std::to_string(index + 1);
+    exitCode = Fail(kExitBadInput, std::to_string(found.size()) + " files are named " + options.name +
+                                       " on the module (entries " + rows + "); choose one with --entry N");
+    return false;
+  }
+  file = files[static_cast<std::size_t>(found.front())];
   return true;
 }
 
 int Restore(TSerialFat& table, const FlashOptions& options) {
   TListedFile file;
   int exitCode = kExitDone;
-  if (!FindNamed(table, options.name, file, exitCode)) return exitCode;
+  if (!FindNamed(table, options, file, exitCode)) return exitCode;
   bool crcMatches = false;
   int result = kFatDone;
   {
     PageProgress progress(table);
-    result = table.RestoreFile(options.file, file.Entry.Stamp, crcMatches);
+    result = table.RestoreFileAt(options.file, file.Address, crcMatches);
   }
   if (result == kFatFileError) return Fail(kExitFailed, "cannot write " + options.file);
   if (result != kFatDone) return ModuleFailure(result, "restore " + options.name);
@@ -162,30 +220,97 @@ int Restore(TSerialFat& table, const FlashOptions& options) {
 int Delete(TSerialFat& table, const FlashOptions& options) {
   TListedFile file;
   int exitCode = kExitDone;
-  if (!FindNamed(table, options.name, file, exitCode)) return exitCode;
+  if (!FindNamed(table, options, file, exitCode)) return exitCode;
+  // The delete packs at once; on a table that cannot be packed it would
+  // leave a gap and a half-done command, so it changes nothing.
+  if (table.HeaderState() != THeaderState::Formatted) return HeaderFailure("delete " + options.name);
+  if (!table.CanPack()) return ModuleFailure(kFatDamaged, "delete " + options.name);
   PageProgress progress(table);
-  const int result = table.DeleteFile(file.Entry.Stamp);
+  const int result = table.DeleteAt(file.Address);
   if (result != kFatDone) return ModuleFailure(result, "delete " + options.name);
   // Deleting leaves a gap; close it at once, as the window does.
   const int packed = table.Pack();
-  return packed == kFatDone ? kExitDone : ModuleFailure(packed, "pack after delete");
+  NoteRiskyMoves(table);
+  if (packed == kFatDone) return kExitDone;
+  return ModuleFailure(packed, "deleted " + options.name + ", but packing the module then failed");
+}
+
+int Verify(TSerialFat& table, const FlashOptions& options) {
+  std::vector<TVerifiedFile> files;
+  const int result = Erased(table) ? kFatDone : table.VerifyFiles(files);
+  if (result == kFatNoModule) return HeaderFailure("verify");
+  int damaged = 0;
+  nlohmann::json out = nlohmann::json::array();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const TVerifiedFile& f = files[i];
+    if (!f.CrcMatches) ++damaged;
+    if (options.json) {
+      nlohmann::json item = FileJson(f.File, table.Mem().PageSize(), i + 1);
+      item["crc_ok"] = f.CrcMatches;
+      out.push_back(item);
+    } else if (!f.CrcMatches) {
+      std::printf("%4zu  %-12s  data no longer matches its CRC\n", i + 1, ListedName(f.File.Entry).c_str());
+    }
+  }
+  if (options.json) std::cout << out.dump(2) << '\n';
+  if (result != kFatDone) return ModuleFailure(result, "verify");
+  if (damaged > 0) {
+    return Fail(kExitFailed, "verify: " + std::to_string(damaged) + " of " + std::to_string(files.size()) +
+                                 " files no longer match their CRC");
+  }
+  return kExitDone;
+}
+
+// Done before a pack on a table opened without writing.
+int PrepareWrite(TSerialFat& table, const std::string& what) {
+  const int prepared = table.PrepareForWriting();
+  if (prepared == kFatDamaged) return HeaderFailure(what);
+  return prepared == kFatDone ? kExitDone : ModuleFailure(prepared, what);
 }
 
 int Pack(TSerialFat& table) {
+  if (const int prepared = PrepareWrite(table, "pack"); prepared != kExitDone) return prepared;
   PageProgress progress(table);
   const int result = table.Pack();
+  NoteRiskyMoves(table);
   return result == kFatDone ? kExitDone : ModuleFailure(result, "pack");
 }
 
+// Formatting loses every listed file: it says which.
 int Format(TSerialFat& table) {
-  return table.Format() ? kExitDone : ModuleFailure(kFatFailed, "format");
+  std::vector<TListedFile> files;
+  if (!Erased(table)) table.ListFiles(files);
+  if (!table.Format()) return ModuleFailure(kFatFailed, "format");
+  if (!files.empty()) std::printf("formatted; %zu files dropped: %s\n", files.size(), NameList(files).c_str());
+  return kExitDone;
+}
+
+int Repair(TSerialFat& table) {
+  TRepairReport report;
+  const int result = table.Repair(report, true);
+  if (result != kFatDone) return ModuleFailure(result, "repair");
+  if (!report.Changed()) {
+    std::printf("the file table needs no repair\n");
+    return kExitDone;
+  }
+  if (report.HeaderFormatted) std::printf("formatted the table header\n");
+  if (report.FirstEntryDropped) std::printf("dropped the unreadable first entry; the files behind it stay\n");
+  if (report.ListEmptied) std::printf("emptied the list: its first entry is unreadable\n");
+  if (report.LoopCut) std::printf("ended the list where its last link led back to an earlier entry\n");
+  if (report.Dropped.empty()) {
+    std::printf("no file was dropped\n");
+  } else {
+    std::printf("%zu files dropped: %s\n", report.Dropped.size(), NameList(report.Dropped).c_str());
+  }
+  return kExitDone;
 }
 
 int RunFlash(const FlashOptions& options, const std::string& command) {
   TModuleSpec spec;
   std::string error;
   if (!ParseModuleSpec(options.module, spec, error)) return Fail(kExitUsage, error);
-  TOpenedModule module = OpenFlashModule(spec, false);
+  // Nothing is written on opening: a query leaves the module as it was.
+  TOpenedModule module = OpenFlashModule(spec, false, TFatOpening::ReadOnly);
   if (module.DriverFailed) {
     std::string hint;
     if (spec.Kind == TModuleKind::Ppdev && module.OpenError == EACCES) hint = " (is the user in the lp group?)";
@@ -199,7 +324,9 @@ int RunFlash(const FlashOptions& options, const std::string& command) {
   if (command == "store") return Store(table, options);
   if (command == "restore") return Restore(table, options);
   if (command == "delete") return Delete(table, options);
+  if (command == "verify") return Verify(table, options);
   if (command == "pack") return Pack(table);
+  if (command == "repair") return Repair(table);
   return Format(table);
 }
 
@@ -226,9 +353,16 @@ void AddFlashCommand(CLI::App& app, Action& run) {
   auto* restore = add("restore", "Write a stored file to disk");
   restore->add_option("NAME", options->name, "Stored name")->required();
   restore->add_option("OUT", options->file, "File to write")->required();
-  add("delete", "Delete a stored file, then pack")->add_option("NAME", options->name, "Stored name")->required();
+  restore->add_option("--entry", options->entry, "The row number 'list' prints, when several files share the name")
+      ->check(CLI::PositiveNumber);
+  auto* remove = add("delete", "Delete a stored file, then pack");
+  remove->add_option("NAME", options->name, "Stored name")->required();
+  remove->add_option("--entry", options->entry, "The row number 'list' prints, when several files share the name")
+      ->check(CLI::PositiveNumber);
+  add("verify", "Read every file and report those that no longer match their CRC");
   add("pack", "Pack the free space");
-  add("format", "Erase the file table");
+  add("repair", "Make a damaged file table usable again; says which files it drops");
+  add("format", "Erase the file table (every file is lost)");
 }
 
 BANVERO_CLI_COMMAND(AddFlashCommand);

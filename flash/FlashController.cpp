@@ -1,5 +1,6 @@
 #include "flash/FlashController.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -33,9 +34,16 @@ void TFlashController::Open(TOpenedModule module) {
   // A full module stays usable (its files can still be restored and
   // deleted); only a missing module locks the window.
   int listed = kFatDone;
+  damaged_.clear();
   if (HasModule()) {
-    // Free size first: it empties a list whose first entry is garbage, and
-    // the grid must not show such an entry as a file.
+    // An unreadable first entry is dropped at opening, so that the grid
+    // never shows it as a file; the files behind it stay when its link can
+    // be read.
+    TRepairReport report;
+    const auto listChange = std::move(table_->OnListChange);
+    table_->OnListChange = nullptr;
+    table_->Repair(report, false);
+    table_->OnListChange = listChange;
     freeSize_ = table_->FreeSize();
     listed = table_->ListFiles(files_);
   } else {
@@ -46,6 +54,14 @@ void TFlashController::Open(TOpenedModule module) {
   view_.ListChanged();
   view_.ProgressChanged();
   if (listed == kFatDamaged) Warn(TFlashText::TableDamaged, TFlashText::FlashErrorCaption);
+}
+
+void TFlashController::LookAgain() {
+  if (!CanLookAgain()) return;
+  // The port is released first: the module can be opened only once.
+  Close();
+  Open(reopen_());
+  if (!HasModule()) Warn(TFlashText::NoModule, TFlashText::FlashErrorCaption);
 }
 
 void TFlashController::Close() {
@@ -68,6 +84,12 @@ bool TFlashController::ButtonEnabled(TFlashButton button) const {
   if (locked_) return false;
   if (button == TFlashButton::ToFlash || button == TFlashButton::FromFlash) return setup_.Hosted;
   return true;
+}
+
+bool TFlashController::FileDamaged(int row) const {
+  if (row < 1 || row > static_cast<int>(files_.size())) return false;
+  const std::int64_t address = files_[static_cast<std::size_t>(row - 1)].Address;
+  return std::find(damaged_.begin(), damaged_.end(), address) != damaged_.end();
 }
 
 int TFlashController::RowCount() const { return std::max<int>(2, static_cast<int>(files_.size()) + 1); }
@@ -108,6 +130,7 @@ std::string TFlashController::Caption() const {
 void TFlashController::RefreshList() {
   if (!table_) return;
   table_->ListFiles(files_);
+  damaged_.clear();  // entries may have moved
   freeSize_ = table_->FreeSize();
   progress_ = 0;
   view_.ListChanged();
@@ -160,7 +183,8 @@ void TFlashController::RememberFolder(const std::string& path) {
 }
 
 void TFlashController::StoreOne(const std::string& path) {
-  if (HasStoredName(files_, ShortFileName(path))) {
+  const std::string name = ShortFileName(path, StoredNames(files_));
+  if (HasStoredName(files_, name)) {
     Warn(TFlashText::AlreadyExists, TFlashText::FlashErrorCaption);
     return;
   }
@@ -170,7 +194,7 @@ void TFlashController::StoreOne(const std::string& path) {
     Warn(TFlashText::CannotRead, TFlashText::FlashErrorCaption, path);
     return;
   }
-  ShowResult(read == TReadResult::TooLarge ? kFatNoSpace : table_->StoreFile(data, path));
+  ShowResult(read == TReadResult::TooLarge ? kFatNoSpace : table_->StoreNamed(data, name, NowStamp()));
 }
 
 void TFlashController::StoreFile() {
@@ -193,12 +217,12 @@ void TFlashController::StoreFile() {
 void TFlashController::UnpackFile(int row) {
   if (row < 1 || row > static_cast<int>(files_.size())) return;
   RunCommand([this, row] {
-    const TFileEntry entry = files_[static_cast<std::size_t>(row - 1)].Entry;
+    const TListedFile file = files_[static_cast<std::size_t>(row - 1)];
     std::string path;
-    if (!dialogs_.ChooseRestoreTarget(setup_.LastFolder, ListedName(entry), path)) return;
+    if (!dialogs_.ChooseRestoreTarget(setup_.LastFolder, ListedName(file.Entry), path)) return;
     view_.ProcessEvents();
     bool crcMatches = false;
-    const int result = table_->RestoreFile(path, entry.Stamp, crcMatches);
+    const int result = table_->RestoreFileAt(path, file.Address, crcMatches);
     if (result == kFatFileError) {
       Warn(TFlashText::CannotWrite, TFlashText::FlashErrorCaption, path);
     } else if (result != kFatDone) {
@@ -213,12 +237,13 @@ void TFlashController::UnpackFile(int row) {
 void TFlashController::DeleteFile(int row) {
   if (row < 1 || row > static_cast<int>(files_.size())) return;
   RunCommand([this, row] {
-    const TFileEntry entry = files_[static_cast<std::size_t>(row - 1)].Entry;
-    if (dialogs_.Message(Text(TFlashText::DeleteQuestion, ListedName(entry)), Text(TFlashText::ConfirmationCaption),
-                         TFlashButtons::YesNo, TFlashIcon::Question) != TFlashAnswer::Yes) {
+    const TListedFile file = files_[static_cast<std::size_t>(row - 1)];
+    if (dialogs_.Message(Text(TFlashText::DeleteQuestion, ListedName(file.Entry)),
+                         Text(TFlashText::ConfirmationCaption), TFlashButtons::YesNo,
+                         TFlashIcon::Question) != TFlashAnswer::Yes) {
       return;
     }
-    const int result = table_->DeleteFile(entry.Stamp);
+    const int result = table_->DeleteAt(file.Address);
     if (result != kFatDone) {
       ShowResult(result);
       return;
@@ -237,8 +262,15 @@ void TFlashController::ClearAll() {
   // on: a close request that arrives while the question is up must not take
   // the file table away before the answer is acted on.
   if (running_ || !table_) return;
+  if (!HasModule()) {
+    Warn(TFlashText::NoModule, TFlashText::FlashErrorCaption);
+    return;
+  }
   running_ = true;
-  if (dialogs_.Message(Text(TFlashText::ClearAllQuestion), Text(TFlashText::ClearAllCaption), TFlashButtons::YesNo,
+  // The question says what is lost, and Enter answers No.
+  std::string question = Text(TFlashText::ClearAllQuestion);
+  if (!files_.empty()) question += "\n" + Text(TFlashText::ClearAllLoses, std::to_string(files_.size()));
+  if (dialogs_.Message(question, Text(TFlashText::ClearAllCaption), TFlashButtons::YesNoDefaultNo,
                        TFlashIcon::Question) == TFlashAnswer::Yes) {
     table_->Format();
   }
@@ -253,6 +285,29 @@ void TFlashController::EditorTransfer() {
   if (!ButtonEnabled(TFlashButton::ToFlash)) return;
   dialogs_.Message(Text(TFlashText::UnderConstruction), Text(TFlashText::InformationCaption), TFlashButtons::Ok,
                    TFlashIcon::Information);
+}
+
+void TFlashController::VerifyFiles() {
+  RunCommand([this] {
+    std::vector<TVerifiedFile> verified;
+    const int result = table_->VerifyFiles(verified);
+    damaged_.clear();
+    std::string names;
+    for (const TVerifiedFile& file : verified) {
+      if (file.CrcMatches) continue;
+      damaged_.push_back(file.File.Address);
+      names += (names.empty() ? "" : ", ") + ListedName(file.File.Entry);
+    }
+    view_.ListChanged();
+    if (result != kFatDone) {
+      ShowResult(result);
+    } else if (damaged_.empty()) {
+      dialogs_.Message(Text(TFlashText::VerifyGood), Text(TFlashText::InformationCaption), TFlashButtons::Ok,
+                       TFlashIcon::Information);
+    } else {
+      Warn(TFlashText::VerifyDamaged, TFlashText::FlashErrorCaption, names);
+    }
+  });
 }
 
 void TFlashController::DropFiles(const std::vector<std::string>& paths) {

@@ -16,7 +16,8 @@
 
 namespace banvero {
 
-enum class TFlashButtons { Ok, OkCancel, YesNo };
+// YesNoDefaultNo: Enter answers No (for questions whose Yes loses data).
+enum class TFlashButtons { Ok, OkCancel, YesNo, YesNoDefaultNo };
 enum class TFlashIcon { Warning, Question, Information, Error };
 enum class TFlashAnswer { Ok, Cancel, Yes, No };
 
@@ -67,6 +68,11 @@ class TFlashController {
   void Open(TOpenedModule module);
   // Window closing: closes the module (closing tones, port released).
   void Close();
+  // How to open the module again; LookAgain() is possible once it is set.
+  void SetReopen(std::function<TOpenedModule()> reopen) { reopen_ = std::move(reopen); }
+  // Closes the module and opens it again: a module plugged in after the
+  // window opened is found. Not while a command runs.
+  void LookAgain();
 
   // Commands; a row is 1..file count.
   void StoreFile();
@@ -75,6 +81,8 @@ class TFlashController {
   void PackSpace();
   void ClearAll();
   void EditorTransfer();
+  // Reads every file and marks those that no longer match their CRC.
+  void VerifyFiles();
   void DropFiles(const std::vector<std::string>& paths);
 
   // A close request: true when the window may close now; while a command
@@ -88,6 +96,9 @@ class TFlashController {
   int Progress() const { return progress_; }
   const std::vector<TListedFile>& Files() const { return files_; }
   int RowCount() const;
+  // True for a file row that the last verification found damaged.
+  bool FileDamaged(int row) const;
+  bool CanLookAgain() const { return reopen_ != nullptr && !running_; }
   std::string CellText(int row, int column) const;
   std::string FreeSizeLine() const;
   std::string Caption() const;
@@ -111,6 +122,8 @@ class TFlashController {
   TFlashView& view_;
   std::unique_ptr<TSerialFat> table_;
   std::vector<TListedFile> files_;
+  std::vector<std::int64_t> damaged_;  // entry addresses that failed verification
+  std::function<TOpenedModule()> reopen_;
   std::int64_t freeSize_ = 0;
   std::uint16_t dataPort_ = 0x378;
   bool locked_ = true;

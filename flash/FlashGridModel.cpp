@@ -1,6 +1,7 @@
 #include "flash/FlashGridModel.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QFont>
 #include <QPalette>
 
@@ -34,6 +35,8 @@ QVariant TFlashGridModel::data(const QModelIndex& index, int role) const {
       return {};
     case Qt::BackgroundRole:
       if (fixed) return QApplication::palette().button();
+      // A file whose data no longer matches its CRC.
+      if (controller_.FileDamaged(index.row())) return QColor(255, 200, 200);
       return {};
     default:
       return {};

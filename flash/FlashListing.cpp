@@ -15,6 +15,12 @@ std::string CrcText(std::uint16_t crc) {
   return text;
 }
 
+std::vector<std::string> StoredNames(const std::vector<TListedFile>& files) {
+  std::vector<std::string> names;
+  for (const TListedFile& file : files) names.push_back(file.Entry.NameBytes());
+  return names;
+}
+
 bool HasStoredName(const std::vector<TListedFile>& files, const std::string& name1251) {
   for (const TListedFile& file : files) {
     if (file.Entry.NameBytes() == name1251) return true;
@@ -22,14 +28,15 @@ bool HasStoredName(const std::vector<TListedFile>& files, const std::string& nam
   return false;
 }
 
-int FindByListedName(const std::vector<TListedFile>& files, const std::string& name) {
+std::vector<int> FindAllByListedName(const std::vector<TListedFile>& files, const std::string& name) {
+  std::vector<int> found;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    if (ListedName(files[i].Entry) == name) return static_cast<int>(i);
+    if (ListedName(files[i].Entry) == name) found.push_back(static_cast<int>(i));
   }
+  if (!found.empty()) return found;
   // Letter case is compared in the module's own code page, so Cyrillic
   // names match too.
   const std::string wanted = Utf8ToWin1251(name);
-  int found = -1;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string stored = files[i].Entry.NameBytes();
     bool same = stored.size() == wanted.size();
@@ -37,9 +44,7 @@ int FindByListedName(const std::vector<TListedFile>& files, const std::string& n
       same = UpperCase1251(static_cast<unsigned char>(stored[k])) ==
              UpperCase1251(static_cast<unsigned char>(wanted[k]));
     }
-    if (!same) continue;
-    if (found >= 0) return -1;
-    found = static_cast<int>(i);
+    if (same) found.push_back(static_cast<int>(i));
   }
   return found;
 }

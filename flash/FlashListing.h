@@ -17,9 +17,11 @@ std::string ListedName(const TFileEntry& entry);
 std::string CrcText(std::uint16_t crc);
 // True when a listed file already has this stored name (exact bytes, so
 // letter case counts).
+// The stored names (Windows-1251), for forming a new short name.
+std::vector<std::string> StoredNames(const std::vector<TListedFile>& files);
 bool HasStoredName(const std::vector<TListedFile>& files, const std::string& name1251);
-// The index of the file with this UTF-8 name: an exact match first, else
-// the only match ignoring letter case; -1 when there is none or several.
-int FindByListedName(const std::vector<TListedFile>& files, const std::string& name);
+// Every index whose stored name is this UTF-8 name: the exact matches, or
+// when there are none, the matches ignoring letter case.
+std::vector<int> FindAllByListedName(const std::vector<TListedFile>& files, const std::string& name);
 
 }  // namespace banvero

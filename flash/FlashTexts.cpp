@@ -42,8 +42,10 @@ TTextPair Texts(TFlashText text) {
     case TFlashText::InformationCaption: return {"Information", nullptr};
     case TFlashText::UnderConstruction: return {"Function under Construction yet. Sorry.", nullptr};
     case TFlashText::TableDamaged:
-      return {"The file table of the FLASH-Module is damaged. Use \"Clear All\" to format the module.",
-              "Таблица файлов Flash-Модуля повреждена. Очистите модуль кнопкой \"Очистка\"."};
+      return {"The file table of the FLASH-Module is damaged. Restore the files you need to disk first. "
+              "\"Clear All\" is the last step: it formats the module and every file on it is lost.",
+              "Таблица файлов Flash-Модуля повреждена. Сначала извлеките нужные файлы на диск. "
+              "\"Очистка\" — последний шаг: она форматирует модуль, и все файлы на нём будут потеряны."};
     case TFlashText::CrcMismatch:
       return {"The file was restored, but its data does not match the CRC stored in FLASH: the file may be damaged.",
               "Файл извлечён, но его данные не совпадают с контрольной суммой в модуле: файл может быть повреждён."};
@@ -77,6 +79,21 @@ TTextPair Texts(TFlashText text) {
     case TFlashText::DeleteMenu: return {"Delete File", nullptr};
     case TFlashText::PackMenu: return {"Pack Space", nullptr};
     case TFlashText::FormatMenu: return {"Format", nullptr};
+    case TFlashText::NoModule:
+      return {"No FLASH-Module was found. Check the cable, then press \"Look Again\".",
+              "Flash-Модуль не найден. Проверьте соединительный кабель и нажмите \"Искать\"."};
+    case TFlashText::ClearAllLoses:
+      return {"%1 files on the module will be lost.", "Будут потеряны файлы в модуле: %1."};
+    case TFlashText::VerifyGood:
+      return {"Every file on the FLASH-Module matches its CRC.",
+              "Все файлы Flash-Модуля совпадают со своими контрольными суммами."};
+    case TFlashText::VerifyDamaged:
+      return {"These files no longer match their CRC and are marked in the list: %1",
+              "Эти файлы не совпадают со своими контрольными суммами и отмечены в списке: %1"};
+    case TFlashText::LookAgainButton: return {"&Look Again", "Искать"};
+    case TFlashText::LookAgainHint:
+      return {"Look for the Flash-Module again after plugging it in",
+              "Снова искать Flash-модуль после подключения"};
   }
   return {"", nullptr};
 }

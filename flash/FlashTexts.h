@@ -51,6 +51,12 @@ enum class TFlashText {
   DeleteMenu,
   PackMenu,
   FormatMenu,
+  NoModule,
+  ClearAllLoses,   // %1 = number of files
+  VerifyGood,
+  VerifyDamaged,   // %1 = file names
+  LookAgainButton,
+  LookAgainHint,
 };
 
 inline constexpr int kRussian = 1;

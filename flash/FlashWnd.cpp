@@ -22,7 +22,7 @@ constexpr int kClientWidth = 426;
 constexpr int kClientHeight = 217;
 constexpr int kColumnWidths[] = {25, 119, 78, 102, 72};
 
-enum class TKeyCommand { None, Store, Delete, ClearAll, Pack, Unpack };
+enum class TKeyCommand { None, Store, Delete, ClearAll, Pack, Unpack, Verify, LookAgain };
 
 // The letter keys work in every layout: on the Russian one the same keys
 // give Ы, В, С, З and Г.
@@ -50,6 +50,14 @@ TKeyCommand KeyCommand(int key) {
     case 0x0413:  // Г
     case 0x0433:  // г
       return TKeyCommand::Unpack;
+    case Qt::Key_V:
+    case 0x041C:  // М
+    case 0x043C:  // м
+      return TKeyCommand::Verify;
+    case Qt::Key_L:
+    case 0x0414:  // Д
+    case 0x0434:  // д
+      return TKeyCommand::LookAgain;
     default:
       return TKeyCommand::None;
   }
@@ -112,6 +120,13 @@ TFlashForm::TFlashForm(TFlashSetup setup, const TModuleSpec& spec, TFlashDialogs
   connect(SpeedButton5, &QToolButton::clicked, this, [this] { controller_->ClearAll(); });
   connect(SpeedButton6, &QToolButton::clicked, this, [this] { controller_->EditorTransfer(); });
   connect(SpeedButton7, &QToolButton::clicked, this, [this] { controller_->EditorTransfer(); });
+  // Finds a module plugged in after the window opened; on the free-size
+  // line, right of its centred text.
+  LookAgainButton = new QToolButton(FilesPanel);
+  LookAgainButton->setGeometry(kClientWidth - 66, 0, 66, 17);
+  LookAgainButton->setText(QString::fromStdString(controller_->Text(TFlashText::LookAgainButton)));
+  LookAgainButton->setToolTip(QString::fromStdString(controller_->Text(TFlashText::LookAgainHint)));
+  connect(LookAgainButton, &QToolButton::clicked, this, [this] { LookAgain(); });
   BuildPopupMenu();
 
   sDropFiles1 = new TsDropFiles(this);
@@ -154,7 +169,14 @@ void TFlashForm::BuildPopupMenu() {
 }
 
 void TFlashForm::FormCreate(const TModuleSpec& spec) {
+  controller_->SetReopen([spec] { return OpenFlashModule(spec, true); });
   controller_->Open(OpenFlashModule(spec, true));
+  setWindowTitle(QString::fromStdString(controller_->Caption()));
+  StateChanged();
+}
+
+void TFlashForm::LookAgain() {
+  controller_->LookAgain();
   setWindowTitle(QString::fromStdString(controller_->Caption()));
   StateChanged();
 }
@@ -186,6 +208,7 @@ void TFlashForm::StateChanged() {
   SpeedButton5->setEnabled(controller_->ButtonEnabled(TFlashButton::ClearAll));
   SpeedButton6->setEnabled(controller_->ButtonEnabled(TFlashButton::ToFlash));
   SpeedButton7->setEnabled(controller_->ButtonEnabled(TFlashButton::FromFlash));
+  LookAgainButton->setEnabled(controller_->CanLookAgain());
 }
 
 void TFlashForm::ProgressChanged() { ProgressBar1->setValue(controller_->Progress()); }
@@ -207,6 +230,8 @@ bool TFlashForm::FilesGridKeyDown(QKeyEvent* event) {
     case TKeyCommand::ClearAll: controller_->ClearAll(); return true;
     case TKeyCommand::Pack: controller_->PackSpace(); return true;
     case TKeyCommand::Unpack: controller_->UnpackFile(SelectedRow()); return true;
+    case TKeyCommand::Verify: controller_->VerifyFiles(); return true;
+    case TKeyCommand::LookAgain: LookAgain(); return true;
     case TKeyCommand::None: return false;
   }
   return false;

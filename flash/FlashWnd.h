@@ -44,6 +44,7 @@ class TFlashForm : public QDialog, public TFlashView {
   QToolButton* SpeedButton5 = nullptr;  // Clear All
   QToolButton* SpeedButton6 = nullptr;  // Banvero --> Flash
   QToolButton* SpeedButton7 = nullptr;  // Banvero <-- Flash
+  QToolButton* LookAgainButton = nullptr;
   QMenu* PopupMenu1 = nullptr;
   TsDropFiles* sDropFiles1 = nullptr;
 
@@ -62,6 +63,7 @@ class TFlashForm : public QDialog, public TFlashView {
   // Runs the command of a key; false when the key is none of them.
   bool FilesGridKeyDown(QKeyEvent* event);
   void sDropFiles1DropFiles();
+  void LookAgain();
 
   // What the window's logic asks of the screen.
   void ListChanged() override;

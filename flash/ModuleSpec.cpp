@@ -113,7 +113,7 @@ bool ModuleSpecFromSettings(const TSettingsSource* settings, TModuleSpec& spec, 
   return ParseModuleSpec(text, spec, error);
 }
 
-TOpenedModule OpenFlashModule(const TModuleSpec& spec, bool beeps) {
+TOpenedModule OpenFlashModule(const TModuleSpec& spec, bool beeps, TFatOpening opening) {
   TOpenedModule opened;
   std::unique_ptr<TPortBackend> backend;
   switch (spec.Kind) {
@@ -146,7 +146,7 @@ TOpenedModule OpenFlashModule(const TModuleSpec& spec, bool beeps) {
     opened.Problem = description + ": " + std::strerror(opened.OpenError);
   }
   opened.Ports = memory->Port().Numbers();
-  opened.Table = std::make_unique<TSerialFat>(std::move(memory));
+  opened.Table = std::make_unique<TSerialFat>(std::move(memory), opening);
   return opened;
 }
 

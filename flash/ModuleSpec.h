@@ -48,6 +48,7 @@ struct TOpenedModule {
 // Opens the port (with the opening tones when `beeps`), recognises the chip
 // and validates the file table. Always gives a table; without a module it
 // reports kFatNoModule.
-TOpenedModule OpenFlashModule(const TModuleSpec& spec, bool beeps);
+TOpenedModule OpenFlashModule(const TModuleSpec& spec, bool beeps,
+                              TFatOpening opening = TFatOpening::FormatInvalidHeader);
 
 }  // namespace banvero

@@ -25,12 +25,16 @@ TFlashAnswer TQtFlashDialogs::Message(const std::string& text, const std::string
     case TFlashButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
     case TFlashButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
     case TFlashButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case TFlashButtons::YesNoDefaultNo:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      box.setDefaultButton(QMessageBox::No);
+      break;
   }
   switch (box.exec()) {
     case QMessageBox::Ok: return TFlashAnswer::Ok;
     case QMessageBox::Yes: return TFlashAnswer::Yes;
     case QMessageBox::No: return TFlashAnswer::No;
-    default: return buttons == TFlashButtons::YesNo ? TFlashAnswer::No : TFlashAnswer::Cancel;
+    default: return buttons == TFlashButtons::OkCancel ? TFlashAnswer::Cancel : TFlashAnswer::No;
   }
 }
 

@@ -8,6 +8,7 @@
 // Every walk of the chain is bounded: at most capacity / 34 entries can
 // exist, and an entry met twice means the chain loops. Operations that would
 // write on such a damaged chain stop with kFatDamaged and write nothing.
+// Queries (listing, free size, reading, verifying) never write.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,12 +35,43 @@ struct TListedFile {
   std::int64_t Address = 0;  // flat address of the entry
 };
 
+struct TVerifiedFile {
+  TListedFile File;
+  bool CrcMatches = false;
+};
+
+// How the table header reads.
+enum class THeaderState {
+  Formatted,  // "SHCM", state 0
+  Erased,     // every byte 0xFF: a blank chip, nothing on it to lose
+  Blank,      // state 0xFF after a signature or other bytes
+  Foreign,    // no signature
+  BadState,   // signature, but a state that is neither 0 nor 0xFF
+};
+
+// What opening the table does with a header that is not formatted.
+enum class TFatOpening {
+  FormatInvalidHeader,  // as the window does: such a module is formatted at once
+  ReadOnly,             // nothing is written until a command asks for it
+};
+
+// What a repair did.
+struct TRepairReport {
+  bool HeaderFormatted = false;   // the header was rewritten
+  bool FirstEntryDropped = false; // the first entry was unreadable; the header now points behind it
+  bool ListEmptied = false;       // the first entry was unreadable, and so was its link
+  bool LoopCut = false;           // a link that led back was ended
+  std::vector<TListedFile> Dropped;  // files no longer listed afterwards
+  bool Changed() const { return HeaderFormatted || FirstEntryDropped || ListEmptied || LoopCut; }
+};
+
 class TSerialFat {
  public:
-  // Recognises the chip and makes sure the header is valid: a blank or
-  // foreign module is formatted. A module that gives two different headers on
-  // two reads is not trusted (and not formatted): it counts as no module.
-  explicit TSerialFat(std::unique_ptr<TFlashMemory> memory);
+  // Recognises the chip. With FormatInvalidHeader a blank or foreign header
+  // is formatted at once. A module that gives two different headers on two
+  // reads is not trusted (and never formatted): it counts as no module.
+  explicit TSerialFat(std::unique_ptr<TFlashMemory> memory,
+                      TFatOpening opening = TFatOpening::FormatInvalidHeader);
   ~TSerialFat();
   TSerialFat(const TSerialFat&) = delete;
   TSerialFat& operator=(const TSerialFat&) = delete;
@@ -53,6 +85,17 @@ class TSerialFat {
   bool CheckHeader(bool force);
   // Empties the table (the file data stays unreachable on the chip).
   bool Format();
+  THeaderState HeaderState();
+  // Before a write on a table opened read-only: an erased header is
+  // formatted (nothing is lost); any other header that is not formatted is
+  // left alone and gives kFatDamaged.
+  int PrepareForWriting();
+  // The repairs that make a damaged table usable again: a header that is not
+  // formatted is formatted; an unreadable first entry is dropped (the list
+  // then starts at the entry it links to, or is emptied when that is
+  // unreadable too); with `cutLoops` a link that leads back is ended.
+  // Reports what it dropped.
+  int Repair(TRepairReport& report, bool cutLoops);
 
   // Flat address of the first entry; -1 blank; 0 no files.
   std::int64_t FirstEntryAddress();
@@ -72,17 +115,41 @@ class TSerialFat {
   // Stores under a given name (Windows-1251 bytes) and stamp.
   int StoreNamed(std::span<const std::uint8_t> data, const std::string& name1251, double stamp);
 
+  // The first entry in the chain with this stamp.
   int FindFile(double stamp, TFileEntry& entry, std::int64_t& previous, std::int64_t* address = nullptr);
+  // The entry at this flat address, if the chain reaches it.
+  int FindEntry(std::int64_t address, TFileEntry& entry, std::int64_t& previous);
+
+  // Files are acted on by the address of their entry (stamps need not be
+  // unique); the stamp forms take the first file with that stamp.
+  int DeleteAt(std::int64_t address);
   int DeleteFile(double stamp);
   // Reads a file's bytes; `crcMatches` tells whether they still match the
   // stored CRC.
+  int ReadFileAt(std::int64_t address, std::vector<std::uint8_t>& data, bool& crcMatches);
   int ReadFile(double stamp, std::vector<std::uint8_t>& data, bool& crcMatches);
   // Writes a file's bytes to `path` (replaced atomically); kFatFileError when
   // the file cannot be written. A CRC mismatch still writes the bytes.
+  int RestoreFileAt(const std::string& path, std::int64_t address, bool& crcMatches);
   int RestoreFile(const std::string& path, double stamp, bool& crcMatches);
+  // Reads every listed file and tells whether it still matches its CRC.
+  int VerifyFiles(std::vector<TVerifiedFile>& files);
 
+  // Free bytes behind the last file; 0 when the table is damaged or blank.
   std::int64_t FreeSize();
+  // The same with the reason: kFatDamaged when the first entry is
+  // unreadable or the chain loops, kFatNoModule without a module.
+  int FreeSpace(std::int64_t& bytes);
+  // Moves the files forward so that the free space is one block at the end.
+  // A file is moved by writing its copy first and then the link to it, so a
+  // cut at any moment leaves it whole at its old or its new place. Where the
+  // two overlap, it goes by way of a copy in the free space; RiskyMoves()
+  // counts the moves that found no room for one and went straight from
+  // memory.
   int Pack();
+  int RiskyMoves() const { return riskyMoves_; }
+  // True when Pack() would act: the chain is sound (or empty).
+  bool CanPack();
 
   std::function<void()> OnListChange;
   std::function<void()> OnPageProgress;
@@ -104,12 +171,30 @@ class TSerialFat {
   void SetData(TFileEntry& entry, std::int64_t address) const;
   // Follows the chain from its first entry as the walks of the table do.
   TChainWalk WalkChain(std::int64_t first);
-  // True when the entries lie in address order inside the chip, each with
-  // its data right behind it: what a store or pack may safely extend.
-  bool ChainIsSound(const TChainWalk& walk);
+  // A file's place on the chip: its entry up to the end of its data.
+  struct TExtent {
+    std::int64_t Start = 0;
+    std::int64_t End = 0;
+  };
+  // True when every entry lies inside the chip with its data behind it and
+  // no two files share a byte: what a store or pack may safely extend. The
+  // files are normally in address order; a pack that was cut leaves one
+  // copy in the free space, out of order. `extents` gets each file's place.
+  bool ChainIsSound(const TChainWalk& walk, std::vector<TExtent>* extents = nullptr);
+  // The first entry in the chain that `match` accepts.
+  int FindWhere(const std::function<bool(std::int64_t, const TFileEntry&)>& match, TFileEntry& entry,
+                std::int64_t& previous, std::int64_t* address);
+  int ReadEntryData(const TFileEntry& entry, std::vector<std::uint8_t>& data, bool& crcMatches);
+  bool WriteLink(std::int64_t link, std::uint16_t page, std::uint16_t offset);
+  // Points the link at `link` (the header when 0, else the entry there) to `target`.
+  bool Relink(std::int64_t link, std::int64_t target);
+  // Writes a copy of the file (entry and data) at `at`, keeping its next link.
+  bool WriteCopy(std::int64_t at, TFileEntry entry, std::span<const std::uint8_t> data);
+  bool FirstEntryUnreadable(const TFileEntry& entry) const;
   void ListChanged();
 
   std::unique_ptr<TFlashMemory> mem_;
+  int riskyMoves_ = 0;
 };
 
 }  // namespace banvero

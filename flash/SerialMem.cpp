@@ -17,8 +17,8 @@ constexpr int kProtectedPages = 256;
 constexpr auto kReadyTimeout = std::chrono::milliseconds(50);
 }  // namespace
 
-TSerialMem::TSerialMem(std::unique_ptr<TsPort> port, bool beeps)
-    : port_(std::move(port)), ports_(port_->Numbers()), beeps_(beeps) {
+TSerialMem::TSerialMem(std::unique_ptr<TsPort> port, bool beeps, const TModuleWiring& wiring)
+    : port_(std::move(port)), serial_(*port_, wiring), beeps_(beeps) {
   if (!port_->Open()) openError_ = port_->LastError();
   if (port_->Opened() && beeps_) {
     port_->Beep(880, 100);
@@ -26,10 +26,7 @@ TSerialMem::TSerialMem(std::unique_ptr<TsPort> port, bool beeps)
   }
   SetPageSize(264);
   pageCount_ = 1024;
-  chipSelect_ = 1;
-  writeProtect_ = 0;
-  access_ = 0;
-  WriteDataRegister();
+  serial_.WriteLines();  // deselected, protected, no access
 }
 
 TSerialMem::~TSerialMem() {
@@ -49,58 +46,6 @@ void TSerialMem::SetPageSize(int size) {
   pageBuffer_.assign(static_cast<std::size_t>(std::max(size, 0)), 0);
   pageBuffer_.shrink_to_fit();
   pageSize_ = size;
-}
-
-void TSerialMem::WriteDataRegister() {
-  const auto value = static_cast<std::uint8_t>(access_ + 2 + 4 * chipSelect_ + 8 * writeProtect_ + 128 * dataBit_);
-  port_->WritePort(ports_.DataPort, value);
-}
-
-void TSerialMem::SetChipSelect(std::uint8_t state) {
-  if (state == chipSelect_) return;
-  // Selecting starts from a clock line at rest.
-  if (state == 0) port_->WritePort(ports_.ControlPort, 0);
-  chipSelect_ = state;
-  WriteDataRegister();
-}
-
-void TSerialMem::SetWriteProtect(std::uint8_t state) {
-  if (state == writeProtect_) return;
-  writeProtect_ = state;
-  WriteDataRegister();
-}
-
-void TSerialMem::SetAccess(std::uint8_t state) {
-  if (state == access_) return;
-  access_ = state;
-  WriteDataRegister();
-}
-
-void TSerialMem::SetDataBit(std::uint8_t state) {
-  if (state == dataBit_) return;
-  dataBit_ = state;
-  WriteDataRegister();
-}
-
-void TSerialMem::ClockPulse() {
-  port_->WritePort(ports_.ControlPort, 1);
-  port_->WritePort(ports_.ControlPort, 0);
-}
-
-void TSerialMem::SendByte(std::uint8_t byte) {
-  for (int bit = 7; bit >= 0; --bit) {
-    SetDataBit((byte >> bit) & 1);
-    ClockPulse();
-  }
-}
-
-std::uint8_t TSerialMem::ReceiveByte() {
-  std::uint8_t byte = 0;
-  for (int bit = 7; bit >= 0; --bit) {
-    ClockPulse();
-    if ((port_->ReadPort(ports_.StatusPort) & 0x80) == 0) byte |= static_cast<std::uint8_t>(1 << bit);
-  }
-  return byte;
 }
 
 std::uint8_t TSerialMem::ReadStatus() {

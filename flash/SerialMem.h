@@ -1,13 +1,15 @@
 #pragma once
-// TSerialMem: the serial flash chip of the module, driven one bit at a time
-// over the parallel port lines (D0 access, D1 always 1, D2 chip select,
-// D3 write-protect release, D7 data; control 1-then-0 is one clock pulse;
-// status bit 7 is the chip's data, inverted).
+// TSerialMem: the command set of the AT45DB serial flash chip (status read,
+// buffer write, page program, page read) on top of a bit-banged serial
+// transfer (TBitBangSerial) over the module's wiring on the parallel port
+// (TModuleWiring; the module board's by default).
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "flash/BitBangSerial.h"
 #include "flash/FlashMemory.h"
+#include "flash/ModuleWiring.h"
 #include "flash/sPort.h"
 
 namespace banvero {
@@ -16,7 +18,7 @@ class TSerialMem : public TFlashMemory {
  public:
   // Opens the port; with `beeps` plays the opening tones (880 Hz, 440 Hz).
   // Whether the port could be opened is Port().Opened().
-  TSerialMem(std::unique_ptr<TsPort> port, bool beeps);
+  TSerialMem(std::unique_ptr<TsPort> port, bool beeps, const TModuleWiring& wiring = kModuleBoardWiring);
   ~TSerialMem() override;
   TSerialMem(const TSerialMem&) = delete;
   TSerialMem& operator=(const TSerialMem&) = delete;
@@ -32,9 +34,9 @@ class TSerialMem : public TFlashMemory {
   void ForgetChip() override;
 
   // Bit and byte transfer.
-  void ClockPulse();
-  void SendByte(std::uint8_t byte);
-  std::uint8_t ReceiveByte();
+  void ClockPulse() { serial_.ClockPulse(); }
+  void SendByte(std::uint8_t byte) { serial_.SendByte(byte); }
+  std::uint8_t ReceiveByte() { return serial_.ReceiveByte(); }
 
   std::uint8_t ReadStatus();
   // True when the chip reported ready within 50 ms.
@@ -51,24 +53,19 @@ class TSerialMem : public TFlashMemory {
   bool WriteData(std::span<const std::uint8_t> bytes, int page, int offset) override;
 
   // Line states (0 or 1); the data register is written only on a change.
-  void SetChipSelect(std::uint8_t state);
-  void SetWriteProtect(std::uint8_t state);
-  void SetAccess(std::uint8_t state);
-  void SetDataBit(std::uint8_t state);
+  void SetChipSelect(std::uint8_t state) { serial_.SetChipSelect(state); }
+  void SetWriteProtect(std::uint8_t state) { serial_.SetWriteProtect(state); }
+  void SetAccess(std::uint8_t state) { serial_.SetAccess(state); }
+  void SetDataBit(std::uint8_t state) { serial_.SetDataBit(state); }
 
  private:
-  void WriteDataRegister();
   void SendAddress(int page, int offset);
 
   std::unique_ptr<TsPort> port_;
-  TPortNumbers ports_;
+  TBitBangSerial serial_;
   bool beeps_;
   int openError_ = 0;
   bool justWritten_ = false;
-  std::uint8_t chipSelect_ = 1;
-  std::uint8_t writeProtect_ = 0;
-  std::uint8_t access_ = 0;
-  std::uint8_t dataBit_ = 0;
   int pageSize_ = 0;
   int pageCount_ = 0;
   std::uint8_t identity_ = 0;  // status identity of the detected chip, 0 before

@@ -1,5 +1,6 @@
 #include "flash/ShortName.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/CodePage.h"
@@ -49,7 +50,25 @@ bool FitsShortForm(const std::string& name) {
   return true;
 }
 
-std::string ShortFileName(const std::string& path) {
+namespace {
+
+std::string UpperName(const std::string& name) {
+  std::string out = name;
+  for (char& c : out) c = static_cast<char>(UpperCase1251(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool IsTaken(const std::vector<std::string>& taken, const std::string& name) {
+  const std::string wanted = UpperName(name);
+  for (const std::string& other : taken) {
+    if (UpperName(other) == wanted) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string ShortFileName(const std::string& path, const std::vector<std::string>& taken) {
   const std::size_t slash = path.find_last_of('/');
   const std::string name = Utf8ToWin1251(slash == std::string::npos ? path : path.substr(slash + 1));
   if (FitsShortForm(name)) return name;
@@ -60,7 +79,14 @@ std::string ShortFileName(const std::string& path) {
   std::string base = CleanPart(trimmed.substr(0, dot), true, 6);
   const std::string ext = dot == std::string::npos ? std::string() : CleanPart(trimmed.substr(dot + 1), true, 3);
   if (base.empty()) base = "_";
-  return base + "~1" + (ext.empty() ? "" : "." + ext);
+  const std::string suffix = ext.empty() ? "" : "." + ext;
+  std::string candidate;
+  for (int number = 1; number <= 9999999; ++number) {
+    const std::string tail = "~" + std::to_string(number);
+    candidate = base.substr(0, std::min<std::size_t>(base.size(), 8 - tail.size())) + tail + suffix;
+    if (!IsTaken(taken, candidate)) return candidate;
+  }
+  return candidate;  // every number taken: the duplicate test refuses it
 }
 
 }  // namespace banvero

@@ -3,13 +3,17 @@
 // Windows-1251 bytes the module keeps: a name that already fits the 8.3 form
 // is kept as it is; any other becomes NAME~1.EXT (first six usable letters,
 // upper case, then the first three of the extension), the way the other
-// platform forms short names. The duplicate test compares this same form.
+// platform forms short names: when that name is taken, ~2 to ~9, then ~10
+// and up with the base cut so that it stays within eight characters. The
+// duplicate test compares this same form.
 #include <string>
+#include <vector>
 
 namespace banvero {
 
 // From a path or a bare file name (UTF-8).
-std::string ShortFileName(const std::string& path);
+// `taken` holds the stored names (Windows-1251) a new long name must not repeat.
+std::string ShortFileName(const std::string& path, const std::vector<std::string>& taken = {});
 
 // Upper case of a Windows-1251 byte (Latin and Cyrillic letters).
 unsigned char UpperCase1251(unsigned char c);

@@ -9,16 +9,19 @@
 #include <algorithm>
 #include <cstring>
 
+#include "flash/ModuleWiring.h"
+
 namespace banvero {
 
 namespace {
 
-constexpr std::uint8_t kLineAccess = 0x01;
-constexpr std::uint8_t kLineChipSelect = 0x04;
-constexpr std::uint8_t kLineWriteProtect = 0x08;
-constexpr std::uint8_t kLineData = 0x80;
-constexpr std::uint8_t kControlClock = 0x01;
-constexpr std::uint8_t kStatusData = 0x80;
+// The board's wiring, seen from the module's side of the port.
+constexpr std::uint8_t kLineAccess = kModuleBoardWiring.Access.Mask;
+constexpr std::uint8_t kLineChipSelect = kModuleBoardWiring.ChipSelect.Mask;
+constexpr std::uint8_t kLineWriteProtect = kModuleBoardWiring.WriteProtect.Mask;
+constexpr std::uint8_t kLineData = kModuleBoardWiring.DataToChip.Mask;
+constexpr std::uint8_t kControlClock = kModuleBoardWiring.Clock.Mask;
+constexpr std::uint8_t kStatusData = kModuleBoardWiring.DataFromChip.Mask;
 
 bool WriteAllAt(int fd, const std::uint8_t* data, std::size_t size, off_t offset) {
   while (size > 0) {

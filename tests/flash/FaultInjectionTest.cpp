@@ -2,7 +2,9 @@
 // never cost the files stored before it, and must leave a usable table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "FlashFixture.h"
 #include "core/FileIO.h"
@@ -128,4 +130,164 @@ TEST(FaultInjection, ModuleThatStopsAnsweringFailsTheStoreAndLinksNothing) {
     EXPECT_EQ(fat->StoreNamed(interrupted.data, interrupted.name, interrupted.stamp), kFatFailed);
   }
   ExpectSoundTable(image, interrupted, halfWay, false);
+}
+
+namespace {
+
+// A table of files of which some were deleted and are waiting for the pack.
+struct PackCase {
+  const char* what;
+  int chip;
+  std::vector<StoredFile> files;
+  std::vector<double> deleted;  // stamps
+};
+
+const std::vector<PackCase>& PackCases() {
+  static const std::vector<PackCase> cases = {
+      // Each remaining file moves by less than its own length: old and new
+      // places overlap, and the later entries cross page ends.
+      {"first of three deleted", 0x88,
+       {{"A.BIN", 1.0, Pattern(30, 1)}, {"B.BIN", 2.0, Pattern(400, 2)}, {"C.BIN", 3.0, Pattern(250, 3)}},
+       {1.0}},
+      // The gap is wider than what follows: plain copies, no overlap.
+      {"large middle file deleted", 0x88,
+       {{"A.BIN", 1.0, Pattern(90, 4)}, {"B.BIN", 2.0, Pattern(900, 5)}, {"C.BIN", 3.0, Pattern(60, 6)},
+        {"D.BIN", 4.0, Pattern(0, 7)}, {"E.BIN", 5.0, Pattern(120, 8)}},
+       {2.0}},
+      // Two gaps, and a file that ends on a page end.
+      {"two gaps", 0x88,
+       {{"A.BIN", 1.0, Pattern(221, 9)}, {"B.BIN", 2.0, Pattern(100, 10)}, {"C.BIN", 3.0, Pattern(300, 11)},
+        {"D.BIN", 4.0, Pattern(50, 12)}, {"E.BIN", 5.0, Pattern(500, 13)}},
+       {2.0, 4.0}},
+  };
+  return cases;
+}
+
+std::vector<std::uint8_t> ImageOf(const PackCase& c, bool withDeletes) {
+  auto module = MakeModule(c.chip);
+  auto fat = MakeFat(*module);
+  for (const StoredFile& file : c.files) EXPECT_EQ(fat->StoreNamed(file.data, file.name, file.stamp), kFatDone);
+  if (withDeletes) {
+    for (const double stamp : c.deleted) EXPECT_EQ(fat->DeleteFile(stamp), kFatDone);
+  }
+  return module->Memory();
+}
+
+bool Deleted(const PackCase& c, double stamp) {
+  return std::find(c.deleted.begin(), c.deleted.end(), stamp) != c.deleted.end();
+}
+
+// After the cut every file that was not deleted is listed once, in order,
+// and restores byte for byte; a deleted file may still be listed only when
+// the cut came before its unlinking, and then whole as well. The table packs
+// to its final layout afterwards.
+void ExpectEveryFileWhole(const PackCase& c, const std::string& image, std::uint64_t cutAt) {
+  std::vector<std::uint8_t> bytes;
+  ASSERT_EQ(ReadWholeFile(image, 1 << 22, bytes), TReadResult::Ok);
+  TSerialFat table(std::make_unique<TImageFlash>(*ChipForStatus(static_cast<std::uint8_t>(c.chip)), std::move(bytes)),
+                   TFatOpening::ReadOnly);
+  std::vector<TListedFile> listed;
+  ASSERT_EQ(table.ListFiles(listed), kFatDone) << c.what << ", cut at " << cutAt;
+  std::size_t at = 0;
+  std::int64_t kept = 0;
+  for (const StoredFile& file : c.files) {
+    const bool present = at < listed.size() && listed[at].Entry.Stamp == file.stamp;
+    if (!Deleted(c, file.stamp)) {
+      ASSERT_TRUE(present) << c.what << ": " << file.name << " is lost, cut at " << cutAt;
+      kept += kFileEntrySize + static_cast<std::int64_t>(file.data.size());
+    }
+    if (!present) continue;
+    std::vector<std::uint8_t> data;
+    bool crcOk = false;
+    ASSERT_EQ(table.ReadFileAt(listed[at].Address, data, crcOk), kFatDone) << c.what << ", cut at " << cutAt;
+    EXPECT_TRUE(crcOk) << c.what << ": " << file.name << ", cut at " << cutAt;
+    EXPECT_EQ(data, file.data) << c.what << ": " << file.name << ", cut at " << cutAt;
+    ++at;
+  }
+  EXPECT_EQ(at, listed.size()) << c.what << ", cut at " << cutAt;
+  for (const TListedFile& file : listed) {
+    if (Deleted(c, file.Entry.Stamp)) {
+      ASSERT_EQ(table.DeleteAt(file.Address), kFatDone);
+    }
+  }
+  ASSERT_EQ(table.Pack(), kFatDone) << c.what << ", cut at " << cutAt;
+  EXPECT_EQ(table.FreeSize(), table.Capacity() - kTableHeaderSize - kept) << c.what << ", cut at " << cutAt;
+}
+
+// Runs `command` on the image with a power cut after `cutAt` port accesses
+// (never when 0) and gives the accesses it made.
+std::uint64_t RunCut(const std::string& image, int chip, std::uint64_t cutAt,
+                     const std::function<void(TSerialFat&)>& command) {
+  auto module = MakeModule(chip, image);
+  auto fat = MakeFat(*module);
+  if (cutAt > 0) module->InjectFault(TSimFault::PowerCut, cutAt);
+  const std::uint64_t start = module->Accesses();
+  command(*fat);
+  return module->Accesses() - start;
+}
+
+void CutThroughout(const PackCase& c, bool deleteFirst, int shard) {
+  TempDir dir;
+  const std::string image = dir.File("module.img");
+  const std::vector<std::uint8_t> base = ImageOf(c, !deleteFirst);
+  auto command = [&](TSerialFat& fat) {
+    if (deleteFirst) {
+      for (const double stamp : c.deleted) fat.DeleteFile(stamp);
+    }
+    fat.Pack();
+  };
+  WriteImage(image, base);
+  const std::uint64_t total = RunCut(image, c.chip, 0, command);
+  ASSERT_GT(total, 1000u) << c.what;
+  // About 150 cuts per shard, spread over the whole command and offset per
+  // shard, so they fall in every phase of every page program.
+  const std::uint64_t stride = std::max<std::uint64_t>(7, total / 150) | 1;
+  for (std::uint64_t cutAt = 1 + static_cast<std::uint64_t>(shard) * (stride / kPowerCutShards + 1);
+       cutAt <= total + stride; cutAt += stride) {
+    WriteImage(image, base);
+    RunCut(image, c.chip, cutAt, command);
+    ExpectEveryFileWhole(c, image, cutAt);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+}  // namespace
+
+class PackPowerCut : public ::testing::TestWithParam<int> {};
+
+TEST_P(PackPowerCut, EveryFileStaysWholeWhereverAPackIsCut) {
+  for (const PackCase& c : PackCases()) {
+    CutThroughout(c, false, GetParam());
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST_P(PackPowerCut, EveryFileStaysWholeWhereverADeleteWithPackIsCut) {
+  for (const PackCase& c : PackCases()) {
+    CutThroughout(c, true, GetParam());
+    if (HasFatalFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FaultInjection, PackPowerCut, ::testing::Range(0, kPowerCutShards));
+
+TEST(FaultInjection, PackMovesOverlappingFilesByWayOfTheFreeSpace) {
+  // Without the free space the move of an overlapping file cannot keep a
+  // whole copy: it is counted, so the caller can tell.
+  for (const bool roomy : {true, false}) {
+    auto fat = std::make_unique<TSerialFat>(std::make_unique<TImageFlash>(*ChipForStatus(0x88), std::vector<std::uint8_t>()));
+    const std::int64_t fill = roomy ? 400 : 264 * 512 - 9 - 3 * 34 - 30 - 400;
+    ASSERT_EQ(fat->StoreNamed(Pattern(30, 1), "A", 1.0), kFatDone);
+    ASSERT_EQ(fat->StoreNamed(Pattern(400, 2), "B", 2.0), kFatDone);
+    ASSERT_EQ(fat->StoreNamed(Pattern(static_cast<std::size_t>(fill), 3), "C", 3.0), kFatDone);
+    ASSERT_EQ(fat->DeleteFile(1.0), kFatDone);
+    ASSERT_EQ(fat->Pack(), kFatDone);
+    EXPECT_EQ(fat->RiskyMoves(), roomy ? 0 : 2) << roomy;
+    std::vector<std::uint8_t> data;
+    bool crcOk = false;
+    ASSERT_EQ(fat->ReadFileAt(9, data, crcOk), kFatDone);
+    EXPECT_EQ(data, Pattern(400, 2));
+    ASSERT_EQ(fat->ReadFileAt(9 + 34 + 400, data, crcOk), kFatDone);
+    EXPECT_TRUE(crcOk);
+  }
 }

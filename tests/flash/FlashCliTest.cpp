@@ -44,6 +44,7 @@ TEST(FlashCli, StoreListRestoreDeleteAndPack) {
   nlohmann::json files = m.List();
   ASSERT_EQ(files.size(), 3u);
   EXPECT_EQ(files[0]["name"], "one.$$$");
+  EXPECT_EQ(files[2]["row"], 3);
   EXPECT_EQ(files[0]["entry"], 9);
   EXPECT_EQ(files[0]["data"], 43);
   EXPECT_EQ(files[1]["name"], "SECOND~1.$$$");
@@ -144,4 +145,166 @@ TEST(FlashCli, LoopingTableIsReported) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(m.Flash({"format"}).status, 0);
   EXPECT_EQ(m.Flash({"list"}).status, 0);
+}
+
+namespace {
+
+// An image whose files were written elsewhere: names and stamps as given.
+void WriteFiles(const std::string& image, const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& files,
+                double stamp) {
+  auto module = MakeModule(0x90, image);
+  auto fat = MakeFat(*module);
+  for (const auto& [name, data] : files) ASSERT_EQ(fat->StoreNamed(data, name, stamp), kFatDone);
+}
+
+std::string ImageBytes(const std::string& image) { return ReadBytes(image); }
+
+}  // namespace
+
+TEST(FlashCli, EqualStampsAndEqualNamesActOnTheChosenEntry) {
+  CliModule m;
+  WriteFiles(m.image, {{"ONE.BIN", Pattern(20, 1)}, {"TWO.BIN", Pattern(30, 2)}, {"TWO.BIN", Pattern(40, 3)},
+                       {"ONE.BIN", Pattern(50, 4)}},
+             44000.5);
+  // A unique name is found by its name, not by the stamp it shares.
+  ProcessResult r = m.Flash({"restore", "ONE.BIN", m.dir.File("one")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("entries 1, 4"), std::string::npos) << r.err;
+  r = m.Flash({"restore", "two.bin", m.dir.File("two"), "--entry", "3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::uint8_t> third = Pattern(40, 3);
+  EXPECT_EQ(ReadBytes(m.dir.File("two")), std::string(third.begin(), third.end()));
+
+  const std::string before = ImageBytes(m.image);
+  r = m.Flash({"delete", "TWO.BIN", "--entry", "1"});  // entry 1 is ONE.BIN
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("not named TWO.BIN"), std::string::npos) << r.err;
+  EXPECT_EQ(m.Flash({"delete", "TWO.BIN"}).status, 2);
+  EXPECT_EQ(ImageBytes(m.image), before);
+
+  r = m.Flash({"delete", "TWO.BIN", "--entry", "2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::json files = m.List();
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(files[0]["size"], 20);
+  EXPECT_EQ(files[1]["size"], 40);
+  EXPECT_EQ(files[2]["size"], 50);
+  r = m.Flash({"restore", "TWO.BIN", m.dir.File("left")});  // now the only one
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(m.dir.File("left")), std::string(third.begin(), third.end()));
+}
+
+TEST(FlashCli, QueriesLeaveADamagedImageByteIdentical) {
+  struct Case {
+    const char* what;
+    std::function<void(TSerialFat&)> damage;
+    int listStatus, freeStatus;
+  };
+  const Case cases[] = {
+      {"bad header state",
+       [](TSerialFat& fat) {
+         TTableHeader header = TTableHeader::Fresh();
+         header.State = 5;
+         header.FirstOffset = 9;
+         ASSERT_TRUE(fat.Mem().WriteData(header.Encode(), 0, 0));
+       },
+       0, 0},
+      {"garbage first entry",
+       [](TSerialFat& fat) {
+         TFileEntry entry = fat.ReadEntry(9);
+         entry.Size = 1 << 30;
+         ASSERT_TRUE(fat.WriteEntry(9, entry));
+       },
+       0, 1},
+      {"loop",
+       [](TSerialFat& fat) {
+         TFileEntry entry = fat.ReadEntry(9 + 34 + 10);
+         entry.NextPage = 0;
+         entry.NextOffset = 9;
+         ASSERT_TRUE(fat.WriteEntry(9 + 34 + 10, entry));
+       },
+       1, 1},
+  };
+  for (const Case& c : cases) {
+    CliModule m;
+    WriteFiles(m.image, {{"A.BIN", Pattern(10, 1)}, {"B.BIN", Pattern(20, 2)}, {"C.BIN", Pattern(30, 3)}}, 1.0);
+    {
+      auto module = MakeModule(-1, m.image);
+      auto fat = MakeFat(*module);
+      c.damage(*fat);
+    }
+    const std::string before = ImageBytes(m.image);
+    ProcessResult r = m.Flash({"list"});
+    EXPECT_EQ(r.status, c.listStatus) << c.what << ": " << r.err;
+    EXPECT_EQ(m.Flash({"--json", "list"}).status, c.listStatus) << c.what;
+    r = m.Flash({"free"});
+    EXPECT_EQ(r.status, c.freeStatus) << c.what << ": " << r.out;
+    if (c.freeStatus != 0) {
+      EXPECT_NE(r.err.find("restore the files you need first"), std::string::npos) << r.err;
+    }
+    m.Flash({"verify"});
+    EXPECT_EQ(ImageBytes(m.image), before) << c.what;
+    // A table that cannot be packed is not touched by a delete either.
+    if (std::string(c.what) == "loop") {
+      r = m.Flash({"delete", "B.BIN"});
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_EQ(ImageBytes(m.image), before) << c.what;
+    }
+  }
+}
+
+TEST(FlashCli, RepairSaysWhatItDrops) {
+  CliModule m;
+  WriteFiles(m.image, {{"A.BIN", Pattern(10, 1)}, {"B.BIN", Pattern(20, 2)}, {"C.BIN", Pattern(30, 3)}}, 1.0);
+  ProcessResult r = m.Flash({"repair"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("needs no repair"), std::string::npos) << r.out;
+
+  AlterFirstEntry(m.image, -1, [](TFileEntry& entry) { entry.Size = -1; });
+  r = m.Flash({"repair"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("1 files dropped: A.BIN"), std::string::npos) << r.out;
+  const nlohmann::json files = m.List();
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0]["name"], "B.BIN");
+
+  r = m.Flash({"format"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("2 files dropped: B.BIN, C.BIN"), std::string::npos) << r.out;
+}
+
+TEST(FlashCli, VerifyReportsFilesThatNoLongerMatchTheirCrc) {
+  CliModule m;
+  WriteFiles(m.image, {{"A.BIN", Pattern(10, 1)}, {"B.BIN", Pattern(20, 2)}}, 1.0);
+  ProcessResult r = m.Flash({"verify"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  {
+    auto module = MakeModule(-1, m.image);
+    auto fat = MakeFat(*module);
+    ASSERT_TRUE(fat->Mem().WriteData(std::vector<std::uint8_t>{'X'}, 0, 9 + 34 + 10 + 34 + 5));
+  }
+  r = m.Flash({"verify"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("B.BIN"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("A.BIN"), std::string::npos) << r.out;
+  r = m.Flash({"--json", "verify"});
+  EXPECT_EQ(r.status, 1);
+  const nlohmann::json files = nlohmann::json::parse(r.out);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0]["crc_ok"], true);
+  EXPECT_EQ(files[1]["crc_ok"], false);
+}
+
+TEST(FlashCli, LongNamesSharingSixLettersAreAllStored) {
+  CliModule m;
+  for (int i = 1; i <= 11; ++i) {
+    const ProcessResult r = m.Flash({"store", m.dir.Write("Programme " + std::to_string(i) + ".txt", "x")});
+    ASSERT_EQ(r.status, 0) << i << ": " << r.err;
+  }
+  const nlohmann::json files = m.List();
+  ASSERT_EQ(files.size(), 11u);
+  EXPECT_EQ(files[0]["name"], "PROGRA~1.TXT");
+  EXPECT_EQ(files[8]["name"], "PROGRA~9.TXT");
+  EXPECT_EQ(files[9]["name"], "PROGR~10.TXT");
+  EXPECT_EQ(files[10]["name"], "PROGR~11.TXT");
 }

@@ -331,13 +331,14 @@ TEST(FlashWindowLogic, GarbageFirstEntryIsDroppedBeforeTheListIsShown) {
     auto module = MakeModule(0x90, image);
     auto fat = MakeFat(*module);
     ASSERT_EQ(fat->StoreNamed(Pattern(5, 1), "A", 1.0), kFatDone);
+    ASSERT_EQ(fat->StoreNamed(Pattern(7, 2), "B", 2.0), kFatDone);
   }
-  // More than the chip holds; its data position is still plausible.
+  // More than the chip holds; its data position and link are still plausible.
   AlterFirstEntry(image, 0x90, [](TFileEntry& entry) { entry.Size = 300000; });
   Window w(0, false, "sim:" + image + ",busy=0");
-  EXPECT_TRUE(w.controller->Files().empty());
-  EXPECT_EQ(w.controller->FreeSizeLine(), "Flash-Module Free Size: 270336 Bytes.");
-  EXPECT_EQ(w.controller->Table()->FirstEntryAddress(), 0);
+  EXPECT_EQ(w.Names(), std::vector<std::string>{"B"});  // the file behind it stays
+  EXPECT_EQ(w.controller->FreeSizeLine(), "Flash-Module Free Size: " + std::to_string(270336 - (9 + 39 + 41)) + " Bytes.");
+  EXPECT_EQ(w.controller->Table()->FirstEntryAddress(), 9 + 39);
 }
 
 TEST(FlashWindowLogic, DamagedTableIsReportedAtOpenAndByCommands) {
@@ -356,4 +357,85 @@ TEST(FlashWindowLogic, DamagedTableIsReportedAtOpenAndByCommands) {
   w.controller->PackSpace();
   ASSERT_EQ(w.dialogs.messages.size(), 2u);
   EXPECT_NE(w.dialogs.messages[1].text.find("damaged"), std::string::npos);
+}
+
+TEST(FlashWindowLogic, ClearAllDefaultsToNoAndSaysWhatIsLost) {
+  Window w;
+  w.Store(w.File("a", 10));
+  w.Store(w.File("b", 10));
+  w.controller->ClearAll();
+  ASSERT_FALSE(w.dialogs.messages.empty());
+  const ShownMessage& question = w.dialogs.messages.back();
+  EXPECT_EQ(question.buttons, TFlashButtons::YesNoDefaultNo);
+  EXPECT_NE(question.text.find("2 files on the module will be lost."), std::string::npos) << question.text;
+  EXPECT_EQ(w.controller->Files().size(), 2u);
+}
+
+TEST(FlashWindowLogic, WithoutAModuleClearAllSaysSoAndLookAgainFindsAPluggedInModule) {
+  TempDir dir;
+  const std::string image = dir.File("m.img");
+  auto holder = MakeModule(0x90, image);  // the image is busy: the window finds no module
+  Window w(0, false, "sim:" + image + ",busy=0");
+  TModuleSpec spec;
+  std::string error;
+  ASSERT_TRUE(ParseModuleSpec("sim:" + image + ",busy=0", spec, error));
+  w.controller->SetReopen([spec] { return OpenFlashModule(spec, false); });
+  EXPECT_FALSE(w.controller->HasModule());
+  const std::size_t shown = w.dialogs.messages.size();
+  w.controller->ClearAll();
+  ASSERT_EQ(w.dialogs.messages.size(), shown + 1);
+  EXPECT_NE(w.dialogs.messages.back().text.find("No FLASH-Module was found"), std::string::npos);
+  EXPECT_EQ(w.dialogs.messages.back().buttons, TFlashButtons::Ok);
+
+  w.controller->LookAgain();  // still busy
+  EXPECT_FALSE(w.controller->HasModule());
+  EXPECT_TRUE(w.controller->Locked());
+  holder.reset();  // "plugged in"
+  const std::size_t before = w.dialogs.messages.size();
+  w.controller->LookAgain();
+  EXPECT_TRUE(w.controller->HasModule());
+  EXPECT_FALSE(w.controller->Locked());
+  EXPECT_EQ(w.dialogs.messages.size(), before);
+  EXPECT_EQ(w.controller->FreeSizeLine(), "Flash-Module Free Size: 270327 Bytes.");
+  w.Store(w.File("a", 10));
+  EXPECT_EQ(w.Names(), std::vector<std::string>{"a"});
+}
+
+TEST(FlashWindowLogic, RestoreAndDeleteActOnTheChosenRowWhenStampsAreEqual) {
+  Window w;
+  TSerialFat& fat = *w.controller->Table();
+  ASSERT_EQ(fat.StoreNamed(Pattern(20, 1), "ONE.BIN", 5.0), kFatDone);
+  ASSERT_EQ(fat.StoreNamed(Pattern(30, 2), "TWO.BIN", 5.0), kFatDone);
+  ASSERT_EQ(w.controller->Files().size(), 2u);
+  w.dialogs.files.push_back(w.dir.File("two"));
+  w.controller->UnpackFile(2);
+  const std::vector<std::uint8_t> two = Pattern(30, 2);
+  EXPECT_EQ(ReadBytes(w.dir.File("two")), std::string(two.begin(), two.end()));
+  w.dialogs.answers.push_back(TFlashAnswer::Yes);
+  w.controller->DeleteFile(2);
+  EXPECT_EQ(w.Names(), std::vector<std::string>{"ONE.BIN"});
+}
+
+TEST(FlashWindowLogic, VerifyMarksFilesThatNoLongerMatchTheirCrc) {
+  Window w;
+  w.Store(w.File("a", 10));
+  w.Store(w.File("b", 10));
+  w.controller->VerifyFiles();
+  EXPECT_EQ(w.dialogs.messages.back().text, "Every file on the FLASH-Module matches its CRC.");
+  EXPECT_FALSE(w.controller->FileDamaged(1));
+  ASSERT_TRUE(w.controller->Table()->Mem().WriteData(std::vector<std::uint8_t>{'Z'}, 0, 9 + 44 + 34 + 3));
+  w.controller->VerifyFiles();
+  EXPECT_NE(w.dialogs.messages.back().text.find(": b"), std::string::npos) << w.dialogs.messages.back().text;
+  EXPECT_FALSE(w.controller->FileDamaged(1));
+  EXPECT_TRUE(w.controller->FileDamaged(2));
+}
+
+TEST(FlashWindowLogic, LongNamesSharingSixLettersGetTheirOwnNumbers) {
+  Window w;
+  w.Store(w.File("Programme one.txt", 10));
+  w.Store(w.File("Programme two.txt", 10));
+  // The module keeps no long names, so the same long name again cannot be
+  // told from another one: it gets the next number.
+  w.Store(w.File("Programme two.txt", 10));
+  EXPECT_EQ(w.Names(), (std::vector<std::string>{"PROGRA~1.TXT", "PROGRA~2.TXT", "PROGRA~3.TXT"}));
 }

@@ -20,6 +20,8 @@
 #include "ScriptedDialogs.h"
 #include "flash/FlashPlugin.h"
 #include "flash/FlashWnd.h"
+#include "flash/QtFlashDialogs.h"
+#include "flash/SimulatedModule.h"
 #include "flash/sDropFiles.h"
 #include "core/StrokeArray.h"
 #include "shell/InstanceLock.h"
@@ -96,9 +98,56 @@ TEST(FlashForm, WithoutAModuleEverythingButClearAllIsLocked) {
   }
   f.Key(Qt::Key_Insert);
   EXPECT_TRUE(f.dialogs.folders.empty());
+  // Clear All stays reachable from the keyboard; without a module it says so.
   f.Key(Qt::Key_C);
   ASSERT_EQ(f.dialogs.messages.size(), 2u);
-  EXPECT_EQ(f.dialogs.messages[1].caption, "Confifmation");
+  EXPECT_NE(f.dialogs.messages[1].text.find("No FLASH-Module was found"), std::string::npos);
+  EXPECT_TRUE(f.form->LookAgainButton->isEnabled());
+}
+
+TEST(FlashForm, LookAgainFindsAModulePluggedInAfterOpening) {
+  TempDir dir;
+  const std::string image = dir.File("late.img");
+  TSimOptions options;
+  options.ImagePath = image;
+  std::string error;
+  auto holder = TSimulatedModule::Create(options, error);  // the image is busy: no module yet
+  ASSERT_NE(holder, nullptr) << error;
+  Form f(0, false, "sim:" + image + ",busy=0");
+  EXPECT_FALSE(f.form->SpeedButton1->isEnabled());
+  EXPECT_EQ(Str(f.form->NamePanel->text()), "Flash-Module Free Size: 0 Bytes.");
+  holder.reset();
+  f.form->LookAgainButton->click();
+  EXPECT_TRUE(f.form->SpeedButton1->isEnabled());
+  EXPECT_TRUE(f.form->FilesGrid->isEnabled());
+  EXPECT_EQ(Str(f.form->NamePanel->text()), "Flash-Module Free Size: 270327 Bytes.");
+  // And again from the keyboard, with the module there: nothing is lost.
+  f.StoreByButton(f.dir.Write("kept.$$$", "kept"));
+  f.Key(Qt::Key_L);
+  ASSERT_EQ(f.form->FilesGrid->model()->rowCount(), 2);
+  EXPECT_EQ(f.Cell(1, 1), "kept.$$$");
+}
+
+TEST(FlashForm, ClearAllQuestionAnswersNoOnEnter) {
+  Application();
+  TQtFlashDialogs dialogs;
+  QTimer::singleShot(0, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    ASSERT_NE(box, nullptr);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(box, &enter);
+  });
+  EXPECT_EQ(dialogs.Message("Erase?", "Confifmation", TFlashButtons::YesNoDefaultNo, TFlashIcon::Question),
+            TFlashAnswer::No);
+  QTimer::singleShot(0, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    ASSERT_NE(box, nullptr);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(box, &enter);
+  });
+  // The other questions keep Yes on Enter.
+  EXPECT_EQ(dialogs.Message("Delete?", "Confirmation", TFlashButtons::YesNo, TFlashIcon::Question),
+            TFlashAnswer::Yes);
 }
 
 TEST(FlashForm, StoreDeleteAndPackFlows) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "core/CodePage.h"
 #include "flash/FlashStamp.h"
@@ -35,6 +37,39 @@ TEST(ShortName, KeepsEightDotThreeAndShortensTheRest) {
     const std::string stored = ShortFileName(c.path);
     EXPECT_LE(stored.size(), 12u) << c.path;
     EXPECT_EQ(Win1251ToUtf8(stored), c.shortName) << c.path;
+  }
+}
+
+TEST(ShortName, TakesTheFirstFreeNumber) {
+  struct Case {
+    std::string path;
+    std::vector<std::string> taken;
+    std::string shortName;
+  };
+  auto numbered = [](int from, int to) {
+    std::vector<std::string> names;
+    for (int n = from; n <= to; ++n) {
+      const std::string tail = "~" + std::to_string(n);
+      names.push_back(std::string("LONGFILENAME").substr(0, 8 - tail.size()) + tail + ".TXT");
+    }
+    return names;
+  };
+  const Case cases[] = {
+      {"LongFileName.txt", {}, "LONGFI~1.TXT"},
+      {"LongFileName.txt", {"LONGFI~1.TXT"}, "LONGFI~2.TXT"},
+      {"LongFileName.txt", {"longfi~1.txt"}, "LONGFI~2.TXT"},  // letter case does not tell names apart
+      {"LongFileName.txt", {"LONGFI~1.TXT", "LONGFI~3.TXT"}, "LONGFI~2.TXT"},
+      {"LongFileName.txt", {"LONGFI~1.BIN"}, "LONGFI~1.TXT"},
+      {"LongFileName.txt", numbered(1, 9), "LONGF~10.TXT"},
+      {"LongFileName.txt", numbered(1, 99), "LONG~100.TXT"},
+      {"ab+c.txt", {"AB_C~1.TXT"}, "AB_C~2.TXT"},
+      {"x y", {"XY~1"}, "XY~2"},
+      {"test.txt", {"test.txt"}, "test.txt"},  // fits 8.3: kept, and refused as a duplicate
+  };
+  for (const Case& c : cases) {
+    const std::string stored = ShortFileName(c.path, c.taken);
+    EXPECT_LE(stored.size(), 12u) << c.path;
+    EXPECT_EQ(stored, c.shortName) << c.path << " with " << c.taken.size() << " taken";
   }
 }
 

@@ -33,7 +33,7 @@ class ScriptedDialogs : public TFlashDialogs {
     messages.push_back({text, caption, buttons, icon});
     if (onMessage) onMessage();
     if (buttons == TFlashButtons::Ok) return TFlashAnswer::Ok;
-    if (answers.empty()) return buttons == TFlashButtons::YesNo ? TFlashAnswer::No : TFlashAnswer::Cancel;
+    if (answers.empty()) return buttons == TFlashButtons::OkCancel ? TFlashAnswer::Cancel : TFlashAnswer::No;
     const TFlashAnswer answer = answers.front();
     answers.pop_front();
     return answer;

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstring>
+#include <functional>
 
 #include "FlashFixture.h"
 #include "core/Checksum.h"
@@ -262,21 +263,162 @@ TEST(SerialFat, RestoreWritesTheStoredBytesAndTellsWhenTheCrcNoLongerMatches) {
   EXPECT_EQ(fat->RestoreFile(dir.File("other"), 5.0, crcOk), kFatFailed);
 }
 
-TEST(SerialFat, FreeSizeEmptiesAListWithADamagedFirstEntry) {
+TEST(SerialFat, RepairDropsOnlyAnUnreadableFirstEntry) {
   struct Case {
     const char* what;
     int size;
     std::int64_t data;
+    std::int64_t next;  // the damaged entry's link
+    bool filesBehindStay;
   };
-  for (const Case& c : {Case{"size beyond the chip", 300000, 43}, Case{"negative size", -5, 43},
-                        Case{"data page beyond the chip", 10, 1024LL * 264 + 3}}) {
+  const std::int64_t second = 9 + 34 + 10;
+  for (const Case& c : {Case{"size beyond the chip", 300000, 43, second, true},
+                        Case{"negative size", -5, 43, second, true},
+                        Case{"data page beyond the chip", 10, 1024LL * 264 + 3, second, true},
+                        Case{"its link unreadable too", 300000, 43, 1000LL * 264 + 100, false}}) {
     auto module = MakeModule();
     auto fat = MakeFat(*module);
     ASSERT_EQ(fat->StoreNamed(Pattern(10, 1), "A", 1.0), kFatDone);
-    PutEntry(*fat, 9, EntryAt(c.size, c.data, 0, 1.0));
-    EXPECT_EQ(fat->FreeSize(), 264 * 1024) << c.what;
-    EXPECT_EQ(fat->FirstEntryAddress(), 0) << c.what;
+    ASSERT_EQ(fat->StoreNamed(Pattern(20, 2), "B", 2.0), kFatDone);
+    ASSERT_EQ(fat->StoreNamed(Pattern(30, 3), "C", 3.0), kFatDone);
+    PutEntry(*fat, 9, EntryAt(c.size, c.data, c.next, 1.0));
+    const std::vector<std::uint8_t> before = module->Memory();
+    std::int64_t free = -1;
+    EXPECT_EQ(fat->FreeSpace(free), kFatDamaged) << c.what;
+    EXPECT_EQ(fat->FreeSize(), 0) << c.what;
+    EXPECT_EQ(module->Memory(), before) << c.what;  // a query writes nothing
+
+    TRepairReport report;
+    ASSERT_EQ(fat->Repair(report, true), kFatDone) << c.what;
+    std::vector<TListedFile> files;
+    ASSERT_EQ(fat->ListFiles(files), kFatDone) << c.what;
+    if (c.filesBehindStay) {
+      EXPECT_TRUE(report.FirstEntryDropped) << c.what;
+      ASSERT_EQ(report.Dropped.size(), 1u) << c.what;
+      ASSERT_EQ(files.size(), 2u) << c.what;
+      std::vector<std::uint8_t> data;
+      bool crcOk = false;
+      ASSERT_EQ(fat->ReadFile(3.0, data, crcOk), kFatDone) << c.what;
+      EXPECT_EQ(data, Pattern(30, 3)) << c.what;
+      EXPECT_EQ(fat->FreeSize(), 264 * 1024 - (second + 34 + 20 + 34 + 30)) << c.what;
+    } else {
+      EXPECT_TRUE(report.ListEmptied) << c.what;
+      EXPECT_TRUE(files.empty()) << c.what;
+      EXPECT_EQ(fat->FreeSize(), 264 * 1024 - 9) << c.what;
+    }
   }
+}
+
+TEST(SerialFat, QueriesOnADamagedTableWriteNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(TSerialFat&)> damage;
+  };
+  const Case cases[] = {
+      {"header with a bad state",
+       [](TSerialFat& fat) {
+         TTableHeader header = TTableHeader::Fresh();
+         header.State = 7;
+         header.FirstOffset = 9;
+         ASSERT_TRUE(fat.Mem().WriteData(header.Encode(), 0, 0));
+       }},
+      {"foreign header", [](TSerialFat& fat) { ASSERT_TRUE(fat.Mem().WriteData(Pattern(9, 77), 0, 0)); }},
+      {"garbage first entry", [](TSerialFat& fat) { PutEntry(fat, 9, EntryAt(300000, 43, 9 + 44, 1.0)); }},
+      {"loop", [](TSerialFat& fat) { PutEntry(fat, 9 + 44, EntryAt(10, 9 + 44 + 34, 9, 2.0)); }},
+  };
+  for (const Case& c : cases) {
+    auto module = MakeModule();
+    {
+      auto fat = MakeFat(*module);
+      ASSERT_EQ(fat->StoreNamed(Pattern(10, 1), "A", 1.0), kFatDone);
+      ASSERT_EQ(fat->StoreNamed(Pattern(10, 2), "B", 2.0), kFatDone);
+      c.damage(*fat);
+    }
+    const std::vector<std::uint8_t> before = module->Memory();
+    TSerialFat fat(MakeMem(*module), TFatOpening::ReadOnly);
+    ASSERT_TRUE(fat.HasModule()) << c.what;
+    std::vector<TListedFile> files;
+    fat.ListFiles(files);
+    std::int64_t free = 0;
+    fat.FreeSpace(free);
+    fat.FreeSize();
+    std::vector<TVerifiedFile> verified;
+    fat.VerifyFiles(verified);
+    for (const TListedFile& file : files) {
+      std::vector<std::uint8_t> data;
+      bool crcOk = false;
+      fat.ReadFileAt(file.Address, data, crcOk);
+    }
+    EXPECT_EQ(module->Memory(), before) << c.what;
+  }
+}
+
+TEST(SerialFat, PrepareForWritingFormatsOnlyAnErasedHeader) {
+  auto module = MakeModule();
+  {
+    TSerialFat fat(MakeMem(*module), TFatOpening::ReadOnly);
+    EXPECT_EQ(fat.HeaderState(), THeaderState::Erased);
+    EXPECT_EQ(fat.PrepareForWriting(), kFatDone);
+    EXPECT_EQ(fat.HeaderState(), THeaderState::Formatted);
+    ASSERT_EQ(fat.StoreNamed(Pattern(10, 1), "A", 1.0), kFatDone);
+    TTableHeader header = TTableHeader::Fresh();
+    header.State = 3;
+    header.FirstOffset = 9;
+    ASSERT_TRUE(fat.Mem().WriteData(header.Encode(), 0, 0));
+  }
+  const std::vector<std::uint8_t> before = module->Memory();
+  TSerialFat fat(MakeMem(*module), TFatOpening::ReadOnly);
+  EXPECT_EQ(fat.HeaderState(), THeaderState::BadState);
+  EXPECT_EQ(fat.PrepareForWriting(), kFatDamaged);
+  EXPECT_EQ(module->Memory(), before);
+  std::vector<TListedFile> files;
+  ASSERT_EQ(fat.ListFiles(files), kFatDone);  // still listed, so it can be restored
+  ASSERT_EQ(files.size(), 1u);
+  TRepairReport report;
+  ASSERT_EQ(fat.Repair(report, true), kFatDone);
+  EXPECT_TRUE(report.HeaderFormatted);
+  ASSERT_EQ(report.Dropped.size(), 1u);
+  EXPECT_EQ(report.Dropped[0].Entry.NameBytes(), "A");
+  EXPECT_EQ(fat.HeaderState(), THeaderState::Formatted);
+}
+
+TEST(SerialFat, EqualStampsAreTellApartByTheirEntry) {
+  auto module = MakeModule();
+  auto fat = MakeFat(*module);
+  ASSERT_EQ(fat->StoreNamed(Pattern(20, 1), "ONE.BIN", 7.5), kFatDone);
+  ASSERT_EQ(fat->StoreNamed(Pattern(30, 2), "TWO.BIN", 7.5), kFatDone);
+  ASSERT_EQ(fat->StoreNamed(Pattern(40, 3), "THREE.BIN", 7.5), kFatDone);
+  std::vector<TListedFile> files;
+  ASSERT_EQ(fat->ListFiles(files), kFatDone);
+  ASSERT_EQ(files.size(), 3u);
+  std::vector<std::uint8_t> data;
+  bool crcOk = false;
+  ASSERT_EQ(fat->ReadFileAt(files[1].Address, data, crcOk), kFatDone);
+  EXPECT_EQ(data, Pattern(30, 2));
+  EXPECT_EQ(fat->ReadFileAt(files[1].Address + 1, data, crcOk), kFatFailed);  // no entry there
+  ASSERT_EQ(fat->DeleteAt(files[1].Address), kFatDone);
+  ASSERT_EQ(fat->Pack(), kFatDone);
+  ASSERT_EQ(fat->ListFiles(files), kFatDone);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].Entry.NameBytes(), "ONE.BIN");
+  EXPECT_EQ(files[1].Entry.NameBytes(), "THREE.BIN");
+  ASSERT_EQ(fat->ReadFileAt(files[1].Address, data, crcOk), kFatDone);
+  EXPECT_EQ(data, Pattern(40, 3));
+}
+
+TEST(SerialFat, VerifyTellsWhichFilesNoLongerMatchTheirCrc) {
+  auto module = MakeModule();
+  auto fat = MakeFat(*module);
+  ASSERT_EQ(fat->StoreNamed(Pattern(20, 1), "A", 1.0), kFatDone);
+  ASSERT_EQ(fat->StoreNamed(Pattern(300, 2), "B", 2.0), kFatDone);
+  ASSERT_EQ(fat->StoreNamed({}, "EMPTY", 3.0), kFatDone);
+  ASSERT_TRUE(fat->Mem().WriteData(std::vector<std::uint8_t>{0x5A}, 1, 10));  // inside B's data
+  std::vector<TVerifiedFile> files;
+  ASSERT_EQ(fat->VerifyFiles(files), kFatDone);
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_TRUE(files[0].CrcMatches);
+  EXPECT_FALSE(files[1].CrcMatches);
+  EXPECT_TRUE(files[2].CrcMatches);
 }
 
 TEST(SerialFat, ChainThatLoopsIsReportedAndNotFollowedForever) {

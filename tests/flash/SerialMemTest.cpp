@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "FlashFixture.h"
+#include "flash/BitBangSerial.h"
 #include "flash/ChipTable.h"
 #include "flash/PpdevBackend.h"
 #include "support/TempDir.h"
@@ -242,4 +243,81 @@ TEST(Port, PpdevOnSomethingThatIsNoPortDoesNotOpen) {
 TEST(Port, ToneDivisors) {
   EXPECT_EQ(TsPort::ToneDivisor(880), 1356);
   EXPECT_EQ(TsPort::ToneDivisor(440), 2712);
+}
+
+namespace {
+
+// A port that records every register write and answers status reads from a
+// queue of bits: enough to see what a wiring puts on which pin.
+class RecordingPort : public TPortBackend {
+ public:
+  std::vector<std::pair<std::uint16_t, std::uint8_t>> writes;
+  std::vector<std::uint8_t> statusReads;  // answered in turn
+  std::size_t nextStatus = 0;
+
+  bool Open(int&) override { return true; }
+  void Close() override {}
+  bool Read(std::uint16_t, std::uint8_t& value, int&) override {
+    value = nextStatus < statusReads.size() ? statusReads[nextStatus++] : 0;
+    return true;
+  }
+  bool Write(std::uint16_t port, std::uint8_t value, int&) override {
+    writes.emplace_back(port, value);
+    return true;
+  }
+  bool Tone(std::uint16_t) override { return true; }
+  std::uint16_t BaseAddress() const override { return 0x278; }
+  std::string Describe() const override { return "recording port"; }
+};
+
+}  // namespace
+
+TEST(BitBangSerial, FollowsAnyWiring) {
+  // An adapter with the clock on control bit 1 (inverted), select on D4,
+  // data to the chip on D6 and data from it on status bit 5, not inverted.
+  const TModuleWiring wiring{
+      .Clock = {TPortRegister::Control, 0x02, true},
+      .ChipSelect = {TPortRegister::Data, 0x10, false},
+      .WriteProtect = {TPortRegister::Data, 0x20, false},
+      .Access = {TPortRegister::Data, 0x01, false},
+      .DataToChip = {TPortRegister::Data, 0x40, false},
+      .DataFromChip = {TPortRegister::Status, 0x20, false},
+  };
+  auto* recorder = new RecordingPort;
+  TsPort port{std::unique_ptr<TPortBackend>(recorder)};
+  ASSERT_TRUE(port.Open());
+  const TPortNumbers ports = port.Numbers();
+  TBitBangSerial serial(port, wiring);
+  serial.WriteLines();
+  serial.SetChipSelect(0);
+  recorder->writes.clear();
+
+  serial.SendByte(0xA5);
+  // Each bit: the data pin when it changes, then the clock pulse (inverted: 0 then 2).
+  std::vector<int> sent;
+  for (std::size_t i = 0; i < recorder->writes.size(); ++i) {
+    const auto [at, value] = recorder->writes[i];
+    if (at == ports.DataPort) {
+      EXPECT_EQ(value & ~0x40, 0) << i;  // selected, nothing else set
+      continue;
+    }
+    ASSERT_EQ(at, ports.ControlPort);
+    EXPECT_EQ(value, 0x00);
+    ASSERT_LT(i + 1, recorder->writes.size());
+    EXPECT_EQ(recorder->writes[i + 1], std::make_pair(ports.ControlPort, std::uint8_t{0x02}));
+    // The level of the data pin at this pulse is the last data write before it.
+    int level = 0;
+    for (std::size_t k = i; k-- > 0;) {
+      if (recorder->writes[k].first == ports.DataPort) {
+        level = (recorder->writes[k].second & 0x40) != 0;
+        break;
+      }
+    }
+    sent.push_back(level);
+    ++i;
+  }
+  EXPECT_EQ(sent, (std::vector<int>{1, 0, 1, 0, 0, 1, 0, 1}));
+
+  recorder->statusReads = {0x20, 0x00, 0x20, 0x20, 0x00, 0x00, 0x00, 0x20};
+  EXPECT_EQ(serial.ReceiveByte(), 0xB1);
 }
