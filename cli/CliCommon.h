@@ -28,6 +28,10 @@ namespace banvero::cli {
 // file has none. A decoding result of 2 is left to the caller in `result`.
 int LoadForCli(const std::string& file, int fallbackLibrary, TStrokeArray& document, int& marker, int& result);
 
+// The library step of LoadForCli alone, for commands that decode the file
+// themselves: `library` is the one to decode with, `marker` as above.
+int FindCliLibrary(const std::string& file, int fallbackLibrary, int& library, int& marker);
+
 // Prints "banvero-cli: <message>" on stderr and returns the exit code.
 int Fail(int exitCode, const std::string& message);
 
