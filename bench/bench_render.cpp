@@ -1,14 +1,20 @@
 // Frames per second that the renderer draws for the largest board (2 x 32,
 // library 7), playing a program with every effect, against the frame rate the
-// preview needs; also the terminal text of the simulator's display.
+// preview needs; the terminal text of the simulator's display; and the GIF and
+// PNG exports a user runs (banvero-cli preview at its default scale), each
+// against the real time the exported frames last.
 // Prints "<name> <value> <unit>" lines.
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <filesystem>
 #include <vector>
+
+#include <unistd.h>
 
 #include "core/render/AnsiFrame.h"
 #include "core/render/BoardPlayer.h"
+#include "core/render/FrameExport.h"
 #include "core/render/RenderTiming.h"
 
 using namespace banvero;
@@ -50,5 +56,25 @@ int main() {
   std::printf("render_needed_frames_per_second %d frames/s\n", kFrameRate);
   std::printf("render_2x32_realtime_ratio %.1f x\n", framesPerSecond / kFrameRate);
   std::printf("render_2x32_ansi_frames_per_second %.0f frames/s\n", static_cast<double>((frames + 3) / 4) / ansi);
+
+  char folderName[] = "/tmp/bench-render-XXXXXX";
+  if (::mkdtemp(folderName) == nullptr) return 1;
+  const std::filesystem::path folder = folderName;
+  constexpr int kScale = 4;  // the preview command's default
+  const double realSeconds = static_cast<double>(frames) / kFrameRate;
+  std::string error;
+  bool written = true;
+  const double gif = Seconds([&] {
+    written = WriteAnimatedGif((folder / "program.gif").string(), player, frames, kScale, error) && written;
+  });
+  const double png = Seconds([&] {
+    written = WritePngFrames((folder / "frames").string(), player, frames, kScale, error) && written;
+  });
+  std::filesystem::remove_all(folder);
+  if (!written) return 1;
+  std::printf("gif_export_seconds %.3f s\n", gif);
+  std::printf("gif_export_realtime_ratio %.1f x\n", realSeconds / gif);
+  std::printf("png_export_seconds %.3f s\n", png);
+  std::printf("png_export_realtime_ratio %.1f x\n", realSeconds / png);
   return 0;
 }

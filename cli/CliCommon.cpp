@@ -45,17 +45,23 @@ bool RegularFileOrFail(const std::string& file, int& exitCode) {
   return true;
 }
 
-int LoadForCli(const std::string& file, int fallbackLibrary, TStrokeArray& document, int& marker, int& result) {
+int FindCliLibrary(const std::string& file, int fallbackLibrary, int& library, int& marker) {
   marker = -1;
   if (int failed = kExitDone; !RegularFileOrFail(file, failed)) return failed;
   const bool hasMarker = FindLibraryMarker(file, marker);  // left at -1 when not found
-  const int library = hasMarker ? marker : fallbackLibrary;
+  library = hasMarker ? marker : fallbackLibrary;
   if (!IsLibraryIndex(library)) {
     std::FILE* probe = std::fopen(file.c_str(), "rb");
     if (probe == nullptr) return Fail(kExitFailed, "cannot open " + file);
     std::fclose(probe);
     return Fail(kExitBadInput, file + " has no library marker; give --library 0..12");
   }
+  return kExitDone;
+}
+
+int LoadForCli(const std::string& file, int fallbackLibrary, TStrokeArray& document, int& marker, int& result) {
+  int library = -1;
+  if (const int failed = FindCliLibrary(file, fallbackLibrary, library, marker); failed != kExitDone) return failed;
   document.SetLibrary(library);
   result = document.MergeFile(0, file);
   if (result == kCodecCannotOpen) return Fail(kExitFailed, "cannot open " + file);

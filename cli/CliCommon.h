@@ -31,6 +31,10 @@ int LoadForCli(const std::string& file, int fallbackLibrary, TStrokeArray& docum
 // True when `file` is a regular file (after links); otherwise prints why and sets the exit code 1.
 bool RegularFileOrFail(const std::string& file, int& exitCode);
 
+// The library step of LoadForCli alone, for commands that decode the file
+// themselves: `library` is the one to decode with, `marker` as above.
+int FindCliLibrary(const std::string& file, int fallbackLibrary, int& library, int& marker);
+
 // Prints "banvero-cli: <message>" on stderr and returns the exit code.
 int Fail(int exitCode, const std::string& message);
 

@@ -1,13 +1,13 @@
 // banvero-cli dump: decode a string file as the editor loads it.
 #include <cstdio>
-#include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "CliCommon.h"
 #include "core/CodePage.h"
 #include "core/CommandCatalogue.h"
 #include "core/HexText.h"
-#include "core/StrokeArray.h"
+#include "core/Codec.h"
+#include "core/DeviceLibrary.h"
 
 namespace banvero::cli {
 
@@ -19,37 +19,73 @@ struct DumpOptions {
   bool json = false;
 };
 
-int Dump(const DumpOptions& options) {
-  TStrokeArray document;
-  int marker = -1;
-  int result = kCodecOk;
-  if (const int failed = LoadForCli(options.file, options.library, document, marker, result); failed != kExitDone)
-    return failed;
-  const bool hasMarker = marker >= 0;
-  const int library = document.Library();
+// Writes each command the moment the decoder delivers it, so memory stays at
+// the file's bytes and one command, however many commands the file holds.
+class CommandWriter {
+ public:
+  CommandWriter(int library, bool json) : library_(library), json_(json) {}
 
-  if (options.json) {
-    nlohmann::json commands = nlohmann::json::array();
-    for (int i = 0; i < document.Count(); ++i) {
-      const std::string stored = document.GetStoredText(i);
-      commands.push_back({{"code", document.GetCode(i)},
-                          {"name", CommandEnglishName(library, document.GetCode(i))},
-                          {"text", Ibm866ToUtf8(stored)},
-                          {"hex", ToHex(stored)}});
-    }
-    const nlohmann::json out = {{"library", library},
-                                {"marker", hasMarker ? nlohmann::json(marker) : nlohmann::json(nullptr)},
-                                {"result", result},
-                                {"commands", commands}};
-    std::cout << out.dump(2) << '\n';
-  } else {
-    std::printf("Library %d: %s%s\n", library, LibraryEnglishName(library), hasMarker ? "" : " (no marker)");
-    for (int i = 0; i < document.Count(); ++i) {
-      const int code = document.GetCode(i);
-      std::printf("%4d  %3d  %-45s \"%s\"\n", i + 1, code, CommandEnglishName(library, code),
-                  Ibm866ToUtf8(document.GetStoredText(i)).c_str());
-    }
+  static void Add(TContext context, std::uint8_t code, const std::string& text) {
+    reinterpret_cast<CommandWriter*>(context)->Write(code, text);
   }
+
+  void Begin(bool hasMarker) const {
+    if (json_)
+      std::fputs("{\n  \"commands\": [", stdout);
+    else
+      std::printf("Library %d: %s%s\n", library_, LibraryEnglishName(library_), hasMarker ? "" : " (no marker)");
+  }
+
+  // The JSON keeps the layout of an indented dump: keys in order, two spaces a level.
+  void End(int marker, int result) const {
+    if (!json_) return;
+    std::fputs(count_ == 0 ? "],\n" : "\n  ],\n", stdout);
+    std::printf("  \"library\": %d,\n", library_);
+    if (marker >= 0)
+      std::printf("  \"marker\": %d,\n", marker);
+    else
+      std::fputs("  \"marker\": null,\n", stdout);
+    std::printf("  \"result\": %d\n}\n", result);
+  }
+
+ private:
+  void Write(std::uint8_t code, const std::string& stored) {
+    ++count_;
+    const char* name = CommandEnglishName(library_, code);
+    if (!json_) {
+      std::printf("%4ld  %3d  %-45s \"%s\"\n", count_, code, name, Ibm866ToUtf8(stored).c_str());
+      return;
+    }
+    std::printf("%s\n    {\n      \"code\": %d,\n", count_ == 1 ? "" : ",", code);
+    std::printf("      \"hex\": %s,\n", Quoted(ToHex(stored)).c_str());
+    std::printf("      \"name\": %s,\n", Quoted(name).c_str());
+    std::printf("      \"text\": %s\n    }", Quoted(Ibm866ToUtf8(stored)).c_str());
+  }
+
+  static std::string Quoted(const std::string& text) { return nlohmann::json(text).dump(); }
+
+  int library_;
+  bool json_;
+  long count_ = 0;
+};
+
+int Dump(const DumpOptions& options) {
+  int library = -1;
+  int marker = -1;
+  if (const int failed = FindCliLibrary(options.file, options.library, library, marker); failed != kExitDone)
+    return failed;
+  // The file must open before anything is printed, so a failure leaves no half output.
+  if (std::FILE* probe = std::fopen(options.file.c_str(), "rb"); probe != nullptr)
+    std::fclose(probe);
+  else
+    return Fail(kExitFailed, "cannot open " + options.file);
+  CommandWriter writer(library, options.json);
+  writer.Begin(marker >= 0);
+  const int result = LoadStringFile(reinterpret_cast<TContext>(&writer), library, options.file, &CommandWriter::Add,
+                                    LibraryGeometry(library).symbols);
+  writer.End(marker, result);
+  std::fflush(stdout);
+  if (result == kCodecCannotOpen) return Fail(kExitFailed, "cannot open " + options.file);
   if (result == kCodecBadFormat) return Fail(kExitBadInput, options.file + ": a byte that is no command of the library");
   return kExitDone;
 }

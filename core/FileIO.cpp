@@ -70,7 +70,7 @@ TReadResult ReadWholeFile(const std::string& path, std::size_t maxBytes, std::ve
   return TReadResult::Ok;
 }
 
-bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size) {
+bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size, bool flush) {
   const std::string target = ResolveTarget(path);
   const std::filesystem::path targetPath(target);
   std::error_code error;
@@ -94,11 +94,19 @@ bool WriteFileAtomically(const std::string& path, const void* data, std::size_t 
     mode = 0666 & ~mask;
   }
   (void)::fchmod(fd, mode);  // a folder that refuses modes still takes the data
-  bool ok = WriteAll(fd, static_cast<const std::uint8_t*>(data), size) && ::fsync(fd) == 0;
+  bool ok = WriteAll(fd, static_cast<const std::uint8_t*>(data), size) && (!flush || ::fsync(fd) == 0);
   ok = (::close(fd) == 0) && ok;
   if (ok && ::rename(pattern.c_str(), target.c_str()) == 0) return true;
   ::unlink(pattern.c_str());
   return false;
+}
+
+bool FlushFileSystemOf(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::syncfs(fd) == 0;
+  ::close(fd);
+  return ok;
 }
 
 }  // namespace banvero

@@ -17,6 +17,11 @@ TReadResult ReadWholeFile(const std::string& path, std::size_t maxBytes, std::ve
 // renames it over the target. Returns false (and leaves the target as it was)
 // on any failure, also when the target exists and may not be written. A
 // symbolic link is followed, so the link itself survives.
-bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size);
+// `flush` false leaves the flush to the caller, who writes many files and
+// syncs their folder's file system once (FlushFileSystemOf).
+bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size, bool flush = true);
+
+// Flushes the file system holding `path` to its device; false on failure.
+bool FlushFileSystemOf(const std::string& path);
 
 }  // namespace banvero

@@ -8,6 +8,12 @@
 
 namespace banvero {
 
+namespace {
+
+bool IsFontCode(int code) { return code >= 1 && code <= 4; }
+
+}  // namespace
+
 TStrokeArray::TStrokeArray()
     : random_(static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() ^
                                          reinterpret_cast<std::uintptr_t>(this))) {
@@ -38,22 +44,42 @@ void TStrokeArray::EndUpdate() {
   if (--updateDepth_ == 0) Changed();
 }
 
+// ---- font index ------------------------------------------------------------
+
+// A command placed at `index` moves every later font command one row down.
+void TStrokeArray::OpenFontSlot(int index, std::uint8_t code) {
+  auto at = std::lower_bound(fontCommands_.begin(), fontCommands_.end(), index);
+  for (auto it = at; it != fontCommands_.end(); ++it) ++*it;
+  if (IsFontCode(code)) fontCommands_.insert(at, index);
+}
+
+// The command at `index` leaves; every later font command moves one row up.
+void TStrokeArray::CloseFontSlot(int index) {
+  auto at = std::lower_bound(fontCommands_.begin(), fontCommands_.end(), index);
+  if (at != fontCommands_.end() && *at == index) at = fontCommands_.erase(at);
+  for (auto it = at; it != fontCommands_.end(); ++it) --*it;
+}
+
 // ---- commands --------------------------------------------------------------
 
 void TStrokeArray::Add(std::uint8_t code, const std::string& text) {
   commands_.push_back({text, code});
+  if (IsFontCode(code)) fontCommands_.push_back(Count() - 1);
   Changed();
 }
 
 void TStrokeArray::InsertNew(int index) {
   if (!InRange(index)) return;
-  commands_.insert(commands_.begin() + index, Entry{std::string(), static_cast<std::uint8_t>(kRunningString)});
+  const auto code = static_cast<std::uint8_t>(kRunningString);
+  commands_.insert(commands_.begin() + index, Entry{std::string(), code});
+  OpenFontSlot(index, code);
   Changed();
 }
 
 void TStrokeArray::Delete(int index) {
   if (!InRange(index)) return;
   commands_.erase(commands_.begin() + index);
+  CloseFontSlot(index);
   Changed();
   if (commands_.empty()) modified_ = false;
 }
@@ -61,12 +87,16 @@ void TStrokeArray::Delete(int index) {
 void TStrokeArray::Move(int from, int to) {
   if (!InRange(from) || !InRange(to) || from == to) return;
   Entry moved = std::move(commands_[from]);
+  const std::uint8_t code = moved.code;
   commands_.erase(commands_.begin() + from);
+  CloseFontSlot(from);
   commands_.insert(commands_.begin() + to, std::move(moved));
+  OpenFontSlot(to, code);
   Changed();
 }
 
 void TStrokeArray::Clear() {
+  fontCommands_.clear();
   if (!commands_.empty()) {
     commands_.clear();
     Changed();
@@ -78,7 +108,15 @@ std::uint8_t TStrokeArray::GetCode(int index) const { return InRange(index) ? co
 
 void TStrokeArray::SetCode(int index, std::uint8_t code) {
   if (!InRange(index) || commands_[index].code == code) return;
+  const bool wasFont = IsFontCode(commands_[index].code);
   commands_[index].code = code;
+  if (wasFont != IsFontCode(code)) {
+    auto at = std::lower_bound(fontCommands_.begin(), fontCommands_.end(), index);
+    if (wasFont)
+      fontCommands_.erase(at);
+    else
+      fontCommands_.insert(at, index);
+  }
   Changed();
 }
 
@@ -127,11 +165,9 @@ void TStrokeArray::SetStoredText(int index, const std::string& boardText) {
 
 int TStrokeArray::FontAt(int index) const {
   if (!InRange(index)) return 0;
-  for (int i = index; i >= 0; --i) {
-    const int code = commands_[i].code;
-    if (code >= 1 && code <= 4) return code - 1;
-  }
-  return 0;
+  const auto after = std::upper_bound(fontCommands_.begin(), fontCommands_.end(), index);
+  if (after == fontCommands_.begin()) return 0;
+  return commands_[*(after - 1)].code - 1;
 }
 
 // ---- library and language --------------------------------------------------

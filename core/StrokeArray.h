@@ -117,6 +117,9 @@ class TStrokeArray {
   TAddCommandFunc AddFunc() const;
   TGetCommandFunc GetFunc() const;
   bool InRange(int index) const { return index >= 0 && index < Count(); }
+  // The font index follows every change of the command list.
+  void OpenFontSlot(int index, std::uint8_t code);
+  void CloseFontSlot(int index);
 
   static void AddToSelf(TContext self, std::uint8_t code, const std::string& text);
   static void GetFromSelf(TContext self, int index, std::uint8_t& code, std::string& text);
@@ -129,6 +132,9 @@ class TStrokeArray {
   int language_ = 0;
   std::uint8_t marker_ = 1;
   std::vector<Entry> commands_;
+  // Ascending positions of the font commands, so the font in effect at a row
+  // is a binary search and not a walk back to the start of the document.
+  std::vector<int> fontCommands_;
   std::vector<NameEntry> commandNames_;
   int updateDepth_ = 0;
   std::mt19937 random_;

@@ -91,14 +91,16 @@ bool CallStart(const TPluginLaunchRequest& request, void* start, TPluginRecord* 
 const TPluginDescriptor& PluginDescriptor(TPluginKind kind) { return kDescriptors[static_cast<int>(kind)]; }
 
 TPluginPresence DetectPlugins(const std::string& programFolder) {
+  // These three are loaded only when launched, so their symbol tables answer now.
   auto exports = [&](TPluginKind kind) {
     const TPluginDescriptor& plugin = PluginDescriptor(kind);
-    return LibraryExports(PluginPath(programFolder, plugin.baseName), plugin.startEntry);
+    return LibraryDeclaresExport(PluginPath(programFolder, plugin.baseName), plugin.startEntry);
   };
   TPluginPresence presence;
   presence.preview = exports(TPluginKind::Preview);
   presence.spell = exports(TPluginKind::Spell);
   presence.flash = exports(TPluginKind::Flash);
+  // The font library is loaded at start anyway; it counts only if it loads.
   presence.font = LibraryExports(PluginPath(programFolder, "BV_Font"), "LoadFont");
   return presence;
 }

@@ -40,7 +40,9 @@ struct TPluginPresence {
   bool font = false;
 };
 
-// Each library must load and export its start entry (LoadFont for the font library).
+// Each library must export its start entry, read from its symbol table
+// without loading it; the font library, loaded at start, must also load and
+// export LoadFont.
 TPluginPresence DetectPlugins(const std::string& programFolder);
 
 enum class TPluginLaunchResult {

@@ -1,5 +1,7 @@
 #include "shell/PluginLibrary.h"
 
+#include "shell/ElfExports.h"
+
 #include <dlfcn.h>
 #include <sys/stat.h>
 
@@ -44,6 +46,16 @@ bool LibraryLoads(const std::string& absolutePath) {
 bool LibraryExports(const std::string& absolutePath, const char* entry) {
   TPluginLibrary library;
   return library.Load(absolutePath) && library.Entry(entry) != nullptr;
+}
+
+bool LibraryDeclaresExport(const std::string& absolutePath, const char* entry) {
+  if (absolutePath.empty() || absolutePath.front() != '/' || !IsTrustworthyFile(absolutePath)) return false;
+  switch (ElfExportsSymbol(absolutePath, entry)) {
+    case TElfExport::Exported: return true;
+    case TElfExport::Missing: return false;
+    case TElfExport::Unknown: break;
+  }
+  return LibraryExports(absolutePath, entry);
 }
 
 }  // namespace banvero

@@ -32,5 +32,9 @@ class TPluginLibrary {
 bool LibraryLoads(const std::string& absolutePath);
 // True only if the library loads and exports the entry.
 bool LibraryExports(const std::string& absolutePath, const char* entry);
+// The same answer without loading the library where its symbol table tells:
+// a file the loader would refuse, or that lacks the entry, is not present.
+// A library that declares the entry but fails to load is found when it is launched.
+bool LibraryDeclaresExport(const std::string& absolutePath, const char* entry);
 
 }  // namespace banvero

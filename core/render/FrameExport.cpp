@@ -63,19 +63,24 @@ class TGifEncoder {
 
   bool Ok() const { return gif_ != nullptr; }
 
+  // Writes the part of `raster` that differs from the picture shown before it;
+  // each picture stays in place under the next (no disposal), so the viewer
+  // shows the whole frame while the encoder packs only what changed.
   bool Put(const TRaster& raster, int centiseconds) {
     if (gif_ == nullptr) return false;
-    GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, centiseconds, NO_TRANSPARENT_COLOR};
+    const TRect rect = ChangedRect(raster);
+    GraphicsControlBlock control{DISPOSE_DO_NOT, false, centiseconds, NO_TRANSPARENT_COLOR};
     GifByteType extension[4];
     const std::size_t length = EGifGCBToExtension(&control, extension);
     if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) != GIF_OK ||
-        EGifPutImageDesc(gif_, 0, 0, width_, height_, false, nullptr) != GIF_OK)
+        EGifPutImageDesc(gif_, rect.left, rect.top, rect.width, rect.height, false, nullptr) != GIF_OK)
       return Fail();
-    std::vector<GifPixelType> row(static_cast<std::size_t>(width_));
-    for (int y = 0; y < height_; ++y) {
-      std::memcpy(row.data(), raster.pixels.data() + static_cast<std::size_t>(y) * width_, row.size());
-      if (EGifPutLine(gif_, row.data(), width_) != GIF_OK) return Fail();
+    std::vector<GifPixelType> row(static_cast<std::size_t>(rect.width));
+    for (int y = rect.top; y < rect.top + rect.height; ++y) {
+      std::memcpy(row.data(), raster.pixels.data() + static_cast<std::size_t>(y) * width_ + rect.left, row.size());
+      if (EGifPutLine(gif_, row.data(), rect.width) != GIF_OK) return Fail();
     }
+    shown_ = raster.pixels;
     return true;
   }
 
@@ -88,6 +93,33 @@ class TGifEncoder {
   }
 
  private:
+  struct TRect {
+    int left, top, width, height;
+  };
+
+  // The smallest rectangle holding every pixel that differs from the picture
+  // shown; the whole picture first, one pixel when nothing changed (a long
+  // still frame split at the largest delay).
+  TRect ChangedRect(const TRaster& raster) const {
+    if (shown_.empty() || shown_.size() != raster.pixels.size()) return {0, 0, width_, height_};
+    int left = width_, right = -1, top = height_, bottom = -1;
+    for (int y = 0; y < height_; ++y) {
+      const std::uint8_t* now = raster.pixels.data() + static_cast<std::size_t>(y) * width_;
+      const std::uint8_t* before = shown_.data() + static_cast<std::size_t>(y) * width_;
+      if (std::memcmp(now, before, static_cast<std::size_t>(width_)) == 0) continue;
+      int first = 0;
+      while (now[first] == before[first]) ++first;
+      int last = width_ - 1;
+      while (now[last] == before[last]) --last;
+      left = std::min(left, first);
+      right = std::max(right, last);
+      top = std::min(top, y);
+      bottom = y;
+    }
+    if (bottom < 0) return {0, 0, 1, 1};
+    return {left, top, right - left + 1, bottom - top + 1};
+  }
+
   bool PutLoopForever() {
     static const GifByteType kApplication[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
     static const GifByteType kLoop[] = {1, 0, 0};
@@ -105,6 +137,7 @@ class TGifEncoder {
   int height_;
   GifFileType* gif_ = nullptr;
   std::vector<std::uint8_t> bytes_;
+  std::vector<std::uint8_t> shown_;  // the picture the viewer shows so far
 };
 
 void PutBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
@@ -240,10 +273,15 @@ bool WritePngFrames(const std::string& folder, const TBoardPlayer& player, long 
   for (long long i = 0; i < frames; ++i) {
     const std::vector<std::uint8_t> png = EncodePng(RasterizeFrame(player.Frame(i), scale));
     const std::string path = (std::filesystem::path(folder) / PngFrameName(i)).string();
-    if (png.empty() || !WriteFileAtomically(path, png.data(), png.size())) {
+    if (png.empty() || !WriteFileAtomically(path, png.data(), png.size(), false)) {
       error = "cannot write " + path;
       return false;
     }
+  }
+  // One flush for the whole sequence instead of one wait for the disk per frame.
+  if (!FlushFileSystemOf(folder)) {
+    error = "cannot write " + folder;
+    return false;
   }
   return true;
 }

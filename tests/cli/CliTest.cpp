@@ -55,6 +55,48 @@ TEST(Cli, DumpWorkedExample) {
   EXPECT_EQ(commands[3]["hex"], "414243");
 }
 
+// dump --json writes command by command; the result must still be one JSON
+// document, laid out as an indented dump, also for no commands, a stream
+// that stops at an unknown byte, and texts that need escaping.
+TEST(Cli, DumpJsonIsOneIndentedDocument) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::string file;
+    int status;
+    std::size_t commands;
+  };
+  const Case cases[] = {
+      {"worked example", kWorkedFile, 0, 4},
+      {"no commands", Bytes({0x00, 0x00, 0x4C, 0x03}), 0, 0},
+      {"stops at an unknown byte", Bytes({0x41, 0x42, 0x00, 0x06, 0x00, 0x00, 0x4C, 0x00}), 2, 1},
+      {"quotes, backslash, control and Cyrillic", Bytes({0x22, 0x5C, 0x01, 0x1F, 0x80, 0xAF, 0x00, 0x00, 0x4C, 0x00}), 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessResult r = Cli({"dump", dir.Write("d.$$$", c.file), "--json"});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    const auto doc = nlohmann::json::parse(r.out, nullptr, false);
+    ASSERT_FALSE(doc.is_discarded()) << r.out;
+    EXPECT_EQ(doc.dump(2) + "\n", r.out);
+    EXPECT_EQ(doc["commands"].size(), c.commands);
+    EXPECT_EQ(doc["result"], c.status == 0 ? 0 : 2);
+  }
+  const ProcessResult quoted = Cli({"dump", dir.Write("q.$$$", cases[3].file), "--json"});
+  EXPECT_EQ(nlohmann::json::parse(quoted.out)["commands"][0]["hex"], "225c011f80af");
+}
+
+// The plain listing comes from the same decoding: numbered rows in file order.
+TEST(Cli, DumpListsEveryCommand) {
+  TempDir dir;
+  const ProcessResult r = Cli({"dump", dir.Write("w.$$$", kWorkedFile)});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("Library 0: ", 0), 0u) << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 5) << r.out;
+  EXPECT_NE(r.out.find("   4  255"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"ABC\""), std::string::npos) << r.out;
+}
+
 TEST(Cli, EncodeReproducesTheWorkedExample) {
   TempDir dir;
   const std::string in = dir.Write("in.json", R"({"library": 0, "commands": [

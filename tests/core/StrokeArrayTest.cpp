@@ -3,8 +3,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <random>
 #include <set>
+#include <vector>
 
+#include "core/CommandCatalogue.h"
 #include "core/StrokeArray.h"
 #include "support/TempDir.h"
 
@@ -121,6 +124,66 @@ TEST(StrokeArray, FontAtAndTranslation) {
   document.SetText(2, "\xC0\xC4");
   document.Add(255, "\xC4");
   EXPECT_EQ(document.GetText(3), "\x2D");  // box drawing becomes a hyphen
+}
+
+// The font in effect comes from an index the editing paths keep; after any
+// mix of edits it must agree with a walk back from the row.
+TEST(StrokeArray, FontAtFollowsEveryEdit) {
+  TStrokeArray document;
+  std::vector<std::uint8_t> codes;  // the commands as a plain list
+  const auto expectedFont = [&](int row) {
+    for (int i = row; i >= 0; --i)
+      if (codes[i] >= 1 && codes[i] <= 4) return codes[i] - 1;
+    return 0;
+  };
+  std::mt19937 random(11);
+  const std::uint8_t pool[] = {1, 2, 3, 4, 9, 13, 255};
+  for (int step = 0; step < 3000; ++step) {
+    const int count = static_cast<int>(codes.size());
+    const int at = count > 0 ? static_cast<int>(random() % count) : 0;
+    const std::uint8_t code = pool[random() % 7];
+    switch (random() % 12) {
+      case 0: case 1: case 2: case 3:
+        document.Add(code, "x");
+        codes.push_back(code);
+        break;
+      case 4: case 5:
+        if (count == 0) break;
+        document.InsertNew(at);
+        codes.insert(codes.begin() + at, static_cast<std::uint8_t>(kRunningString));
+        break;
+      case 6: case 7:
+        if (count == 0) break;
+        document.Delete(at);
+        codes.erase(codes.begin() + at);
+        break;
+      case 8: case 9: {
+        if (count == 0) break;
+        const int to = static_cast<int>(random() % count);
+        document.Move(at, to);
+        if (at != to) {
+          const std::uint8_t moved = codes[at];
+          codes.erase(codes.begin() + at);
+          codes.insert(codes.begin() + to, moved);
+        }
+        break;
+      }
+      case 10:
+        if (count == 0) break;
+        document.SetCode(at, code);
+        codes[at] = code;
+        break;
+      default:
+        if (random() % 20 == 0) {
+          document.Clear();
+          codes.clear();
+        }
+        break;
+    }
+    ASSERT_EQ(document.Count(), static_cast<int>(codes.size()));
+    for (int row = 0; row < document.Count(); ++row)
+      ASSERT_EQ(document.FontAt(row), expectedFont(row)) << "step " << step << " row " << row;
+  }
 }
 
 TEST(StrokeArray, EqualTextStillCountsAsChange) {

@@ -45,6 +45,48 @@ TEST_P(GifForEveryLibrary, ReadsBackWithTheBoardSizeAndTheFrames) {
 
 INSTANTIATE_TEST_SUITE_P(Renderer, GifForEveryLibrary, ::testing::Range(0, kLibraryCount));
 
+// Pictures hold only the part that changed; what a viewer shows after each
+// one must still be the whole frame, for the frame's time.
+TEST(FrameExport, GifShowsEveryFrameWhole) {
+  const TBoardPlayer player = Play(7, {{20, "PARTS"}, {9, "1"}, {23, "CHANGE"}, {255, "and run across"}});
+  TempDir dir;
+  const std::string path = dir.File("parts.gif");
+  const long long frames = 4 * kFrameRate;
+  constexpr int kScale = 2;
+  std::string error;
+  ASSERT_TRUE(WriteAnimatedGif(path, player, frames, kScale, error)) << error;
+  const std::vector<GifScreen> screens = ShownScreens(path);
+  ASSERT_EQ(static_cast<int>(screens.size()), PictureCount(player, frames));
+  long long frame = 0;
+  for (std::size_t i = 0; i < screens.size(); ++i) {
+    ASSERT_TRUE(screens[i].covered) << "picture " << i;
+    ASSERT_LT(frame, frames);
+    EXPECT_EQ(screens[i].pixels, RasterizeFrame(player.Frame(frame), kScale).pixels) << "picture " << i;
+    frame += screens[i].centiseconds / (100 / kFrameRate);
+  }
+  EXPECT_EQ(frame, frames);
+}
+
+// A still frame longer than the largest GIF delay is split; the second part
+// changes nothing and must still be a valid picture inside the screen.
+TEST(FrameExport, GifSplitsAStillFrameLongerThanTheLargestDelay) {
+  const TBoardPlayer player = Play(0, {{9, "60"}});
+  const long long frames = 656 * kFrameRate + 10;  // past 65535 hundredths
+  TempDir dir;
+  const std::string path = dir.File("still.gif");
+  std::string error;
+  ASSERT_TRUE(WriteAnimatedGif(path, player, frames, 1, error)) << error;
+  const std::vector<GifScreen> screens = ShownScreens(path);
+  ASSERT_GE(screens.size(), 2u);
+  int centiseconds = 0;
+  for (const GifScreen& screen : screens) {
+    EXPECT_TRUE(screen.covered);
+    EXPECT_EQ(screen.pixels, screens.front().pixels);
+    centiseconds += screen.centiseconds;
+  }
+  EXPECT_EQ(centiseconds, frames * (100 / kFrameRate));
+}
+
 TEST(FrameExport, AFailedGifLeavesTheOldFile) {
   TempDir dir;
   const std::string missingFolder = dir.File("no/such/folder/out.gif");
