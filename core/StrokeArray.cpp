@@ -30,10 +30,12 @@ void TStrokeArray::RenewMarker() {
   marker_ = static_cast<std::uint8_t>(next);
 }
 
-void TStrokeArray::Changed() {
+void TStrokeArray::Changed(bool modified) {
   if (updateDepth_ > 0) return;
+  // The mark is set before the handler runs: the handler enables Save and
+  // marks the title from it.
+  modified_ = modified;
   if (OnChange) OnChange(kChangeContent);
-  modified_ = true;
   RenewMarker();
 }
 
@@ -80,8 +82,8 @@ void TStrokeArray::Delete(int index) {
   if (!InRange(index)) return;
   commands_.erase(commands_.begin() + index);
   CloseFontSlot(index);
-  Changed();
-  if (commands_.empty()) modified_ = false;
+  // A document emptied by deleting has nothing left to save.
+  Changed(!commands_.empty());
 }
 
 void TStrokeArray::Move(int from, int to) {
@@ -99,7 +101,7 @@ void TStrokeArray::Clear() {
   fontCommands_.clear();
   if (!commands_.empty()) {
     commands_.clear();
-    Changed();
+    Changed(false);
   }
   modified_ = false;
 }

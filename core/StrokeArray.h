@@ -111,7 +111,7 @@ class TStrokeArray {
   std::uint8_t ToWindows(std::uint8_t b) const;
 
  private:
-  void Changed();
+  void Changed(bool modified = true);
   void RenewMarker();
   void NamesChanged();
   TAddCommandFunc AddFunc() const;

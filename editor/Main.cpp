@@ -259,6 +259,8 @@ void TMainForm::EnterBusyLock() {
 }
 
 void TMainForm::LeaveBusyLock(bool resume) {
+  // Panel 0 shows the running plug-in's icon: repaint it once none runs.
+  if (pluginActivity_ != kActivityNone) statusBar_->update();
   pluginActivity_ = kActivityNone;
   if (!resume) return;
   busy_ = false;
@@ -269,11 +271,13 @@ void TMainForm::LeaveBusyLock(bool resume) {
   acceptDrops_ = true;
 }
 
-void TMainForm::ShowStatusMessage(const QString& text, bool success) {
+void TMainForm::ShowStatusMessage(const QString& text, bool success, bool lasting) {
   timeTimer_->stop();
   statusText_ = text;
   statusSuccess_ = success;
   statusOwnerDrawn_ = true;
+  statusLasting_ = lasting;
+  statusBar_->SetPanelText(4, text);
   statusBar_->SetPanelOwnerDraw(4, true);
   statusBar_->update();
   timeTimer_->start(kClockPeriodMs);
@@ -281,8 +285,16 @@ void TMainForm::ShowStatusMessage(const QString& text, bool success) {
 
 bool TMainForm::StatusMessageShown() const { return statusOwnerDrawn_; }
 
+void TMainForm::ClearStatusMessage() {
+  statusLasting_ = false;
+  if (!statusOwnerDrawn_) return;
+  statusOwnerDrawn_ = false;
+  statusBar_->SetPanelOwnerDraw(4, false);
+  statusBar_->SetPanelText(4, QString());
+}
+
 void TMainForm::ClockTick() {
-  if (statusOwnerDrawn_) {
+  if (statusOwnerDrawn_ && !statusLasting_) {
     statusOwnerDrawn_ = false;
     statusBar_->SetPanelOwnerDraw(4, false);
   }

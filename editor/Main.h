@@ -86,9 +86,14 @@ class TMainForm : public QMainWindow {
   // ---- operations ---------------------------------------------------------------
   void EnterBusyLock();
   void LeaveBusyLock(bool resume);
-  void ShowStatusMessage(const QString& text, bool success);
+  // A message in the last status panel; a lasting one stays until the next action.
+  void ShowStatusMessage(const QString& text, bool success, bool lasting = false);
+  void ClearStatusMessage();
   void BringToFront();
   void SetFileName(const std::string& name);
+  // An untitled document that came from elsewhere (a board): the title says so.
+  void SetUntitledSource(const std::string& source);
+  const std::string& UntitledSource() const { return untitledSource_; }
   void OpenFile(const std::string& name);
   bool SavePrompt(bool closing = false);
   void SelectLibrary(int library);
@@ -235,11 +240,18 @@ class TMainForm : public QMainWindow {
   // files
   bool SizeCheck();
   void SaveDocuments();
+  void ShowSaveProblem(const std::string& file);
+  void ShowFileProblem(int result, const std::string& name);
+  // Asks before opening a file written for another library; false leaves the open document alone.
+  bool AcceptFileLibrary(const std::string& name);
   void AddToHistory(const std::string& name);
   // transfers
   void ClosePort();
   void PresentBoardOutcome(int command, const TBoardOutcome& board);
-  void PresentTransferOutcome(const TTransferOutcome& outcome);
+  void PresentTransferOutcome(int command, const TTransferOutcome& outcome, const std::array<long, 2>& bytes,
+                              long milliseconds);
+  std::string PortLabelNow() const;
+  void RestoreDocument(const std::vector<TStrokeCommand>& commands, bool modified);
 
   static bool LibrarySwitchHook(int library);
   static void AddCommandHook(TContext context, std::uint8_t code, const std::string& text);
@@ -252,6 +264,7 @@ class TMainForm : public QMainWindow {
   TGlyphBitmaps glyphs_;
   TGridLook look_;
   std::string fileName_;
+  std::string untitledSource_;
   std::string localComputer_ = ".";
   bool ready_ = false;
   int commandLineLibrary_ = -1;
@@ -272,6 +285,7 @@ class TMainForm : public QMainWindow {
   QString statusText_;
   bool statusSuccess_ = false;
   bool statusOwnerDrawn_ = false;
+  bool statusLasting_ = false;
   bool busy_ = false;
   bool acceptDrops_ = false;
   std::unique_ptr<TTransferLink> link_;

@@ -8,6 +8,7 @@
 #include "core/CodePage.h"
 #include "editor/Main.h"
 #include "editor/SelectUnit.h"
+#include "editor/model/GridRules.h"
 #include "editor/model/SymbolPicker.h"
 
 namespace banvero {
@@ -97,7 +98,15 @@ void TMainForm::CutText() {
 
 void TMainForm::PasteText() {
   TGridEditorAccess editor(*Grid(activeDocument_));
-  edit_.PasteText(Document(activeDocument_), rememberedRow_, &editor);
+  TStrokeArray& document = Document(activeDocument_);
+  edit_.PasteText(document, rememberedRow_, &editor);
+  // A text pasted onto a number shows the number it will send (the editor does so when it closes).
+  const int index = rememberedRow_ - 1;
+  if (!Grid(activeDocument_)->EditorVisible() && index >= 0 && index < document.Count()) {
+    const std::string stored = document.GetStoredText(index);
+    const std::string sent = StoredParameterText(document.GetCode(index), stored);
+    if (sent != stored) document.SetStoredText(index, sent);
+  }
   RefreshEditState();
 }
 

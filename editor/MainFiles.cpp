@@ -5,10 +5,12 @@
 #include <QFileInfo>
 #include <filesystem>
 
+#include "core/Codec.h"
 #include "core/DeviceLibrary.h"
 #include "core/Translation.h"
 #include "editor/Main.h"
 #include "editor/model/FileRules.h"
+#include "editor/model/TransferReport.h"
 #include "shell/MessageCatalogue.h"
 #include "shell/sIni.h"
 
@@ -42,7 +44,14 @@ QString FileFilter() {
 
 void TMainForm::SetFileName(const std::string& name) {
   fileName_ = name;
+  untitledSource_.clear();
   setWindowTitle(QString::fromStdString(WindowCaption(name, options_.systemName)));
+}
+
+void TMainForm::SetUntitledSource(const std::string& source) {
+  fileName_.clear();
+  untitledSource_ = source;
+  setWindowTitle(QString::fromStdString(WindowCaption(source, options_.systemName)));
 }
 
 bool TMainForm::LibrarySwitchHook(int library) {
@@ -51,9 +60,38 @@ bool TMainForm::LibrarySwitchHook(int library) {
   return ShowNumberedMessage(16, LibraryName(library)) == kMessageOk;
 }
 
+// The line beside "Error Opening File." and "Incorrect File Format.": which file, and why.
+void TMainForm::ShowFileProblem(int result, const std::string& name) {
+  std::string text;
+  if (result == kCodecCannotOpen) {
+    text = FileExists(name) ? FillPlaceholders(Tr("%1 cannot be read."), {name})
+                            : FillPlaceholders(Tr("%1 does not exist."), {name});
+  } else {
+    text = FillPlaceholders(Tr("%1 is not a program file."), {name});
+  }
+  ShowStatusMessage(QString::fromStdString(text), false, true);
+}
+
+bool TMainForm::AcceptFileLibrary(const std::string& name) {
+  int found = Library();
+  // While the window is still being created the file's library is taken as it is.
+  if (!ready_ || !FindLibraryMarker(name, found) || found == Library()) return true;
+  if (ShowNumberedMessage(16, LibraryName(found)) == kMessageOk) {
+    SelectLibrary(found);
+    return true;
+  }
+  // Decoded for another library the commands would change width: the file is not opened.
+  ShowStatusMessage(QString::fromStdString(FillPlaceholders(Tr("%1 is written for the library %2; it was not opened."),
+                                                            {name, LibraryName(found)})),
+                    false, true);
+  return false;
+}
+
 void TMainForm::OpenFile(const std::string& name) {
+  if (!AcceptFileLibrary(name)) return;
   SetFileName(name);
-  auto loadError = [this](int result) {
+  auto loadError = [this](int result, const std::string& file) {
+    ShowFileProblem(result, file);
     ShowNumberedMessage(result == 1 ? 3 : 4);
     documents_[0].Clear();
     documents_[1].Clear();
@@ -61,13 +99,14 @@ void TMainForm::OpenFile(const std::string& name) {
   };
   const int result = documents_[0].LoadFromFile(0, name);
   if (result != kCodecOk) {
-    loadError(result);
+    loadError(result, name);
     return;
   }
   AddToHistory(name);
   if (IsDoubleBoard(Library())) {
-    const int second = documents_[1].LoadFromFile(1, CompanionFileName(name));
-    if (second != kCodecOk) loadError(second);
+    const std::string companion = CompanionFileName(name);
+    const int second = documents_[1].LoadFromFile(1, companion);
+    if (second != kCodecOk) loadError(second, companion);
   }
 }
 
@@ -115,9 +154,14 @@ bool TMainForm::SizeCheck() {
 }
 
 void TMainForm::SaveDocuments() {
-  if (documents_[0].SaveToFile(0, fileName_) == kCodecCannotOpen) ShowNumberedMessage(6);
-  if (IsDoubleBoard(Library()) && documents_[1].SaveToFile(1, CompanionFileName(fileName_)) == kCodecCannotOpen)
-    ShowNumberedMessage(6);
+  if (documents_[0].SaveToFile(0, fileName_) == kCodecCannotOpen) ShowSaveProblem(fileName_);
+  const std::string companion = CompanionFileName(fileName_);
+  if (IsDoubleBoard(Library()) && documents_[1].SaveToFile(1, companion) == kCodecCannotOpen) ShowSaveProblem(companion);
+}
+
+void TMainForm::ShowSaveProblem(const std::string& file) {
+  ShowStatusMessage(QString::fromStdString(FillPlaceholders(Tr("%1 could not be written."), {file})), false, true);
+  ShowNumberedMessage(6);
 }
 
 void TMainForm::SaveFileClick() {

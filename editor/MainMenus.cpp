@@ -452,6 +452,13 @@ void TMainForm::CreateCentral() {
     grid->OnEditorVisibilityChanged = [this](TsDrawGrid& g) {
       if (g.Tag() == activeDocument_) UpdateEditState(activeDocument_, rememberedColumn_, rememberedRow_);
     };
+    grid->OnInsertSymbolKey = [this](TsDrawGrid&) {
+      if (InsertSymbolEnabled()) InsertSymbolClick();
+    };
+    grid->OnDragStarted = [this](TsDrawGrid&) { commandBox_->hide(); };
+    grid->OnEditRefused = [this](TsDrawGrid&, const std::string& reason) {
+      if (!reason.empty()) ShowStatusMessage(QString::fromStdString(reason), false, true);
+    };
     grid->OnWindowShortcut = [this](const QKeySequence& keys) {
       // The Edit entries' keys work while a text is typed: the private clipboard, not the desktop's.
       for (QAction* action : editMenu_->actions()) {

@@ -3,12 +3,16 @@
 // progress display, inside the busy lock; the window shows the outcome.
 #include <QAction>
 #include <QComboBox>
+#include <array>
+#include <chrono>
+#include <vector>
 
 #include "core/DeviceLibrary.h"
 #include "core/Translation.h"
 #include "device/transfer/TransferCommands.h"
 #include "editor/Main.h"
 #include "editor/TransferLink.h"
+#include "editor/model/TransferReport.h"
 #include "editor/sProgressStatusBar.h"
 #include "editor/sStatusBar.h"
 #include "shell/MessageCatalogue.h"
@@ -66,62 +70,123 @@ void TMainForm::ProgressEnd() {
   statusBar_->SetPanelWidth(kProgressPanel, 1);
 }
 
-void TMainForm::PresentBoardOutcome(int command, const TBoardOutcome& board) {
-  const auto kind = static_cast<TTransferCommand>(command);
-  if (kind == TTransferCommand::SynchronizeTime) {
-    if (board.result == 0) {
-      ShowStatusMessage(QString::fromStdString(Tr("The device clock is set.")), true);
-    } else {
-      ShowStatusMessage(QString::fromStdString(Tr("The device clock is not set.")), false);
-    }
+namespace {
+TReportedTransfer Reported(TTransferCommand command) {
+  switch (command) {
+    case TTransferCommand::ProgramDevice: return TReportedTransfer::Program;
+    case TTransferCommand::ReadDevice: return TReportedTransfer::Read;
+    case TTransferCommand::SynchronizeTime: return TReportedTransfer::Clock;
   }
-  const int message = BoardMessage(kind, board);
-  if (message >= 0) ShowNumberedMessage(static_cast<unsigned>(message));
+  return TReportedTransfer::Program;
 }
 
-// What is left once every board has been presented as it finished: a port
-// that did not open, and the refused second address.
-void TMainForm::PresentTransferOutcome(const TTransferOutcome& outcome) {
-  if (outcome.ran && !outcome.opened) {
-    // Message 0 names no reason; the status line says which device and why,
-    // in red at first and as the panel's plain text after the next clock tick.
-    const QString reason = QString::fromStdString(link_->LastOpenError());
-    statusBar_->SetPanelText(4, reason);
-    ShowStatusMessage(reason, false);
-    ShowNumberedMessage(0);
+long MillisecondsSince(std::chrono::steady_clock::time_point start) {
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+}
+}  // namespace
+
+std::string TMainForm::PortLabelNow() const {
+  const int used = selectedPort_ >= 2 && selectedPort_ <= 8 ? selectedPort_ : 1;
+  return PortLabel(used, link_->PortDevicePath(used));
+}
+
+// A board that failed while the transfer goes on: its line stands beside its message box.
+void TMainForm::PresentBoardOutcome(int command, const TBoardOutcome& board) {
+  const auto kind = static_cast<TTransferCommand>(command);
+  const int message = BoardMessage(kind, board);
+  if (message < 0) return;
+  ShowStatusMessage(QString::fromStdString(BoardFailureText(Reported(kind), {board.address, board.result}, PortLabelNow())),
+                    false, true);
+  ShowNumberedMessage(static_cast<unsigned>(message));
+}
+
+// The line the transfer ends with, then what is left once every board has
+// been presented as it finished: a port that did not open, and the refused
+// second address. The line stays until the next action.
+void TMainForm::PresentTransferOutcome(int command, const TTransferOutcome& outcome, const std::array<long, 2>& bytes,
+                                       long milliseconds) {
+  if (!outcome.ran) return;
+  const auto kind = static_cast<TTransferCommand>(command);
+  TTransferFacts facts;
+  facts.command = Reported(kind);
+  facts.comNumber = selectedPort_ >= 2 && selectedPort_ <= 8 ? selectedPort_ : 1;
+  facts.device = link_->PortDevicePath(facts.comNumber);
+  facts.opened = outcome.opened;
+  facts.openReason = outcome.openError.detail.empty() ? link_->LastOpenError() : outcome.openError.detail;
+  for (const TBoardOutcome& board : outcome.boards) {
+    facts.boards.push_back({board.address, board.result});
+    if (board.result == 0) facts.bytes += bytes[static_cast<std::size_t>(board.document & 1)];
   }
+  facts.addressesEqual = outcome.addressesEqual;
+  facts.equalAddress = addressD1_->currentIndex();
+  facts.milliseconds = milliseconds;
+  const TStatusLine line = TransferStatusLine(facts);
+  ShowStatusMessage(QString::fromStdString(line.text), line.success, true);
+  if (outcome.ran && !outcome.opened) ShowNumberedMessage(0);
   if (outcome.addressesEqual) ShowNumberedMessage(18);
 }
 
 void TMainForm::ProgramDeviceClick() {
   if (documents_[0].Count() == 0) return;
+  ClearStatusMessage();
   TBusyScope busy(*this);
   const auto kind = static_cast<int>(TTransferCommand::ProgramDevice);
+  const std::array<long, 2> bytes{documents_[0].EncodedSize(0), documents_[1].EncodedSize(1)};
+  const auto start = std::chrono::steady_clock::now();
   const TTransferOutcome outcome =
       RunProgramDevice(link_->Control(), documents_[0], &documents_[1], addressD1_->currentIndex(),
                        addressD2_->currentIndex(), [&](const TBoardOutcome& board) { PresentBoardOutcome(kind, board); });
-  PresentTransferOutcome(outcome);
+  PresentTransferOutcome(kind, outcome, bytes, MillisecondsSince(start));
 }
 
 void TMainForm::ReadDeviceClick() {
+  ClearStatusMessage();
   TBusyScope busy(*this);
   if (documents_[0].Modified() && documents_[0].Count() > 0) {
     const int answer = ShowNumberedMessage(5);
     if (answer == kMessageCancel) return;
     if (answer == kMessageYes) SaveFileClick();
   }
-  const TTransferOutcome outcome = RunReadDevice(link_->Control(), documents_[0], addressD1_->currentIndex());
-  for (const TBoardOutcome& board : outcome.boards) PresentBoardOutcome(static_cast<int>(TTransferCommand::ReadDevice), board);
-  PresentTransferOutcome(outcome);
+  // A read that fails gives the document back as it was: nothing came to replace it.
+  std::vector<TStrokeCommand> kept;
+  for (int i = 0; i < documents_[0].Count(); ++i) kept.push_back({documents_[0].GetCode(i), documents_[0].GetStoredText(i)});
+  const bool keptModified = documents_[0].Modified();
+  const auto start = std::chrono::steady_clock::now();
+  const int address = addressD1_->currentIndex();
+  const TTransferOutcome outcome = RunReadDevice(link_->Control(), documents_[0], address);
+  const long milliseconds = MillisecondsSince(start);
+  const auto kind = static_cast<int>(TTransferCommand::ReadDevice);
+  if (outcome.Succeeded()) {
+    // What the board holds is not the file: it gets a name only when the user saves it.
+    SetUntitledSource(FillPlaceholders(Tr("read from board %1 on %2"), {std::to_string(address), PortLabelNow()}));
+    UpdateCommandState(kChangeContent);
+  } else if (outcome.opened) {
+    RestoreDocument(kept, keptModified);
+  }
+  for (const TBoardOutcome& board : outcome.boards) PresentBoardOutcome(kind, board);
+  PresentTransferOutcome(kind, outcome, {documents_[0].EncodedSize(0), 0}, milliseconds);
+}
+
+void TMainForm::RestoreDocument(const std::vector<TStrokeCommand>& commands, bool modified) {
+  TStrokeArray& document = documents_[0];
+  document.BeginUpdate();
+  document.Clear();
+  for (const TStrokeCommand& command : commands) document.Add(command.code, command.text);
+  document.EndUpdate();
+  if (!modified) document.ClearModified();
+  UpdateCommandState(kChangeContent);
 }
 
 void TMainForm::SynchronizeTimeClick() {
+  ClearStatusMessage();
   TBusyScope busy(*this);
   const auto kind = static_cast<int>(TTransferCommand::SynchronizeTime);
+  const auto start = std::chrono::steady_clock::now();
   const TTransferOutcome outcome =
       RunSynchronizeTime(link_->Control(), documents_[0], &documents_[1], addressD1_->currentIndex(),
                          addressD2_->currentIndex(), [&](const TBoardOutcome& board) { PresentBoardOutcome(kind, board); });
-  PresentTransferOutcome(outcome);
+  PresentTransferOutcome(kind, outcome, {0, 0}, MillisecondsSince(start));
 }
 
 }  // namespace banvero

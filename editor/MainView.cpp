@@ -100,6 +100,8 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
 
 void TMainForm::UpdateCommandState(int kind) {
   if (!ready_) return;
+  // A change to the documents is the next action: an earlier transfer's line goes.
+  if (kind == kChangeContent) ClearStatusMessage();
   commandBox_->hide();
   TDocumentPairState pair;
   pair.library = Library();
@@ -118,6 +120,7 @@ void TMainForm::UpdateCommandState(int kind) {
   SetActionEnabled("Preview", state.preview);
   SetActionEnabled("SpellCheck", state.spellCheck);
   SetActionEnabled("FlashModule", state.flashModule);
+  setWindowModified(UnsavedWork(pair));
   if (kind != kChangeSaved) {
     for (TsDrawGrid* grid : {grid1_, grid2_}) {
       // Keep the current cell on a row that exists.
@@ -203,7 +206,12 @@ void TMainForm::CommandBoxActivated(int index) {
   if (!commandBox_->isVisible() || index < 0) return;
   commandBox_->hide();
   const int command = commandBox_->property("tag").toInt();
-  Document(activeDocument_).SetCode(command, static_cast<std::uint8_t>(commandBox_->itemData(index).toInt()));
+  TStrokeArray& document = Document(activeDocument_);
+  const auto code = static_cast<std::uint8_t>(commandBox_->itemData(index).toInt());
+  document.SetCode(command, code);
+  // A command that becomes a number shows the number it will send.
+  const std::string sent = StoredParameterText(code, document.GetStoredText(command));
+  if (sent != document.GetStoredText(command)) document.SetStoredText(command, sent);
   Grid(activeDocument_)->setFocus();
 }
 

@@ -172,6 +172,13 @@ void TsDrawGrid::HideEditor() {
   if (!EditorVisible()) return;
   const bool hadFocus = editor_->hasFocus();
   editor_->hide();
+  // A number left half typed ("", "-") shows the value that will be sent.
+  if (document_ != nullptr && editorRow_ >= 1 && editorRow_ <= document_->Count()) {
+    const int index = editorRow_ - 1;
+    const std::string stored = document_->GetStoredText(index);
+    const std::string sent = StoredParameterText(document_->GetCode(index), stored);
+    if (sent != stored) document_->SetStoredText(index, sent);
+  }
   editorRow_ = -1;
   if (hadFocus) setFocus();
   viewport()->update();
@@ -192,7 +199,11 @@ void TsDrawGrid::EditorTextEdited(const QString& text) {
   if (document_ == nullptr || editorRow_ < 1 || editorRow_ > document_->Count()) return;
   const int index = editorRow_ - 1;
   const std::string windowsText = ToWindows(text);
-  if (!AcceptEditText(editLimit_, windowsText)) {
+  // The editor may report a text it already holds; that is no change of the program.
+  if (windowsText == document_->GetText(index)) return;
+  const int code = document_->GetCode(index);
+  if (!AcceptEditText(editLimit_, windowsText) || !AcceptParameterText(code, windowsText)) {
+    if (OnEditRefused) OnEditRefused(*this, ParameterRule(code));
     // Refused: the document keeps its text, and the editor shows it again.
     const int cursor = std::max(0, editor_->cursorPosition() - 1);
     editor_->setText(FromWindows(document_->GetText(index)));
@@ -239,6 +250,14 @@ void TsDrawGrid::paintEvent(QPaintEvent*) {
   for (int row = topRow_; row < rows; ++row) {
     if (headerHeight_ + (row - topRow_) * rowHeight_ >= viewport()->height()) break;
     paintRow(row);
+  }
+  // Where the dragged row lands: a bar on the edge of the target row that it will sit behind.
+  if (dragging_ && dropRow_ >= 1 && dropRow_ != dragRow_) {
+    const QRect target = CellRect(0, dropRow_);
+    if (!target.isEmpty()) {
+      const int y = dropRow_ > dragRow_ ? target.bottom() - 1 : target.top();
+      painter.fillRect(QRect(0, y - 1, viewport()->width(), 3), palette().color(QPalette::Highlight));
+    }
   }
 }
 
@@ -357,8 +376,10 @@ void TsDrawGrid::mouseMoveEvent(QMouseEvent* event) {
   if (dragArmed_ && !dragging_ && (event->buttons() & Qt::LeftButton) &&
       (global - dragStart_).manhattanLength() >= kDragThreshold) {
     dragging_ = true;
+    dropRow_ = dragRow_;
     HideEditor();
     viewport()->setCursor(Qt::DragMoveCursor);
+    if (OnDragStarted) OnDragStarted(*this);
   }
   if (dragging_) DragMoved(global);
 }
@@ -367,7 +388,9 @@ void TsDrawGrid::mouseReleaseEvent(QMouseEvent* event) {
   if (dragging_) DragFinished(event->globalPosition().toPoint());
   dragArmed_ = false;
   dragging_ = false;
+  dropRow_ = -1;
   viewport()->unsetCursor();
+  viewport()->update();
 }
 
 void TsDrawGrid::DragMoved(const QPoint& globalPos) {
@@ -378,8 +401,17 @@ void TsDrawGrid::DragMoved(const QPoint& globalPos) {
   }
   int column = -1;
   int row = -1;
-  if (!CellAt(viewport()->mapFromGlobal(globalPos), column, row)) return;
-  if (DragOverRow(true, row, RowCount(), topRow_) == TDragOver::ScrollUp) SetTopRow(topRow_ - 1);
+  const bool inside = CellAt(viewport()->mapFromGlobal(globalPos), column, row);
+  const TDragOver over = inside ? DragOverRow(true, row, RowCount(), topRow_) : TDragOver::Refuse;
+  if (over == TDragOver::ScrollUp) SetTopRow(topRow_ - 1);
+  // The drop position is the row a release here would move the dragged row to.
+  const int target = over == TDragOver::Accept && DropMove(dragRow_, row, RowCount(), document_ ? document_->Count() : 0)
+                         ? row
+                         : -1;
+  if (target != dropRow_) {
+    dropRow_ = target;
+    viewport()->update();
+  }
 }
 
 void TsDrawGrid::DragFinished(const QPoint& globalPos) {
@@ -451,6 +483,13 @@ void TsDrawGrid::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_PageDown: MoveTo(col_, std::min(rows - 1, row_ + VisibleRowCount())); return;
     case Qt::Key_Home: MoveTo(col_, 1); return;
     case Qt::Key_End: MoveTo(col_, rows - 1); return;
+    case Qt::Key_Insert:
+      // Insert Symbol works on the text cell as on its open editor.
+      if (event->modifiers() == Qt::ControlModifier) {
+        if (ShowEditor() && OnInsertSymbolKey) OnInsertSymbolKey(*this);
+        return;
+      }
+      break;
     case Qt::Key_F2:
     case Qt::Key_Return:
     case Qt::Key_Enter:

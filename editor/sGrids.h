@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QKeySequence>
 #include <functional>
+#include <string>
 
 class QLineEdit;
 class QTimer;
@@ -90,6 +91,14 @@ class TsDrawGrid : public QAbstractScrollArea {
   std::function<void(TsDrawGrid& grid)> OnDragDrop;
   // The in-place editor was shown or hidden (the Edit entries depend on it).
   std::function<void(TsDrawGrid& grid)> OnEditorVisibilityChanged;
+  // Ctrl+Ins on a text cell with the in-place editor closed: it has just been opened.
+  std::function<void(TsDrawGrid& grid)> OnInsertSymbolKey;
+  // A row drag began (the window hides what covers the grid).
+  std::function<void(TsDrawGrid& grid)> OnDragStarted;
+  // The row a dragged row would land on, or -1 when none.
+  int DropRow() const { return dragging_ ? dropRow_ : -1; }
+  // A typed character was refused; the reason is for the status line.
+  std::function<void(TsDrawGrid& grid, const std::string& reason)> OnEditRefused;
   // Asked when a key combination reaches the in-place editor: true lets the
   // window's menu entry have it instead of the editor (its private clipboard
   // entries, Insert Symbol).
@@ -139,6 +148,7 @@ class TsDrawGrid : public QAbstractScrollArea {
   bool dragArmed_ = false;
   bool dragging_ = false;
   int dragRow_ = -1;
+  int dropRow_ = -1;
   QPoint dragStart_;
   QWidget* dragScrollArea_ = nullptr;
 };

@@ -18,6 +18,10 @@ TCommandState ComputeCommandState(const TDocumentPairState& s) {
   return state;
 }
 
+bool UnsavedWork(const TDocumentPairState& s) {
+  return s.modified0 || (IsDoubleBoard(s.library) && s.modified1);
+}
+
 TEditState ComputeEditState(const TCellState& c) {
   TEditState state;
   const bool cellChosen = c.row >= 1 && c.column >= 0;

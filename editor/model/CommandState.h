@@ -32,6 +32,10 @@ struct TCommandState {
 
 TCommandState ComputeCommandState(const TDocumentPairState& state);
 
+// Whether the window title marks unsaved work: either document of a double
+// board, the main one otherwise.
+bool UnsavedWork(const TDocumentPairState& state);
+
 // ---- after a click on a grid cell -------------------------------------------
 struct TCellState {
   int column = -1;

@@ -33,7 +33,21 @@ std::string CompanionFileName(const std::string& mainFile) {
 
 std::string WindowCaption(const std::string& fileName, const std::string& systemName) {
   std::string caption = "Banvero";
-  if (!fileName.empty()) caption += " - " + fileName;
+  if (!fileName.empty()) {
+    // "[*]" in a name would be taken for the unsaved-work mark; doubled, it shows as itself.
+    std::string name;
+    for (std::size_t i = 0; i < fileName.size(); ++i) {
+      if (fileName.compare(i, 3, kModifiedMark) == 0) {
+        name += kModifiedMark;
+        name += kModifiedMark;
+        i += 2;
+      } else {
+        name += fileName[i];
+      }
+    }
+    caption += " - " + name;
+  }
+  caption += kModifiedMark;
   if (!systemName.empty()) caption += " - " + systemName;
   return caption;
 }

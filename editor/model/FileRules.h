@@ -21,7 +21,10 @@ inline constexpr int kHistorySize = 4;
 // The name with its extension replaced by ".$$1" (appended when it has none).
 std::string CompanionFileName(const std::string& mainFile);
 
-// "Banvero", then " - " and the file name when there is one, then " - " and the system name.
+// Where a window title shows its unsaved-work mark (the desktop's usual "*").
+inline constexpr const char* kModifiedMark = "[*]";
+// "Banvero", then " - " and the file name (or what the document came from)
+// when there is one, the unsaved-work mark, then " - " and the system name.
 std::string WindowCaption(const std::string& fileName, const std::string& systemName);
 
 // The file the command line opens: nothing unless the argument names an

@@ -2,9 +2,15 @@
 
 #include <algorithm>
 
+#include "core/Codec.h"
 #include "core/CommandCatalogue.h"
+#include "core/Translation.h"
 
 namespace banvero {
+
+namespace {
+constexpr long kMaxSignedParameter = 127;
+}  // namespace
 
 int GridRowCount(int commandCount) { return std::max(2, commandCount + 1); }
 
@@ -24,6 +30,60 @@ int GlyphTableForRow(int code, int fontAt, bool sixteenRows) {
 bool AcceptEditText(int editLimit, std::string_view text) {
   if (editLimit != 3) return true;
   return std::all_of(text.begin(), text.end(), [](char c) { return c == '-' || (c >= '0' && c <= '9'); });
+}
+
+TParameterKind ParameterKindOf(int code) {
+  if (code == kDelayCode) return TParameterKind::DelayCount;
+  if (IsSignedByteCode(code)) return TParameterKind::SignedByte;
+  return TParameterKind::Text;
+}
+
+namespace {
+bool AllDigits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+}  // namespace
+
+bool AcceptParameterText(int code, std::string_view text) {
+  switch (ParameterKindOf(code)) {
+    case TParameterKind::Text:
+      return true;
+    case TParameterKind::DelayCount:
+      // Digits without a leading zero: "0" and "-1" would be sent as 1.
+      return text.empty() || (AllDigits(text) && text.front() != '0');
+    case TParameterKind::SignedByte: {
+      std::string_view digits = text;
+      if (!digits.empty() && digits.front() == '-') digits.remove_prefix(1);
+      if (digits.empty()) return true;
+      if (!AllDigits(digits) || (digits.front() == '0' && (digits.size() > 1 || digits.size() < text.size())))
+        return false;
+      long value = 0;
+      return ParseStreamInteger(std::string(digits), value) && value <= kMaxSignedParameter;
+    }
+  }
+  return true;
+}
+
+std::string StoredParameterText(int code, std::string_view text) {
+  const TParameterKind kind = ParameterKindOf(code);
+  if (kind == TParameterKind::Text) return std::string(text);
+  long value = 0;
+  const bool parsed = ParseStreamInteger(std::string(text), value);
+  if (kind == TParameterKind::DelayCount) {
+    if (!parsed || value < 1) value = 1;
+    return std::to_string(std::min(value, kMaxDelayRepeat));
+  }
+  if (!parsed) value = 0;
+  return std::to_string(std::clamp(value, -kMaxSignedParameter, kMaxSignedParameter));
+}
+
+std::string ParameterRule(int code) {
+  switch (ParameterKindOf(code)) {
+    case TParameterKind::DelayCount: return Tr("A delay is a whole number of seconds, 1 or more.");
+    case TParameterKind::SignedByte: return Tr("This value is a whole number from -127 to 127.");
+    case TParameterKind::Text: break;
+  }
+  return {};
 }
 
 int OperationColumnWidth(int widestNameWidth) { return std::max(kMinOperationColumnWidth, widestNameWidth + 6); }

@@ -4,6 +4,7 @@
 // texts are accepted, what a click on a cell does and where a dragged row may
 // be dropped. The grid widget asks these on every paint and event.
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -31,6 +32,20 @@ int GlyphTableForRow(int code, int fontAt, bool sixteenRows);
 
 // A text editor with limit 3 (delays, codes 47 and 48) takes only '-' and digits.
 bool AcceptEditText(int editLimit, std::string_view text);
+
+// Numeric parameters: a cell shows exactly what is stored and sent.
+enum class TParameterKind { Text, DelayCount, SignedByte };
+TParameterKind ParameterKindOf(int code);
+// While typing: false for a text that could never be sent as it stands
+// ("15-", a delay of 0, a signed byte beyond -127..127). An empty text and a
+// lone "-" of a signed byte are taken as steps of typing.
+bool AcceptParameterText(int code, std::string_view text);
+// What the cell holds once it is left: the value the encoder writes, as text
+// (a delay count of at least 1, a signed byte within -127..127). Other
+// commands' texts are returned unchanged.
+std::string StoredParameterText(int code, std::string_view text);
+// The rule a refused text broke, for the status line (translated).
+std::string ParameterRule(int code);
 
 // Operation column width for the widest command name.
 int OperationColumnWidth(int widestNameWidth);

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <random>
 #include <set>
 #include <vector>
@@ -71,6 +72,40 @@ TEST(StrokeArray, DeletingTheOnlyCommandClearsModified) {
   document.Add(255, "B");
   document.Delete(0);
   EXPECT_TRUE(document.Modified());
+}
+
+// The change handler decides what Save may do, so it must see the mark the
+// change leaves behind, on the very first change.
+TEST(StrokeArray, ChangeHandlerSeesTheMarkTheChangeLeaves) {
+  struct Case {
+    const char* name;
+    std::function<void(TStrokeArray&)> change;
+    bool modified;
+  };
+  const std::vector<Case> cases = {
+      {"add", [](TStrokeArray& d) { d.Add(255, "C"); }, true},
+      {"insert", [](TStrokeArray& d) { d.InsertNew(0); }, true},
+      {"delete one of two", [](TStrokeArray& d) { d.Delete(0); }, true},
+      {"move", [](TStrokeArray& d) { d.Move(0, 1); }, true},
+      {"code", [](TStrokeArray& d) { d.SetCode(0, 20); }, true},
+      {"text", [](TStrokeArray& d) { d.SetText(0, "Z"); }, true},
+      {"stored text", [](TStrokeArray& d) { d.SetStoredText(0, "Z"); }, true},
+      {"clear", [](TStrokeArray& d) { d.Clear(); }, false},
+      {"delete the last", [](TStrokeArray& d) { d.Delete(1); d.Delete(0); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TStrokeArray document;
+    document.Add(255, "A");
+    document.Add(255, "B");
+    document.ClearModified();
+    std::vector<bool> seen;
+    document.OnChange = [&](int) { seen.push_back(document.Modified()); };
+    c.change(document);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), c.modified);
+    EXPECT_EQ(document.Modified(), c.modified);
+  }
 }
 
 TEST(StrokeArray, SetCodeWithSameCodeIsNoChange) {

@@ -225,6 +225,25 @@ TEST_F(WindowTest, InsertSymbolInsertsTheChosenCodeAtTheCaret) {
   EXPECT_EQ(form.Document(0).GetStoredText(0), "A\x80" "BA");
 }
 
+TEST_F(WindowTest, InsertSymbolKeyWorksOnAClosedTextCell) {
+  TMainForm& form = Start();
+  form.Document(0).Add(kRunningString, "AB");
+  TsDrawGrid& grid = *form.Grid(0);
+  QApplication::setActiveWindow(&form);
+  ASSERT_TRUE(grid.MoveTo(2, 1));
+  ASSERT_FALSE(grid.EditorVisible());
+  AnswerPicker(4, 1);  // 'A'
+  QTest::keyClick(&grid, Qt::Key_Insert, Qt::ControlModifier);
+  EXPECT_TRUE(grid.EditorVisible());
+  EXPECT_EQ(form.Document(0).GetStoredText(0), "ABA");
+  // On the operation column the key opens nothing.
+  grid.HideEditor();
+  ASSERT_TRUE(grid.MoveTo(1, 1));
+  QTest::keyClick(&grid, Qt::Key_Insert, Qt::ControlModifier);
+  EXPECT_EQ(form.ToolWindow(), nullptr);
+  EXPECT_EQ(form.Document(0).GetStoredText(0), "ABA");
+}
+
 TEST_F(WindowTest, InsertSymbolUnderFontTwoInsertsTheCodeUnconverted) {
   TMainForm& form = Start();
   form.Document(0).Add(3, "");  // Select Font 2

@@ -2,7 +2,13 @@
 // enabled states, start settings, file names, history and the save prompt.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "core/CommandCatalogue.h"
+#include "core/DeviceLibrary.h"
+#include "core/StrokeArray.h"
 #include "editor/model/CommandState.h"
 #include "editor/model/FileRules.h"
 #include "editor/model/GridRules.h"
@@ -49,6 +55,64 @@ TEST(GridRules, LimitThreeTakesOnlyDigitsAndMinus) {
   EXPECT_FALSE(AcceptEditText(3, " 1"));
   EXPECT_TRUE(AcceptEditText(12, "1a"));
   EXPECT_TRUE(AcceptEditText(1, "x"));
+}
+
+// A number typed into a cell is refused when it could never be sent as it
+// stands, and a cell left with a half-typed or out-of-range number shows the
+// value the encoder writes.
+TEST(GridRules, NumericParametersShowWhatIsSent) {
+  struct Case {
+    int code;
+    const char* typed;
+    bool accepted;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {kDelayCode, "15", true, "15"},     {kDelayCode, "15-", false, "1"},  {kDelayCode, "-5", false, "1"},
+      {kDelayCode, "0", false, "1"},      {kDelayCode, "", true, "1"},      {kDelayCode, "999", true, "999"},
+      {kDelayCode, "x", false, "1"},      {47, "-127", true, "-127"},      {47, "127", true, "127"},
+      {47, "128", false, "127"},          {47, "-128", false, "-127"},     {47, "-", true, "0"},
+      {47, "", true, "0"},                {47, "1-", false, "0"},          {47, "-0", false, "0"},
+      {47, "05", false, "5"},             {48, "0", true, "0"},            {49, "7", true, "7"},
+      {49, "-", true, "0"},               {kRunningString, "15-", true, "15-"}, {13, "", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.code) + " \"" + c.typed + "\"");
+    EXPECT_EQ(AcceptParameterText(c.code, c.typed), c.accepted);
+    EXPECT_EQ(StoredParameterText(c.code, c.typed), c.stored);
+    // What is stored stays as it is once the cell is left again.
+    EXPECT_EQ(StoredParameterText(c.code, c.stored), c.stored);
+  }
+  EXPECT_FALSE(ParameterRule(kDelayCode).empty());
+  EXPECT_FALSE(ParameterRule(47).empty());
+  EXPECT_TRUE(ParameterRule(kRunningString).empty());
+}
+
+// The stored number is the one the file and the board get: saved and loaded
+// again it reads back unchanged.
+TEST(GridRules, StoredNumbersSurviveTheFile) {
+  int library = -1;
+  for (int candidate = 0; IsLibraryIndex(candidate) && library < 0; ++candidate) {
+    if (DeviceByte(candidate, kDelayCode) != 0 && DeviceByte(candidate, 47) != 0) library = candidate;
+  }
+  ASSERT_GE(library, 0);
+  TempDir dir;
+  for (const auto& [code, typed] : std::vector<std::pair<int, std::string>>{
+           {kDelayCode, "15-"}, {kDelayCode, "7"}, {kDelayCode, ""}, {47, "-"}, {47, "-99"}, {47, "300"}}) {
+    SCOPED_TRACE(typed);
+    TStrokeArray document;
+    document.SetLibrary(library);
+    document.Add(kRunningString, "A");
+    document.Add(static_cast<std::uint8_t>(code), StoredParameterText(code, typed));
+    const std::string file = dir.File("numbers.$$$");
+    ASSERT_EQ(document.SaveToFile(0, file), kCodecOk);
+    TStrokeArray loaded;
+    loaded.SetLibrary(library);
+    ASSERT_EQ(loaded.LoadFromFile(0, file), kCodecOk);
+    ASSERT_EQ(loaded.Count(), 2);
+    EXPECT_EQ(loaded.GetCode(1), code);
+    EXPECT_EQ(loaded.GetStoredText(1), document.GetStoredText(1));
+  }
 }
 
 TEST(GridRules, SelectingCells) {
@@ -129,6 +193,25 @@ TEST(CommandState, DoubleBoardsCountTheSecondDocumentAndNeverMerge) {
   pair.modified1 = true;
   EXPECT_FALSE(ComputeCommandState(pair).save);
   EXPECT_FALSE(ComputeCommandState(pair).program);
+}
+
+TEST(CommandState, TitleMarksUnsavedWorkOfEitherBoard) {
+  int doubleLibrary = -1;
+  int singleLibrary = -1;
+  for (int library = 0; IsLibraryIndex(library); ++library) {
+    (IsDoubleBoard(library) ? doubleLibrary : singleLibrary) = library;
+  }
+  ASSERT_GE(doubleLibrary, 0);
+  ASSERT_GE(singleLibrary, 0);
+  TDocumentPairState state;
+  state.library = doubleLibrary;
+  EXPECT_FALSE(UnsavedWork(state));
+  state.modified1 = true;
+  EXPECT_TRUE(UnsavedWork(state));
+  state.library = singleLibrary;  // the second document is not shown
+  EXPECT_FALSE(UnsavedWork(state));
+  state.modified0 = true;
+  EXPECT_TRUE(UnsavedWork(state));
 }
 
 TEST(CommandState, FlashModuleOnlyForFlashLibrariesWithThePlugin) {
@@ -241,8 +324,10 @@ TEST(StartSettings, LibraryAtStart) {
 TEST(FileRules, NamesAndCaption) {
   EXPECT_EQ(CompanionFileName("/a/b/show.$$$"), "/a/b/show.$$1");
   EXPECT_EQ(CompanionFileName("/a/b/show"), "/a/b/show.$$1");
-  EXPECT_EQ(WindowCaption("", "Debian"), "Banvero - Debian");
-  EXPECT_EQ(WindowCaption("/x/a.$$$", "Debian"), "Banvero - /x/a.$$$ - Debian");
+  EXPECT_EQ(WindowCaption("", "Debian"), "Banvero[*] - Debian");
+  EXPECT_EQ(WindowCaption("/x/a.$$$", "Debian"), "Banvero - /x/a.$$$[*] - Debian");
+  // A name holding the mark's own characters is not taken for the mark.
+  EXPECT_EQ(WindowCaption("/x/[*].$$$", ""), "Banvero - /x/[*][*].$$$[*]");
   EXPECT_EQ(HistoryItemPath("&/x/a.$$$", "/prog/"), "/x/a.$$$");
   EXPECT_EQ(HistoryItemPath("a&.$$$", "/prog/"), "/prog/a.$$$");
   // A "&" of the file name is doubled in the caption and comes back as one.

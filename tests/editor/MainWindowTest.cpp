@@ -260,7 +260,8 @@ TEST_F(WindowTest, CommandBoxSetsTheCodeOfTheRow) {
   emit box.activated(delay);
   EXPECT_FALSE(box.isVisible());
   EXPECT_EQ(form.Document(0).GetCode(0), kDelayCode);
-  EXPECT_EQ(form.Document(0).GetStoredText(0), "HI");
+  // As a delay the text is sent as one second, and the cell says so.
+  EXPECT_EQ(form.Document(0).GetStoredText(0), "1");
 }
 
 TEST_F(WindowTest, DraggingRowFiveOntoRowTwoMovesTheCommand) {
@@ -272,6 +273,26 @@ TEST_F(WindowTest, DraggingRowFiveOntoRowTwoMovesTheCommand) {
   // Dropped on the header: nothing moves.
   DragRow(grid, 5, CellCentre(grid, 1, 0));
   EXPECT_EQ(Texts(form.Document(0)), (std::vector<std::string>{"A", "E", "B", "C", "D"}));
+}
+
+TEST_F(WindowTest, ADraggedRowShowsWhereItLandsAndNoCommandList) {
+  TMainForm& form = Start();
+  for (const char* text : {"A", "B", "C", "D"}) form.Document(0).Add(kRunningString, text);
+  TsDrawGrid& grid = *form.Grid(0);
+  const QPoint start = CellCentre(grid, 1, 4);
+  SendMouse(grid, QEvent::MouseButtonPress, start, Qt::LeftButton);
+  SendMouse(grid, QEvent::MouseMove, start + QPoint(0, 5), Qt::LeftButton);
+  EXPECT_FALSE(form.CommandBox()->isVisible());
+  SendMouse(grid, QEvent::MouseMove, CellCentre(grid, 1, 2), Qt::LeftButton);
+  EXPECT_EQ(grid.DropRow(), 2);
+  // Over the header nothing would move: no drop position.
+  SendMouse(grid, QEvent::MouseMove, CellCentre(grid, 1, 0), Qt::LeftButton);
+  EXPECT_EQ(grid.DropRow(), -1);
+  SendMouse(grid, QEvent::MouseMove, CellCentre(grid, 1, 1), Qt::LeftButton);
+  SendMouse(grid, QEvent::MouseButtonRelease, CellCentre(grid, 1, 1), Qt::NoButton);
+  EXPECT_EQ(grid.DropRow(), -1);
+  EXPECT_FALSE(form.CommandBox()->isVisible());
+  EXPECT_EQ(Texts(form.Document(0)), (std::vector<std::string>{"D", "A", "B", "C"}));
 }
 
 TEST_F(WindowTest, DragFromTheFirstGridOverTheSecondIsRefused) {
@@ -339,7 +360,7 @@ TEST_F(WindowTest, SaveAsAndReopen) {
   Choose(file);
   form.SaveFileClick();
   EXPECT_EQ(form.FileName(), file);
-  EXPECT_EQ(form.windowTitle().toStdString(), "Banvero - " + file + " - Test");
+  EXPECT_EQ(form.windowTitle().toStdString(), "Banvero - " + file + "[*] - Test");
   EXPECT_FALSE(form.Document(0).Modified());
   EXPECT_FALSE(form.Action("SaveFile")->isEnabled());
   EXPECT_EQ(Ini().ReadString("Common", "LastFolder", ""), dir_.Path().string());
@@ -391,15 +412,15 @@ TEST_F(WindowTest, SavePromptBeforeOpeningCanCancel) {
   EXPECT_FALSE(form.Busy());
 }
 
-TEST_F(WindowTest, OpeningADoubleBoardPairFromAnotherLibraryAsksTwice) {
+TEST_F(WindowTest, OpeningADoubleBoardPairFromAnotherLibraryAsksOnce) {
   const std::string main = WriteStringFile(dir_.File("pair.$$$"), 4, {{255, "TOP"}});
   WriteStringFile(dir_.File("pair.$$1"), 4, {{255, "BOTTOM"}});
   TMainForm& form = Start();
   ASSERT_EQ(form.Library(), 0);
   presenter_.Answer(kMessageOk);
-  presenter_.Answer(kMessageOk);
   form.OpenFile(main);
-  EXPECT_EQ(ShownCount(), 2);
+  // One question for the pair: the companion file is of the library just chosen.
+  EXPECT_EQ(ShownCount(), 1);
   EXPECT_TRUE(Shown(16, LibraryName(4)));
   EXPECT_EQ(form.Library(), 4);
   EXPECT_TRUE(form.Grid(1)->isVisible());

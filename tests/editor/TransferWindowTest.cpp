@@ -3,6 +3,7 @@
 // messages when the port or the board fails.
 #include <QAction>
 #include <QComboBox>
+#include <QTimer>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "WindowFixture.h"
 #include "core/CommandCatalogue.h"
 #include "core/Translation.h"
+#include "editor/model/TransferReport.h"
 #include "editor/sProgressStatusBar.h"
 #include "editor/sStatusBar.h"
 #include "support/RunProcess.h"
@@ -46,10 +48,11 @@ class TransferWindowTest : public WindowTest {
     std::vector<std::string> args{"--library", std::to_string(library), "--log", Log()};
     args.insert(args.end(), extra.begin(), extra.end());
     board_ = std::make_unique<Child>(ProgramPath("banvero-board"), args);
-    const std::string pty = board_->FirstLine();
-    ASSERT_FALSE(pty.empty());
-    Ini().WriteString("Ports", "COM1", pty);
+    pty_ = board_->FirstLine();
+    ASSERT_FALSE(pty_.empty());
+    Ini().WriteString("Ports", "COM1", pty_);
   }
+  std::string pty_;
   std::string Log() const { return dir_.File("board.log"); }
 
   std::unique_ptr<Child> board_;
@@ -58,12 +61,13 @@ class TransferWindowTest : public WindowTest {
 }  // namespace
 
 TEST_F(TransferWindowTest, ProgramReadBackAndSetTheClock) {
-  StartBoard(0);
+  StartBoard(0, {"--address", "3"});
   TMainForm& form = Start();
   TStrokeArray& document = form.Document(0);
   document.Add(kRunningString, "HELLO");
   document.Add(kDelayCode, "3");
   document.Add(13, "WORLD");
+  form.AddressBox(0)->setCurrentIndex(3);
   form.Action("ProgramDevice")->trigger();
   EXPECT_EQ(ShownCount(), 0) << (ShownCount() ? ShownTexts().front() : "");
   EXPECT_EQ(form.ProgressBar()->Progress(), 100);
@@ -72,12 +76,37 @@ TEST_F(TransferWindowTest, ProgramReadBackAndSetTheClock) {
   ASSERT_TRUE(WaitForEvents("program", 1));
   const std::string log = ReadBytes(Log());
   EXPECT_NE(log.find("\"ok\":true"), std::string::npos) << log;
+  // One line says what was done, to which board, over which port and device, how much.
+  const std::string programmed = form.StatusMessage().toStdString();
+  EXPECT_TRUE(form.StatusMessageShown());
+  EXPECT_EQ(programmed.rfind(FillPlaceholders(Tr("Program sent to board %1"), {"3"}), 0), 0u) << programmed;
+  EXPECT_NE(programmed.find("COM1 (" + pty_ + ")"), std::string::npos) << programmed;
+  EXPECT_NE(programmed.find(std::to_string(document.EncodedSize(0)) + " "), std::string::npos) << programmed;
+  // It stays past the clock's ticks, until the next action.
+  ASSERT_TRUE(QMetaObject::invokeMethod(form.ClockTimer(), "timeout"));
+  EXPECT_TRUE(form.StatusMessageShown());
+  EXPECT_EQ(form.StatusMessage().toStdString(), programmed);
 
-  document.ClearModified();
-  form.NewFileClick();
-  ASSERT_EQ(document.Count(), 0);
+  // What is read back is not the file: the window says where it came from, and Save asks for a name.
+  const std::string file = dir_.File("mine.$$$");
+  Choose(file);
+  form.SaveFileClick();
+  ASSERT_EQ(form.FileName(), file);
   form.Action("ReadDevice")->trigger();
   EXPECT_EQ(ShownCount(), 0) << (ShownCount() ? ShownTexts().front() : "");
+  EXPECT_TRUE(form.FileName().empty());
+  EXPECT_NE(form.windowTitle().toStdString().find(
+                FillPlaceholders(Tr("read from board %1 on %2"), {"3", "COM1 (" + pty_ + ")"})),
+            std::string::npos)
+      << form.windowTitle().toStdString();
+  EXPECT_TRUE(form.isWindowModified());
+  EXPECT_EQ(form.StatusMessage().toStdString().rfind(FillPlaceholders(Tr("Program read from board %1"), {"3"}), 0), 0u)
+      << form.StatusMessage().toStdString();
+  const auto fileBefore = ReadBytes(file);
+  Choose("");  // the name dialog is cancelled: the user's file stays as it was
+  form.Action("SaveFile")->trigger();
+  EXPECT_EQ(ReadBytes(file), fileBefore);
+  EXPECT_TRUE(form.Document(0).Modified());
   // The board holds the command stream: a delay of 3 comes back as three
   // one-second delays, and effect texts padded to the line's 12 symbols.
   const std::vector<std::pair<int, std::string>> expected{
@@ -92,21 +121,43 @@ TEST_F(TransferWindowTest, ProgramReadBackAndSetTheClock) {
   form.Action("SyncTime")->trigger();
   EXPECT_EQ(ShownCount(), 0);
   EXPECT_TRUE(form.StatusMessageShown());
-  EXPECT_EQ(form.StatusMessage().toStdString(), Tr("The device clock is set."));
+  EXPECT_EQ(form.StatusMessage().toStdString().rfind(FillPlaceholders(Tr("Clock set on board %1"), {"3"}), 0), 0u)
+      << form.StatusMessage().toStdString();
   EXPECT_TRUE(WaitForEvents("clock", 1));
+
+  // The next change to the program is the next action: the line goes.
+  document.Add(kRunningString, "NEXT");
+  EXPECT_FALSE(form.StatusMessageShown());
 }
 
 TEST_F(TransferWindowTest, SilentBoardGivesDeviceNotRespond) {
   StartBoard(0, {"--silent"});
   TMainForm& form = Start();
   form.Document(0).Add(kRunningString, "HELLO");
+  form.Document(0).Add(kRunningString, "WORLD");
+  form.AddressBox(0)->setCurrentIndex(7);
   form.ProgramDeviceClick();
   EXPECT_TRUE(Shown(2));
   EXPECT_FALSE(form.Busy());
+  const std::string port = "COM1 (" + pty_ + ")";
+  EXPECT_EQ(form.StatusMessage().toStdString(), FillPlaceholders(Tr("Board %1 does not answer on %2."), {"7", port}));
   presenter_.Forget();
   form.SynchronizeTimeClick();
   EXPECT_TRUE(Shown(0));  // the clock command reports a failed board as message 0
-  EXPECT_EQ(form.StatusMessage().toStdString(), Tr("The device clock is not set."));
+  EXPECT_EQ(form.StatusMessage().toStdString(),
+            FillPlaceholders(Tr("The clock of board %1 is not set: no answer on %2."), {"7", port}));
+
+  // A read that finds no board leaves the program and its file name as they were.
+  Choose(dir_.File("kept.$$$"));
+  form.SaveFileClick();
+  form.Document(0).Add(kRunningString, "UNSAVED");
+  presenter_.Answer(kMessageNo);
+  form.ReadDeviceClick();
+  EXPECT_TRUE(Shown(2));
+  EXPECT_EQ(form.FileName(), dir_.File("kept.$$$"));
+  ASSERT_EQ(form.Document(0).Count(), 3);
+  EXPECT_EQ(form.Document(0).GetStoredText(2), "UNSAVED");
+  EXPECT_TRUE(form.Document(0).Modified());
 }
 
 TEST_F(TransferWindowTest, MissingPortGivesMessageZeroAndSaysWhichDevice) {
@@ -119,6 +170,10 @@ TEST_F(TransferWindowTest, MissingPortGivesMessageZeroAndSaysWhichDevice) {
   EXPECT_TRUE(form.StatusMessageShown());
   EXPECT_NE(form.StatusMessage().toStdString().find("no-such-tty"), std::string::npos)
       << form.StatusMessage().toStdString();
+  EXPECT_EQ(form.StatusMessage().toStdString().rfind("COM1", 0), 0u) << form.StatusMessage().toStdString();
+  // The reason outlasts the message box and the clock's next tick.
+  ASSERT_TRUE(QMetaObject::invokeMethod(form.ClockTimer(), "timeout"));
+  EXPECT_TRUE(form.StatusMessageShown());
   EXPECT_EQ(form.FormStatusBar()->PanelAt(3).width, 1);
   EXPECT_FALSE(form.Busy());
 }
