@@ -110,7 +110,9 @@ void TMainForm::ReadDeviceClick() {
     if (answer == kMessageCancel) return;
     if (answer == kMessageYes) SaveFileClick();
   }
-  const TTransferOutcome outcome = RunReadDevice(link_->Control(), documents_[0], addressD1_->currentIndex());
+  TTransferOutcome outcome;
+  Step(0, step::kReadDevice,
+       [&] { outcome = RunReadDevice(link_->Control(), documents_[0], addressD1_->currentIndex()); });
   for (const TBoardOutcome& board : outcome.boards) PresentBoardOutcome(static_cast<int>(TTransferCommand::ReadDevice), board);
   PresentTransferOutcome(outcome);
 }

@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include "core/DeviceLibrary.h"
+#include "editor/BoardPanel.h"
 #include "editor/Main.h"
 #include "editor/TransferLink.h"
 #include "editor/model/GridRules.h"
@@ -74,6 +75,7 @@ void TMainForm::UpdateLibraryView() {
     addressD2Action_->setVisible(false);
   }
   ApplyResizeRule();
+  boardPanel_->SetBoardCount(view.doubleBoard ? 2 : 1);
 }
 
 void TMainForm::SetSplitterColour(const QColor& colour) {
@@ -151,6 +153,7 @@ void TMainForm::UpdateEditState(int documentIndex, int column, int row) {
   SetActionEnabled("CutCommand", state.cutCommand);
   SetActionEnabled("CopyCommand", state.copyCommand);
   SetActionEnabled("PasteCommand", state.pasteCommand);
+  UpdateUndoEntries();
   RebuildPopupMenu(documentIndex);
 }
 
@@ -179,6 +182,7 @@ bool TMainForm::GridSelectCell(TsDrawGrid& grid, int column, int row) {
   if (selection.allowed) {
     rememberedColumn_ = selection.rememberedColumn;
     grid.SetEditingOption(selection.editing);
+    boardPanel_->PlayFrom(grid.Tag(), row - 1);
   }
   grid.viewport()->update();
   return selection.allowed;
@@ -203,7 +207,9 @@ void TMainForm::CommandBoxActivated(int index) {
   if (!commandBox_->isVisible() || index < 0) return;
   commandBox_->hide();
   const int command = commandBox_->property("tag").toInt();
-  Document(activeDocument_).SetCode(command, static_cast<std::uint8_t>(commandBox_->itemData(index).toInt()));
+  Step(activeDocument_, step::kChangeCommand, [&] {
+    Document(activeDocument_).SetCode(command, static_cast<std::uint8_t>(commandBox_->itemData(index).toInt()));
+  });
   Grid(activeDocument_)->setFocus();
 }
 
