@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/CommandCatalogue.h"
+#include "editor/BoardPanel.h"
 #include "editor/Main.h"
 #include "shell/MessageCatalogue.h"
 #include "shell/ScriptedMessagePresenter.h"
@@ -141,6 +142,7 @@ double RunBoardView(TMainForm& form) {
   QEventLoop settle;
   QTimer::singleShot(500, &settle, &QEventLoop::quit);
   settle.exec();
+  const long long firstFrame = form.BoardView()->Play(0).FrameIndex();
   const double cpuStart = ProcessCpuSeconds();
   const auto wallStart = Clock::now();
   QEventLoop play;
@@ -148,9 +150,11 @@ double RunBoardView(TMainForm& form) {
   play.exec();
   const double cpu = ProcessCpuSeconds() - cpuStart;
   const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
+  // A board that did not move measured nothing.
+  const bool played = form.BoardView()->Play(0).FrameIndex() != firstFrame;
   document.ClearModified();
   form.close();
-  return cpu / wall;
+  return played ? cpu / wall : -1;
 }
 
 double BoardViewCpuRatio() {

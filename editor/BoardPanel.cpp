@@ -81,6 +81,15 @@ void TBoardPanel::LoadBoard(int board) {
   plays_[index].SetPlaying(playing_);
 }
 
+void TBoardPanel::Detach() {
+  frameTimer_.stop();
+  followTimer_.stop();
+  DocumentOf = nullptr;
+  ChosenCommand = nullptr;
+  OnPlayingCommand = nullptr;
+  font = nullptr;
+}
+
 void TBoardPanel::SetPlaying(bool playing) {
   playing_ = playing;
   for (TBoardPlay& play : plays_) play.SetPlaying(playing);

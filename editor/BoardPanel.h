@@ -46,6 +46,9 @@ class TBoardPanel : public QWidget {
   // Plays every board again from its chosen command now (a new library, a new font).
   void Reload();
 
+  // Stops playing and forgets the window's documents, grids and font (the window is going).
+  void Detach();
+
   void SetPlaying(bool playing);
   bool Playing() const { return playing_; }
   void TogglePlaying() { SetPlaying(!playing_); }

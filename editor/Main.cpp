@@ -132,6 +132,8 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
 }
 
 TMainForm::~TMainForm() {
+  // The board view is deleted with the other children, after the documents and the grids it reads.
+  boardPanel_->Detach();
   for (TStrokeArray& document : documents_) {
     document.OnCommandNamesChange = nullptr;
     document.OnChange = nullptr;
