@@ -3,6 +3,8 @@
 // its first paint (the program runs itself with --child-*). Prints only
 // "<name> <value> <unit>" lines on stdout.
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPainter>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "core/CommandCatalogue.h"
+#include "editor/BoardPanel.h"
 #include "editor/Main.h"
 #include "shell/MessageCatalogue.h"
 #include "shell/ScriptedMessagePresenter.h"
@@ -118,6 +122,56 @@ class MinimalPaint : public QWidget {
   }
 };
 
+double ProcessCpuSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// CPU time over wall time while the window stands still and its board view
+// plays a running text: what the playing board costs the machine.
+double RunBoardView(TMainForm& form) {
+  constexpr int kPlayMs = 4000;
+  form.resize(1000, 760);
+  form.show();
+  TStrokeArray& document = form.Document(0);
+  document.Add(static_cast<std::uint8_t>(kRunningString), "RUNNING TEXT ON THE BOARD 0123456789");
+  document.Add(static_cast<std::uint8_t>(kDelayCode), "1");
+  form.Grid(0)->MoveTo(2, 1);
+  // Let the window settle and the board start before measuring.
+  QEventLoop settle;
+  QTimer::singleShot(500, &settle, &QEventLoop::quit);
+  settle.exec();
+  const long long firstFrame = form.BoardView()->Play(0).FrameIndex();
+  const double cpuStart = ProcessCpuSeconds();
+  const auto wallStart = Clock::now();
+  QEventLoop play;
+  QTimer::singleShot(kPlayMs, &play, &QEventLoop::quit);
+  play.exec();
+  const double cpu = ProcessCpuSeconds() - cpuStart;
+  const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
+  // A board that did not move measured nothing.
+  const bool played = form.BoardView()->Play(0).FrameIndex() != firstFrame;
+  document.ClearModified();
+  form.close();
+  return played ? cpu / wall : -1;
+}
+
+double BoardViewCpuRatio() {
+  char folder[] = "/tmp/bench-editor-XXXXXX";
+  if (::mkdtemp(folder) == nullptr) return -1;
+  TMainFormOptions options;
+  options.settingsFile = std::string(folder) + "/Banvero.ini";
+  double ratio = -1;
+  {
+    TMainForm form(options);
+    ratio = RunBoardView(form);
+  }
+  std::remove(options.settingsFile.c_str());
+  ::rmdir(folder);
+  return ratio;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -179,6 +233,7 @@ int main(int argc, char** argv) {
   std::printf("grid_paint_2000_commands_ms %.3f ms\n", gridMs);
   std::printf("minimal_window_paint_ms %.3f ms\n", minimalMs);
   std::printf("grid_paint_ratio %.2f x\n", gridMs / minimalMs);
+  std::printf("board_view_cpu_ratio %.3f ratio\n", BoardViewCpuRatio());
   SetMessagePresenter(nullptr);
   return 0;
 }

@@ -17,6 +17,7 @@
 
 #include "core/DeviceLibrary.h"
 #include "core/Translation.h"
+#include "editor/BoardPanel.h"
 #include "editor/QtColor.h"
 #include "editor/model/FileRules.h"
 #include "editor/sProgressStatusBar.h"
@@ -96,6 +97,9 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
   addressD1_->setCurrentIndex(ReadAddress(*ini_, "Address"));
   addressD2_->setCurrentIndex(ReadAddress(*ini_, "Address2"));
   RefreshHistory();
+  const bool boardView = ini_->ReadInteger("Common", "BoardView", 1) != 0;
+  Action("BoardView")->setChecked(boardView);
+  ShowBoardView(boardView);
 
   // Step 13: speller languages and the Tools menu.
   BuildSpellerMenu();
@@ -128,6 +132,8 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
 }
 
 TMainForm::~TMainForm() {
+  // The board view is deleted with the other children, after the documents and the grids it reads.
+  boardPanel_->Detach();
   for (TStrokeArray& document : documents_) {
     document.OnCommandNamesChange = nullptr;
     document.OnChange = nullptr;
@@ -152,7 +158,11 @@ void TMainForm::InstallDocumentHooks() {
   for (std::size_t i = 0; i < documents_.size(); ++i) {
     TStrokeArray& document = documents_[i];
     document.OnCommandNamesChange = [this](TStrokeArray*) { UpdateLibraryView(); };
-    document.OnChange = [this](int kind) { UpdateCommandState(kind); };
+    document.OnChange = [this, i](int kind) {
+      DocumentChanged(static_cast<int>(i), kind);
+      UpdateCommandState(kind);
+      UpdateUndoEntries();
+    };
     document.LibrarySwitchHook = &TMainForm::LibrarySwitchHook;
     document.AddCommandHook = &TMainForm::AddCommandHook;
     document.GetCommandHook = &TMainForm::GetCommandHook;

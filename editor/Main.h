@@ -19,6 +19,7 @@
 #include "editor/GlyphBitmaps.h"
 #include "editor/model/CommandState.h"
 #include "editor/model/EditCommands.h"
+#include "editor/model/EditHistory.h"
 #include "editor/model/FontPlugin.h"
 #include "editor/model/StartSettings.h"
 #include "editor/sGrids.h"
@@ -35,6 +36,7 @@ class QToolBar;
 
 namespace banvero {
 
+class TBoardPanel;
 class TsIni;
 class TsStatusBar;
 class TsProgressStatusBar;
@@ -68,6 +70,7 @@ class TMainForm : public QMainWindow {
   QComboBox* AddressBox(int index) const { return index == 0 ? addressD1_ : addressD2_; }
   QSplitter* GridSplitter() const { return splitter_; }
   QWidget* GridPanel() const { return gridPanel_; }
+  TBoardPanel* BoardView() const { return boardPanel_; }
   TsStatusBar* FormStatusBar() const { return statusBar_; }
   TsProgressStatusBar* ProgressBar() const { return progress_; }
   QAction* Action(const QString& name) const;
@@ -144,6 +147,10 @@ class TMainForm : public QMainWindow {
   // Shows the symbol picker and inserts the chosen code into the text being edited.
   void InsertSymbolClick();
   const TEditCommands& Clipboards() const { return edit_; }
+  // Edit > Undo and Redo on the active document's history.
+  void UndoClick();
+  void RedoClick();
+  const TEditHistory& History(int index) const { return history_[static_cast<std::size_t>(index & 1)]; }
 
   // Device > Library Info, Help > About..., Help > Bug Report..., Help > Help.
   void LibraryInfoClick();
@@ -232,6 +239,17 @@ class TMainForm : public QMainWindow {
   void SetApplicationTitle(const QString& title);
   void UnloadFontPlugin();
   void RefreshEditState();
+  // history
+  // Runs an edit of one document as one named undo step.
+  void Step(int documentIndex, const char* name, const std::function<void()>& edit);
+  void DocumentChanged(int documentIndex, int kind);
+  void ResetHistories();
+  // board view
+  void CreateBoardView();
+  void ShowBoardView(bool shown);
+  void UpdatePlayEntry();
+  void UpdateUndoEntries();
+  void ApplyHistory(bool undo);
   // grids
   bool GridSelectCell(TsDrawGrid& grid, int column, int row);
   void GridMouseDown(TsDrawGrid& grid, int column, int row, Qt::MouseButton button);
@@ -272,6 +290,7 @@ class TMainForm : public QMainWindow {
   int rememberedColumn_ = -1;
   int rememberedRow_ = -1;
   TEditCommands edit_;  // the command and text clipboards
+  std::array<TEditHistory, 2> history_;
   int menuDocument_ = 0;  // document of the chosen menu entry: 0, or the grid's in its pop-up menu
   TPluginPresence plugins_;
   TFontPlugin fontPlugin_;
@@ -293,6 +312,7 @@ class TMainForm : public QMainWindow {
   // widgets
   QToolBar* toolBar_ = nullptr;
   QWidget* gridPanel_ = nullptr;
+  TBoardPanel* boardPanel_ = nullptr;
   QSplitter* splitter_ = nullptr;
   TsDrawGrid* grid1_ = nullptr;
   TsDrawGrid* grid2_ = nullptr;

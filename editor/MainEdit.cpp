@@ -55,15 +55,21 @@ bool TMainForm::InsertSymbolEnabled() const {
 
 void TMainForm::AddNewCommand() {
   TStrokeArray& document = Document(activeDocument_);
-  TEditCommands::AddNewCommand(document);
+  Step(activeDocument_, step::kAddCommand, [&] { TEditCommands::AddNewCommand(document); });
   Grid(activeDocument_)->MoveTo(2, document.Count());
 }
 
-void TMainForm::NewCommandAtPosition() { TEditCommands::NewCommandAtPosition(Document(activeDocument_), rememberedRow_); }
+void TMainForm::NewCommandAtPosition() {
+  Step(activeDocument_, step::kInsertCommand,
+       [&] { TEditCommands::NewCommandAtPosition(Document(activeDocument_), rememberedRow_); });
+}
 
 void TMainForm::DeleteCurrentCommand() {
   TGridEditorAccess editor(*Grid(activeDocument_));
-  TEditCommands::DeleteCurrentCommand(Document(activeDocument_), rememberedRow_, &editor, InsertSymbolEnabled());
+  // With the editor open the key deletes a character: that is typing, not a command step.
+  Step(activeDocument_, editor.Visible() ? step::kTyping : step::kDeleteCommand, [&] {
+    TEditCommands::DeleteCurrentCommand(Document(activeDocument_), rememberedRow_, &editor, InsertSymbolEnabled());
+  });
 }
 
 void TMainForm::CopyCurrentCommand() {
@@ -74,10 +80,14 @@ void TMainForm::CopyCurrentCommand() {
 
 void TMainForm::CutCurrentCommand() {
   TGridEditorAccess editor(*Grid(activeDocument_));
-  edit_.CutCurrentCommand(Document(activeDocument_), rememberedRow_, &editor, InsertSymbolEnabled());
+  Step(activeDocument_, editor.Visible() ? step::kTyping : step::kCutCommand, [&] {
+    edit_.CutCurrentCommand(Document(activeDocument_), rememberedRow_, &editor, InsertSymbolEnabled());
+  });
 }
 
-void TMainForm::PasteCommand() { edit_.PasteCommand(Document(activeDocument_), rememberedRow_); }
+void TMainForm::PasteCommand() {
+  Step(activeDocument_, step::kPasteCommand, [&] { edit_.PasteCommand(Document(activeDocument_), rememberedRow_); });
+}
 
 // ---- texts ---------------------------------------------------------------------------
 
@@ -92,27 +102,30 @@ void TMainForm::CopyText() {
 
 void TMainForm::CutText() {
   TGridEditorAccess editor(*Grid(activeDocument_));
-  edit_.CutText(Document(activeDocument_), rememberedRow_, &editor);
+  Step(activeDocument_, step::kCutText, [&] { edit_.CutText(Document(activeDocument_), rememberedRow_, &editor); });
   RefreshEditState();
 }
 
 void TMainForm::PasteText() {
   TGridEditorAccess editor(*Grid(activeDocument_));
-  TStrokeArray& document = Document(activeDocument_);
-  edit_.PasteText(document, rememberedRow_, &editor);
-  // A text pasted onto a number shows the number it will send (the editor does so when it closes).
-  const int index = rememberedRow_ - 1;
-  if (!Grid(activeDocument_)->EditorVisible() && index >= 0 && index < document.Count()) {
-    const std::string stored = document.GetStoredText(index);
-    const std::string sent = StoredParameterText(document.GetCode(index), stored);
-    if (sent != stored) document.SetStoredText(index, sent);
-  }
+  Step(activeDocument_, step::kPasteText, [&] {
+    TStrokeArray& document = Document(activeDocument_);
+    edit_.PasteText(document, rememberedRow_, &editor);
+    // A text pasted onto a number shows the number it will send (the editor does so when it closes).
+    const int index = rememberedRow_ - 1;
+    if (!Grid(activeDocument_)->EditorVisible() && index >= 0 && index < document.Count()) {
+      const std::string stored = document.GetStoredText(index);
+      const std::string sent = StoredParameterText(document.GetCode(index), stored);
+      if (sent != stored) document.SetStoredText(index, sent);
+    }
+  });
   RefreshEditState();
 }
 
 void TMainForm::DeleteText() {
   TGridEditorAccess editor(*Grid(activeDocument_));
-  TEditCommands::DeleteText(Document(activeDocument_), rememberedRow_, &editor);
+  Step(activeDocument_, step::kDeleteText,
+       [&] { TEditCommands::DeleteText(Document(activeDocument_), rememberedRow_, &editor); });
   RefreshEditState();
 }
 
@@ -141,7 +154,10 @@ void TMainForm::InsertSymbolClick() {
     editor->deselect();
     editor->setCursorPosition(caret);
   }
-  grid->TypeText(QString::fromStdString(Win1251ToUtf8(inserted)));
+  // The symbol is a step of its own, not part of the typing around it.
+  history_[static_cast<std::size_t>(activeDocument_ & 1)].Seal();
+  Step(activeDocument_, step::kInsertSymbol, [&] { grid->TypeText(QString::fromStdString(Win1251ToUtf8(inserted))); });
+  history_[static_cast<std::size_t>(activeDocument_ & 1)].Seal();
 }
 
 }  // namespace banvero

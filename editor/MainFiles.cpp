@@ -100,6 +100,7 @@ void TMainForm::OpenFile(const std::string& name) {
   const int result = documents_[0].LoadFromFile(0, name);
   if (result != kCodecOk) {
     loadError(result, name);
+    ResetHistories();
     return;
   }
   AddToHistory(name);
@@ -108,6 +109,7 @@ void TMainForm::OpenFile(const std::string& name) {
     const int second = documents_[1].LoadFromFile(1, companion);
     if (second != kCodecOk) loadError(second, companion);
   }
+  ResetHistories();
 }
 
 bool TMainForm::SavePrompt(bool closing) {
@@ -124,9 +126,14 @@ bool TMainForm::SavePrompt(bool closing) {
 
 void TMainForm::NewFileClick(bool byUser) {
   EnterBusyLock();
-  if (!byUser || SavePrompt()) {
+  if (byUser && SavePrompt()) {
     documents_[0].Clear();
     documents_[1].Clear();
+    SetFileName("");
+    ResetHistories();
+  } else if (!byUser) {
+    // A remote clear asks nothing, so it must stay undoable.
+    for (int i = 0; i < 2; ++i) Step(i, step::kRemoteClear, [&] { documents_[static_cast<std::size_t>(i)].Clear(); });
     SetFileName("");
   }
   LeaveBusyLock(true);
@@ -207,7 +214,8 @@ void TMainForm::MergeFileClick() {
                                                      : QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(folder),
                                                                                     FileFilter()).toStdString());
   if (!chosen.empty() && (!SameBaseName(chosen, fileName_) || ShowNumberedMessage(8) == kMessageYes)) {
-    const int result = documents_[0].MergeFile(0, chosen);
+    int result = kCodecOk;
+    Step(0, step::kMergeFile, [&] { result = documents_[0].MergeFile(0, chosen); });
     if (result == kCodecOk) AddToHistory(chosen);
     else ShowNumberedMessage(result == 1 ? 3 : 4);
   }

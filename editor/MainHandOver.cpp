@@ -41,9 +41,13 @@ void TMainForm::MailSlotNewMessage(const std::string& computer, const std::strin
         break;
       case THandOverAction::ReplaceAndSend: {
         TStrokeArray& document = documents_[0];
-        document.Clear();
-        document.Add(decision.code, HandOverTextForBoard(document, decision.text));
+        // One step, so the replaced program can be brought back.
+        Step(0, step::kRemoteText, [&] {
+          document.Clear();
+          document.Add(decision.code, HandOverTextForBoard(document, decision.text));
+        });
         document.ClearModified();
+        history_[0].MarkSaved(document);
         ProgramDeviceClick();
         break;
       }

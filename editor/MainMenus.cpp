@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -106,6 +107,8 @@ void TMainForm::Retranslate() {
   }
   toolBar_->setWindowTitle(T("Tool Bar"));
   RetranslateSpellerMenu();
+  UpdateUndoEntries();
+  if (boardPanel_ != nullptr) UpdatePlayEntry();
   grid1_->viewport()->update();
   grid2_->viewport()->update();
 }
@@ -148,10 +151,14 @@ void TMainForm::CreateActions() {
   connect(a, &QAction::triggered, this, &QWidget::close);
 
   // Edit.
-  MakeAction("Undo", "Undo", "undo", "Undo")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-  MakeAction("Redo", "Redo", "redo", "Redo")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
-  Action("Undo")->setEnabled(false);
-  Action("Redo")->setEnabled(false);
+  a = MakeAction("Undo", "Undo", "undo", "Undo");
+  a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  a->setEnabled(false);
+  connectEdit(a, &TMainForm::UndoClick);
+  a = MakeAction("Redo", "Redo", "redo", "Redo");
+  a->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+  a->setEnabled(false);
+  connectEdit(a, &TMainForm::RedoClick);
   a = MakeAction("InsertSymbol", "Insert Symbol", "symbol", "Insert Symbol");
   a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
   connectEdit(a, &TMainForm::InsertSymbolClick);
@@ -201,6 +208,14 @@ void TMainForm::CreateActions() {
           [this] { PickColour("AccessPart", look_.accessPart, "ColorAccessPart"); });
   connect(Action("ColorFilledPart"), &QAction::triggered, this,
           [this] { PickColour("FilledPart", look_.filledPart, "ColorFilledPart"); });
+
+  a = MakeAction("BoardView", "Board View", "", "Show the Board Playing the Program under the Table");
+  a->setCheckable(true);
+  // Its text says what a press does next (play or pause), so it is set by the board view.
+  a = new QAction(this);
+  a->setObjectName("PlayPause");
+  a->setShortcut(QKeySequence(Qt::Key_F5));
+  actions_.push_back(a);
 
   // Device.
   a = MakeAction("LibraryInfo", "Library Info", "libinfo", "Get Selected Library Information");
@@ -308,6 +323,7 @@ void TMainForm::CreateMenus() {
   MarkTranslatable(fonts->menuAction(), "Fonts");
   fonts->addAction(Action("FontMainTable"));
   // Filled from the installed dictionaries once the plug-ins are known.
+  setupMenu_->addAction(Action("BoardView"));
   spellerMenu_ = setupMenu_->addMenu(QIcon(QStringLiteral(":/icons/spell.png")), QString());
   MarkTranslatable(spellerMenu_->menuAction(), "Speller Language", "Select Spell Checker Language");
   spellerMenu_->menuAction()->setVisible(false);
@@ -436,6 +452,7 @@ void TMainForm::CreateCentral() {
   layout->addWidget(gridPanel_);
   setCentralWidget(central);
   look_.ready = &ready_;
+  CreateBoardView();
 
   for (int i = 0; i < 2; ++i) {
     TsDrawGrid* grid = Grid(i);
@@ -450,6 +467,9 @@ void TMainForm::CreateCentral() {
     grid->OnTopLeftChanged = [this](TsDrawGrid&) { commandBox_->hide(); };
     grid->OnDragDrop = [this](TsDrawGrid& g) { SetActiveDocument(g.Tag()); };
     grid->OnEditorVisibilityChanged = [this](TsDrawGrid& g) {
+      // Typing in a text once more after its editor closed is a step of its own.
+      history_[static_cast<std::size_t>(g.Tag() & 1)].Seal();
+      if (!g.EditorVisible()) statusBar_->SetPanelText(4, QString());
       if (g.Tag() == activeDocument_) UpdateEditState(activeDocument_, rememberedColumn_, rememberedRow_);
     };
     grid->OnInsertSymbolKey = [this](TsDrawGrid&) {
@@ -459,10 +479,17 @@ void TMainForm::CreateCentral() {
     grid->OnEditRefused = [this](TsDrawGrid&, const std::string& reason) {
       if (!reason.empty()) ShowStatusMessage(QString::fromStdString(reason), false, true);
     };
+    // While a text is typed the status line shows how long it is against what the command takes.
+    grid->OnEditTextChanged = [this](TsDrawGrid& g) {
+      if (!g.EditorVisible() || g.InplaceEditor() == nullptr) return;
+      statusBar_->SetPanelText(4, T("Text length: %1 of %2")
+                                      .arg(g.InplaceEditor()->text().size())
+                                      .arg(g.EditLimit()));
+    };
     grid->OnWindowShortcut = [this](const QKeySequence& keys) {
       // The Edit entries' keys work while a text is typed: the private clipboard, not the desktop's.
       for (QAction* action : editMenu_->actions()) {
-        if (!action->isSeparator() && action->isEnabled() && action->shortcut() == keys) return true;
+        if (!action->isSeparator() && action->isEnabled() && action->shortcuts().contains(keys)) return true;
       }
       return false;
     };

@@ -113,7 +113,8 @@ void TMainForm::RunPlugin(TPluginKind kind) {
     statusBar_->update();
   };
   frame.leave = [this] { LeaveBusyLock(true); };
-  RunPluginCommand(request, frame);
+  // Whatever a plug-in replaces in the document is one step.
+  Step(0, kind == TPluginKind::Spell ? step::kSpellCheck : step::kChange, [&] { RunPluginCommand(request, frame); });
 }
 
 void TMainForm::PreviewClick() { RunPlugin(TPluginKind::Preview); }

@@ -154,15 +154,18 @@ void TMainForm::ReadDeviceClick() {
   const bool keptModified = documents_[0].Modified();
   const auto start = std::chrono::steady_clock::now();
   const int address = addressD1_->currentIndex();
-  const TTransferOutcome outcome = RunReadDevice(link_->Control(), documents_[0], address);
+  TTransferOutcome outcome;
+  // The read is one step: Undo gives back the program that was open before it.
+  Step(0, step::kReadDevice, [&] {
+    outcome = RunReadDevice(link_->Control(), documents_[0], address);
+    if (!outcome.Succeeded() && outcome.opened) RestoreDocument(kept, keptModified);
+  });
   const long milliseconds = MillisecondsSince(start);
   const auto kind = static_cast<int>(TTransferCommand::ReadDevice);
   if (outcome.Succeeded()) {
     // What the board holds is not the file: it gets a name only when the user saves it.
     SetUntitledSource(FillPlaceholders(Tr("read from board %1 on %2"), {std::to_string(address), PortLabelNow()}));
     UpdateCommandState(kChangeContent);
-  } else if (outcome.opened) {
-    RestoreDocument(kept, keptModified);
   }
   for (const TBoardOutcome& board : outcome.boards) PresentBoardOutcome(kind, board);
   PresentTransferOutcome(kind, outcome, {documents_[0].EncodedSize(0), 0}, milliseconds);

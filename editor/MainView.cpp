@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include "core/DeviceLibrary.h"
+#include "editor/BoardPanel.h"
 #include "editor/Main.h"
 #include "editor/TransferLink.h"
 #include "editor/model/GridRules.h"
@@ -74,6 +75,7 @@ void TMainForm::UpdateLibraryView() {
     addressD2Action_->setVisible(false);
   }
   ApplyResizeRule();
+  boardPanel_->SetBoardCount(view.doubleBoard ? 2 : 1);
 }
 
 void TMainForm::SetSplitterColour(const QColor& colour) {
@@ -154,6 +156,7 @@ void TMainForm::UpdateEditState(int documentIndex, int column, int row) {
   SetActionEnabled("CutCommand", state.cutCommand);
   SetActionEnabled("CopyCommand", state.copyCommand);
   SetActionEnabled("PasteCommand", state.pasteCommand);
+  UpdateUndoEntries();
   RebuildPopupMenu(documentIndex);
 }
 
@@ -182,6 +185,7 @@ bool TMainForm::GridSelectCell(TsDrawGrid& grid, int column, int row) {
   if (selection.allowed) {
     rememberedColumn_ = selection.rememberedColumn;
     grid.SetEditingOption(selection.editing);
+    boardPanel_->PlayFrom(grid.Tag(), row - 1);
   }
   grid.viewport()->update();
   return selection.allowed;
@@ -206,12 +210,14 @@ void TMainForm::CommandBoxActivated(int index) {
   if (!commandBox_->isVisible() || index < 0) return;
   commandBox_->hide();
   const int command = commandBox_->property("tag").toInt();
-  TStrokeArray& document = Document(activeDocument_);
-  const auto code = static_cast<std::uint8_t>(commandBox_->itemData(index).toInt());
-  document.SetCode(command, code);
-  // A command that becomes a number shows the number it will send.
-  const std::string sent = StoredParameterText(code, document.GetStoredText(command));
-  if (sent != document.GetStoredText(command)) document.SetStoredText(command, sent);
+  Step(activeDocument_, step::kChangeCommand, [&] {
+    TStrokeArray& document = Document(activeDocument_);
+    const auto code = static_cast<std::uint8_t>(commandBox_->itemData(index).toInt());
+    document.SetCode(command, code);
+    // A command that becomes a number shows the number it will send.
+    const std::string sent = StoredParameterText(code, document.GetStoredText(command));
+    if (sent != document.GetStoredText(command)) document.SetStoredText(command, sent);
+  });
   Grid(activeDocument_)->setFocus();
 }
 

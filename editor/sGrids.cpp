@@ -4,7 +4,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QHelpEvent>
 #include <QScrollBar>
+#include <QToolTip>
 #include <algorithm>
 
 #include "core/CodePage.h"
@@ -165,6 +167,7 @@ bool TsDrawGrid::ShowEditor() {
   editor_->show();
   editor_->setFocus();
   if (OnEditorVisibilityChanged) OnEditorVisibilityChanged(*this);
+  if (OnEditTextChanged) OnEditTextChanged(*this);
   return true;
 }
 
@@ -211,6 +214,7 @@ void TsDrawGrid::EditorTextEdited(const QString& text) {
     return;
   }
   document_->SetText(index, windowsText);
+  if (OnEditTextChanged) OnEditTextChanged(*this);
 }
 
 void TsDrawGrid::TypeText(const QString& text) {
@@ -218,6 +222,16 @@ void TsDrawGrid::TypeText(const QString& text) {
   for (const QChar ch : text) {
     editor_->insert(QString(ch));
     EditorTextEdited(editor_->text());
+  }
+}
+
+void TsDrawGrid::SetPlayingRow(int row) {
+  if (row == playingRow_) return;
+  const int old = playingRow_;
+  playingRow_ = row;
+  for (int changed : {old, row}) {
+    const QRect rect = CellRect(0, changed);
+    if (!rect.isEmpty()) viewport()->update(rect);
   }
 }
 
@@ -283,6 +297,14 @@ void TsDrawGrid::DrawCell(QPainter& painter, int column, int row, const QRect& r
   switch (column) {
     case 0:
       if (current) painter.fillRect(rect, DarkerBy(palette().color(QPalette::Button), kCurrentRowDarkening));
+      if (row == playingRow_) {
+        // A small lit dot: the board view is playing this command.
+        const int size = std::max(3, std::min(rect.height(), rect.width()) / 4);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 40, 0));
+        painter.drawEllipse(rect.left() + 2, rect.center().y() - size / 2, size, size);
+        painter.setBrush(Qt::NoBrush);
+      }
       painter.setPen(current ? QColor(Qt::yellow) : QColor(Qt::blue));
       painter.drawText(rect, Qt::AlignCenter, QString::number(row));
       break;
@@ -307,8 +329,9 @@ void TsDrawGrid::DrawCommandText(QPainter& painter, int index, const QRect& rect
   const std::string text = document_->GetStoredText(index);
   const int left = rect.left();
   const int right = rect.left() + rect.width();
-  // The bands are not limited to the cell, so paint outside it too.
-  painter.setClipping(false);
+  // Everything stays within the cell; a text that does not fit is marked at
+  // the cell's end and shown whole in the tool tip.
+  painter.setClipRect(rect);
   const int accessRight = AccessibleBandRight(left, right, document_->ParamLengthOf(code));
   painter.fillRect(QRect(left, rect.top(), accessRight - left, rect.height()), DarkerBy(look_.accessPart, p));
   if (current && accessRight < right)
@@ -316,7 +339,7 @@ void TsDrawGrid::DrawCommandText(QPainter& painter, int index, const QRect& rect
   if (text.empty() || look_.glyphs == nullptr) return;
   const QColor filled = DarkerBy(look_.filledPart, p);
   const int filledRight = FilledBandRight(left, static_cast<int>(text.size()));
-  const int clipRight = viewport()->width();
+  const int clipRight = std::min(right, viewport()->width());
   painter.fillRect(QRect(left, rect.top(), std::min(filledRight, clipRight) - left, rect.height()), filled);
   const int table = GlyphTableForRow(code, document_->FontAt(index), look_.sixteenRows);
   const QPixmap& glyphs = look_.glyphs->Colored(table, fontColor, filled);
@@ -331,6 +354,39 @@ void TsDrawGrid::DrawCommandText(QPainter& painter, int index, const QRect& rect
     painter.drawPixmap(QRect(x, top, kGlyphCellWidth, height), glyphs,
                        QRect(code8 * kGlyphCellWidth, 0, kGlyphCellWidth, glyphHeight));
   }
+  if (TextCutInCell(left, right, static_cast<int>(text.size()))) {
+    // Three dots at the end say the text goes on.
+    const int mark = 3 * 4;
+    painter.fillRect(QRect(right - mark - 2, rect.top(), mark + 2, rect.height()), filled);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fontColor);
+    for (int i = 0; i < 3; ++i) painter.drawRect(right - mark + i * 4, rect.bottom() - 5, 2, 2);
+    painter.setBrush(Qt::NoBrush);
+  }
+}
+
+bool TsDrawGrid::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip && document_ != nullptr) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    int column = -1;
+    int row = -1;
+    const bool onText = CellAt(help->pos(), column, row) && column == 2 && row >= 1 && row <= document_->Count();
+    const QRect cell = onText ? CellRect(2, row) : QRect();
+    const int length = onText ? static_cast<int>(document_->GetStoredText(row - 1).size()) : 0;
+    if (onText && TextCutInCell(cell.left(), cell.left() + cell.width() - 1, length)) {
+      QToolTip::showText(help->globalPos(), CellToolTip(row), viewport(), cell);
+    } else {
+      QToolTip::hideText();
+      event->ignore();
+    }
+    return true;
+  }
+  return QAbstractScrollArea::viewportEvent(event);
+}
+
+QString TsDrawGrid::CellToolTip(int row) const {
+  if (document_ == nullptr || row < 1 || row > document_->Count()) return {};
+  return FromWindows(document_->GetText(row - 1));
 }
 
 void TsDrawGrid::resizeEvent(QResizeEvent* event) {

@@ -78,6 +78,10 @@ class TsDrawGrid : public QAbstractScrollArea {
   // Types text into the in-place editor as a user would (tests, remote paths).
   void TypeText(const QString& text);
 
+  // The row whose command the board view is playing (marked in the number column); -1 for none.
+  void SetPlayingRow(int row);
+  int PlayingRow() const { return playingRow_; }
+
   // Row drag: started by the grid itself; the status bar below scrolls it.
   bool Dragging() const { return dragging_; }
   void SetDragScrollArea(QWidget* widget) { dragScrollArea_ = widget; }
@@ -99,10 +103,15 @@ class TsDrawGrid : public QAbstractScrollArea {
   int DropRow() const { return dragging_ ? dropRow_ : -1; }
   // A typed character was refused; the reason is for the status line.
   std::function<void(TsDrawGrid& grid, const std::string& reason)> OnEditRefused;
+  // The text in the in-place editor changed, or the editor was shown.
+  std::function<void(TsDrawGrid& grid)> OnEditTextChanged;
   // Asked when a key combination reaches the in-place editor: true lets the
   // window's menu entry have it instead of the editor (its private clipboard
   // entries, Insert Symbol).
   std::function<bool(const QKeySequence& keys)> OnWindowShortcut;
+
+  // The whole text of a row's command, as its cell's tool tip shows it when cut.
+  QString CellToolTip(int row) const;
 
   // Paints one cell as the window's draw-cell handler would (used by paintEvent).
   void DrawCell(QPainter& painter, int column, int row, const QRect& rect, bool focused);
@@ -121,6 +130,7 @@ class TsDrawGrid : public QAbstractScrollArea {
   void wheelEvent(QWheelEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   void UpdateScrollRange();
@@ -143,6 +153,7 @@ class TsDrawGrid : public QAbstractScrollArea {
   int editLimit_ = 0;
   QLineEdit* editor_ = nullptr;
   int editorRow_ = -1;
+  int playingRow_ = -1;
   bool forwardingKey_ = false;
   // Row drag.
   bool dragArmed_ = false;

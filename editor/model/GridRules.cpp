@@ -20,6 +20,10 @@ int AccessibleBandRight(int cellLeft, int cellRight, int paramLength) {
 
 int FilledBandRight(int cellLeft, int textLength) { return cellLeft + 1 + kGlyphCellWidth * textLength; }
 
+bool TextCutInCell(int cellLeft, int cellRight, int textLength) {
+  return textLength > 0 && FilledBandRight(cellLeft, textLength) > cellRight;
+}
+
 int GlyphTableForRow(int code, int fontAt, bool sixteenRows) {
   int table = code == kDelayCode ? 0 : fontAt;
   if (table < 0 || table > 3) table = 0;

@@ -25,6 +25,9 @@ int AccessibleBandRight(int cellLeft, int cellRight, int paramLength);
 int FilledBandRight(int cellLeft, int textLength);
 // Left edge of character i of the text.
 inline int GlyphLeft(int cellLeft, int index) { return cellLeft + 1 + kGlyphCellWidth * index; }
+// True when a text of that many characters does not fit in the cell (the
+// grid then shows the whole text as the cell's tool tip).
+bool TextCutInCell(int cellLeft, int cellRight, int textLength);
 
 // The glyph table a row's text is drawn from: the font in effect, except that
 // delay counts always use table 0; in 16-row mode table 3 is shown as table 2.

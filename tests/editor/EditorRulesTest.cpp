@@ -37,6 +37,13 @@ TEST(GridRules, AccessibleBandIsEightPixelsPerSymbolPlusOneLimitedToTheCell) {
   EXPECT_EQ(FilledBandRight(100, 252), 100 + 1 + 8 * 252);
 }
 
+TEST(GridRules, ATextIsCutWhenItsLastGlyphEndsPastTheCell) {
+  // A 100-pixel cell from 0 to 100 holds 12 glyphs (1 + 12 x 8 = 97), not 13 (105).
+  struct Case { int length; bool cut; };
+  for (const Case c : {Case{0, false}, Case{12, false}, Case{13, true}, Case{252, true}})
+    EXPECT_EQ(TextCutInCell(0, 100, c.length), c.cut) << c.length;
+}
+
 TEST(GridRules, GlyphTableOfARow) {
   struct Case { int code, fontAt; bool sixteen; int table; };
   const Case cases[] = {

@@ -177,7 +177,7 @@ TEST_F(WindowTest, EditMenuAndPopupMenuMatch) {
   form.Document(0).Add(255, "AB");
   form.UpdateEditState(0, 0, 0);  // the header row
   EXPECT_FALSE(form.Action("CopyCommand")->isEnabled());
-  EXPECT_FALSE(form.Action("Undo")->isEnabled());
+  EXPECT_TRUE(form.Action("Undo")->isEnabled()) << "the added command can be taken back";
   form.UpdateEditState(0, 2, 1);
   EXPECT_TRUE(form.Action("CopyCommand")->isEnabled());
   EXPECT_FALSE(form.Action("PasteCommand")->isEnabled());

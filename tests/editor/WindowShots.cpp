@@ -4,6 +4,8 @@
 // filled with a small sample program and saved as a PNG file.
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 #include <QImage>
 #include <QMenu>
 #include <cstdio>
@@ -34,6 +36,13 @@ bool Save(QWidget& window, const QString& folder, const char* name) {
   const bool ok = window.grab().save(file);
   std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "FAILED", file.toLocal8Bit().constData());
   return ok;
+}
+
+// Lets the board view under the grid play on for a while, so the picture shows its text.
+void PlayBoard(int milliseconds) {
+  QEventLoop loop;
+  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 void AddText(TStrokeArray& document, int code, const char* utf8) {
@@ -74,12 +83,14 @@ int main(int argc, char** argv) {
   bool ok = true;
   {
     TMainForm form(options);
-    form.resize(720, 420);
+    form.resize(720, 520);
     form.SelectLibrary(1);
     FillSample(form.Document(0));
     form.Document(0).ClearModified();
     form.SetFileName("/home/shop/window.$$$");
     form.Grid(0)->MoveTo(2, 3);
+    form.show();
+    PlayBoard(2500);
     ok &= Save(form, folder, "main-window.png");
 
     // The Edit menu for the current row, as its grid's pop-up menu shows it.
@@ -91,6 +102,7 @@ int main(int argc, char** argv) {
     form.SelectLibrary(4);
     FillSample(form.Document(1));
     form.Grid(1)->MoveTo(1, 1);
+    PlayBoard(1500);
     ok &= Save(form, folder, "double-board.png");
     form.SelectLibrary(1);
 
