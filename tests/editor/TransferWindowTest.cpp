@@ -188,9 +188,32 @@ TEST_F(TransferWindowTest, DoubleBoardWithEqualAddressesProgramsOnlyTheFirst) {
   form.AddressBox(1)->setCurrentIndex(0);
   form.ProgramDeviceClick();
   EXPECT_TRUE(Shown(18));
+  // The line says what reached the first board and why the second was left alone.
+  const std::string line = form.StatusMessage().toStdString();
+  EXPECT_EQ(line.rfind(FillPlaceholders(Tr("Program sent to board %1"), {"0"}), 0), 0u) << line;
+  EXPECT_NE(line.find(FillPlaceholders(Tr("The second board needs another address than %1; it was left alone."), {"0"})),
+            std::string::npos)
+      << line;
   EXPECT_TRUE(WaitForEvents("program", 1));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(Count(ReadBytes(Log()), "\"event\":\"program\""), 1);
+}
+
+TEST_F(TransferWindowTest, DoubleBoardLineNamesBothAddressesAndAllBytes) {
+  StartBoard(4);
+  Ini().WriteInteger("Common", "LastLibrary", 4);
+  TMainForm& form = Start();
+  form.Document(0).Add(kRunningString, "TOP");
+  form.Document(1).Add(kRunningString, "DOWN");
+  form.AddressBox(0)->setCurrentIndex(0);
+  form.AddressBox(1)->setCurrentIndex(1);
+  const long bytes = form.Document(0).EncodedSize(0) + form.Document(1).EncodedSize(1);
+  form.ProgramDeviceClick();
+  EXPECT_EQ(ShownCount(), 0) << (ShownCount() ? ShownTexts().front() : "");
+  const std::string line = form.StatusMessage().toStdString();
+  EXPECT_EQ(line.rfind(FillPlaceholders(Tr("Program sent to boards %1 and %2"), {"0", "1"}), 0), 0u) << line;
+  EXPECT_NE(line.find(", " + std::to_string(bytes) + " "), std::string::npos) << line;
+  EXPECT_TRUE(WaitForEvents("program", 2));
 }
 
 TEST_F(TransferWindowTest, RemoteTextProgramsTheBoardQuietly) {
