@@ -1,7 +1,10 @@
 // Editor start-up and grid paint, against a minimal Qt Widgets window measured
 // in the same run. Start-up is measured from the start of a fresh process to
-// its first paint (the program runs itself with --child-*). Prints only
-// "<name> <value> <unit>" lines on stdout.
+// its first paint (the program runs itself with --child-*), with the program
+// folder the editor is built into: its plug-ins and its catalogues, and a
+// returning user's settings in Russian. Grid paint is measured at the first and
+// at the last page of a long program. Prints only "<name> <value> <unit>" lines
+// on stdout.
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -23,6 +26,7 @@
 #include "core/CommandCatalogue.h"
 #include "editor/BoardPanel.h"
 #include "editor/Main.h"
+#include "shell/SettingsLocation.h"
 #include "shell/MessageCatalogue.h"
 #include "shell/ScriptedMessagePresenter.h"
 
@@ -31,9 +35,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kStartRuns = 9;
-constexpr int kPaintRuns = 300;
-constexpr int kCommands = 2000;
+constexpr int kStartRuns = 11;
+constexpr int kPaintRuns = 100;
+constexpr int kPaintPasses = 7;
+constexpr int kCommands = 300000;
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -57,33 +62,28 @@ class PaintSignal : public QObject {
   bool done_ = false;
 };
 
-int RunChild(int argc, char** argv, bool editor) {
+// The editor's start as the program makes it, up to its first painted grid.
+int RunEditorChild(int argc, char** argv) {
   QApplication app(argc, argv);
   PaintSignal signal;
   TScriptedMessagePresenter presenter;
   SetMessagePresenter(&presenter);
-  if (editor) {
+  {
     // A returning user's start: the settings file holds what the last run stored.
     TMainFormOptions options;
     options.settingsFile = argc > 2 ? argv[2] : "";
+    options.programFolder = ProgramFolder();
     TMainForm form(options);
     form.Grid(0)->viewport()->installEventFilter(&signal);
     form.show();
-    app.exec();
-  } else {
-    QMainWindow window;
-    window.setCentralWidget(new QLabel(QStringLiteral("Minimal window"), &window));
-    window.resize(570, 400);
-    window.centralWidget()->installEventFilter(&signal);
-    window.show();
     app.exec();
   }
   SetMessagePresenter(nullptr);
   return 0;
 }
 
-// Milliseconds from the fork of `self --child-<kind>` until it reports its first paint.
-double StartUpMs(const char* self, const char* kind, const char* settings) {
+// Milliseconds from the fork of `program argument settings` until it reports its first paint.
+double StartUpMs(const char* program, const char* argument, const char* settings) {
   int out[2];
   if (::pipe(out) != 0) return -1;
   const auto start = Clock::now();
@@ -93,7 +93,7 @@ double StartUpMs(const char* self, const char* kind, const char* settings) {
     ::close(out[0]);
     const int devNull = ::open("/dev/null", O_WRONLY);
     ::dup2(devNull, 2);
-    ::execl(self, self, kind, settings, static_cast<char*>(nullptr));
+    ::execl(program, program, argument, settings, static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(out[1]);
@@ -111,6 +111,25 @@ double PaintMs(QWidget& widget) {
   const auto start = Clock::now();
   for (int i = 0; i < kPaintRuns; ++i) widget.repaint();
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kPaintRuns;
+}
+
+// Paint times of the first and the last page, in passes that alternate
+// between the two, so a change in the machine's speed falls on both.
+struct PagePaint {
+  std::vector<double> first, last;
+};
+
+PagePaint PaintFirstAndLastPage(TMainForm& form, int rows) {
+  PagePaint paint;
+  for (int pass = 0; pass < kPaintPasses; ++pass) {
+    form.Grid(0)->MoveTo(2, 1);
+    QApplication::processEvents();
+    paint.first.push_back(PaintMs(*form.Grid(0)->viewport()));
+    form.Grid(0)->MoveTo(2, rows);
+    QApplication::processEvents();
+    paint.last.push_back(PaintMs(*form.Grid(0)->viewport()));
+  }
+  return paint;
 }
 
 class MinimalPaint : public QWidget {
@@ -176,25 +195,32 @@ double BoardViewCpuRatio() {
 
 int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  if (argc > 1 && std::strcmp(argv[1], "--child-editor") == 0) return RunChild(argc, argv, true);
-  if (argc > 1 && std::strcmp(argv[1], "--child-minimal") == 0) return RunChild(argc, argv, false);
+  if (argc > 1 && std::strcmp(argv[1], "--child-editor") == 0) return RunEditorChild(argc, argv);
+  const std::string minimalWindow = ProgramFolder() + "bench-minimal-window";
 
   char startFolder[] = "/tmp/bench-editor-XXXXXX";
   if (::mkdtemp(startFolder) == nullptr) return 1;
   const std::string startSettings = std::string(startFolder) + "/Banvero.ini";
-  std::vector<double> editor, minimal;
-  StartUpMs(argv[0], "--child-editor", startSettings.c_str());  // writes the settings of a first start
+  {
+    // A returning user who reads the editor in Russian: the catalogue is loaded at start.
+    FILE* settings = std::fopen(startSettings.c_str(), "w");
+    if (settings == nullptr) return 1;
+    std::fputs("[Common]\nLang=1\n", settings);
+    std::fclose(settings);
+  }
+  std::vector<double> editor, minimal, ratio;
+  StartUpMs(argv[0], "--child-editor", startSettings.c_str());  // warms the file cache
+  StartUpMs(minimalWindow.c_str(), "--child-minimal", startSettings.c_str());
   for (int i = 0; i < kStartRuns; ++i) {
-    minimal.push_back(StartUpMs(argv[0], "--child-minimal", startSettings.c_str()));
+    minimal.push_back(StartUpMs(minimalWindow.c_str(), "--child-minimal", startSettings.c_str()));
     editor.push_back(StartUpMs(argv[0], "--child-editor", startSettings.c_str()));
+    ratio.push_back(editor.back() / minimal.back());
   }
   std::remove(startSettings.c_str());
   ::rmdir(startFolder);
-  const double editorStart = Median(editor);
-  const double minimalStart = Median(minimal);
-  std::printf("editor_startup_ms %.1f ms\n", editorStart);
-  std::printf("minimal_window_startup_ms %.1f ms\n", minimalStart);
-  std::printf("editor_startup_ratio %.2f x\n", editorStart / minimalStart);
+  std::printf("editor_startup_ms %.1f ms\n", Median(editor));
+  std::printf("minimal_window_startup_ms %.1f ms\n", Median(minimal));
+  std::printf("editor_startup_ratio %.2f x\n", Median(ratio));
 
   QApplication app(argc, argv);
   TScriptedMessagePresenter presenter;
@@ -203,7 +229,7 @@ int main(int argc, char** argv) {
   if (::mkdtemp(folder) == nullptr) return 1;
   TMainFormOptions options;
   options.settingsFile = std::string(folder) + "/Banvero.ini";
-  double gridMs = 0;
+  double gridMs = 0, gridEndMs = 0, gridEndRatio = 0;
   QSize gridSize;
   {
     TMainForm form(options);
@@ -211,15 +237,21 @@ int main(int argc, char** argv) {
     form.show();
     TStrokeArray& document = form.Document(0);
     document.BeginUpdate();
-    for (int i = 0; i < kCommands; ++i) {
+    // One font command at the top: every later row takes its font from there.
+    document.Add(2, {});
+    for (int i = 1; i < kCommands; ++i) {
       const int code = i % 3 == 0 ? kDelayCode : (i % 3 == 1 ? kRunningString : 13);
       document.Add(static_cast<std::uint8_t>(code), code == kDelayCode ? "5" : "HELLO WORLD 0123456789");
     }
     document.EndUpdate();
     QApplication::processEvents();
-    form.Grid(0)->MoveTo(2, kCommands / 2);
     gridSize = form.Grid(0)->viewport()->size();
-    gridMs = PaintMs(*form.Grid(0)->viewport());
+    const PagePaint paint = PaintFirstAndLastPage(form, kCommands);
+    gridMs = Median(paint.first);
+    gridEndMs = Median(paint.last);
+    std::vector<double> endRatio;
+    for (std::size_t i = 0; i < paint.first.size(); ++i) endRatio.push_back(paint.last[i] / paint.first[i]);
+    gridEndRatio = Median(endRatio);
     form.Document(0).ClearModified();
     form.close();
   }
@@ -230,7 +262,9 @@ int main(int argc, char** argv) {
   minimalWidget.show();
   QApplication::processEvents();
   const double minimalMs = PaintMs(minimalWidget);
-  std::printf("grid_paint_2000_commands_ms %.3f ms\n", gridMs);
+  std::printf("grid_paint_first_page_ms %.3f ms\n", gridMs);
+  std::printf("grid_paint_last_page_ms %.3f ms\n", gridEndMs);
+  std::printf("grid_paint_end_ratio %.2f x\n", gridEndRatio);
   std::printf("minimal_window_paint_ms %.3f ms\n", minimalMs);
   std::printf("grid_paint_ratio %.2f x\n", gridMs / minimalMs);
   std::printf("board_view_cpu_ratio %.3f ratio\n", BoardViewCpuRatio());

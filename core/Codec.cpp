@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "CommandCatalogue.h"
 #include "FileIO.h"
@@ -18,7 +20,7 @@ std::uint8_t SignedByte(long value) {
   return static_cast<std::uint8_t>(value > 0 ? value : 256 + value);
 }
 
-std::string SignedByteText(const std::string& text) {
+std::string SignedByteText(std::string_view text) {
   if (text.size() != 1) return "0";
   const int b = static_cast<std::uint8_t>(text[0]);
   if (b == 0x80) return "0";
@@ -62,11 +64,13 @@ void AppendCommand(TByteStream& stream, int library, int symbolsPerLine, TDevice
 }
 
 // The stateful part of decoding: the pending delay and the delivery of commands.
+// Texts arrive as views into the stream and go out through one reused string,
+// so decoding allocates nothing per command once that string has grown.
 class CommandEmitter {
  public:
   CommandEmitter(TContext context, TAddCommandFunc addCommand) : context_(context), addCommand_(addCommand) {}
 
-  void Emit(int code, const std::string& text) {
+  void Emit(int code, std::string_view text) {
     if (pendingDelay_ > 0) {
       if (code == kDelayCode) {
         ++pendingDelay_;
@@ -79,22 +83,28 @@ class CommandEmitter {
       return;
     }
     if (code == 0) return;
-    Deliver(code, IsSignedByteCode(code) ? SignedByteText(text) : text);
+    if (IsSignedByteCode(code))
+      Deliver(code, SignedByteText(text));
+    else
+      Deliver(code, text);
   }
 
   void Flush() { Emit(0, {}); }
 
  private:
-  void Deliver(int code, const std::string& text) {
-    if (addCommand_) addCommand_(context_, static_cast<std::uint8_t>(code), text);
+  void Deliver(int code, std::string_view text) {
+    if (addCommand_ == nullptr) return;
+    text_.assign(text.data(), text.size());
+    addCommand_(context_, static_cast<std::uint8_t>(code), text_);
   }
 
   TContext context_;
   TAddCommandFunc addCommand_;
   long pendingDelay_ = 0;
+  std::string text_;
 };
 
-void EmitRun(CommandEmitter& emitter, int code, std::string run, int symbolsPerLine) {
+void EmitRun(CommandEmitter& emitter, int code, std::string_view run, int symbolsPerLine) {
   if (code == kDelayCode) {
     emitter.Emit(kDelayCode, {});
     emitter.Flush();
@@ -109,13 +119,27 @@ void EmitRun(CommandEmitter& emitter, int code, std::string run, int symbolsPerL
   const std::size_t width = static_cast<std::size_t>(std::max(symbolsPerLine, 0));
   while (run.size() > width && code != kRunningString) {
     emitter.Emit(code, run.substr(0, width));
-    run.erase(0, width);
+    run.remove_prefix(width);
     code = kRunningString;
   }
   emitter.Emit(code, run);
 }
 
 bool IsTrimmed(unsigned char c) { return c <= 0x20; }
+
+// For each library, the command code of each device byte (0: none), built once.
+const std::array<std::array<int, 256>, kLibraryCount>& CodeOfByteTables() {
+  static const auto tables = [] {
+    std::array<std::array<int, 256>, kLibraryCount> all{};
+    for (int library = 0; library < kLibraryCount; ++library)
+      for (int code = 1; code <= 254; ++code) {
+        const std::uint8_t d = DeviceByte(library, code);
+        if (d != 0) all[static_cast<std::size_t>(library)][d] = code;
+      }
+    return all;
+  }();
+  return tables;
+}
 
 }  // namespace
 
@@ -147,9 +171,10 @@ int EncodeCommands(TContext context, int library, int count, int symbolsPerLine,
                    TGetCommandFunc getCommand, TByteStream& stream) {
   if (getCommand == nullptr || deviceByte == nullptr) return kCodecCannotOpen;
   const std::size_t start = stream.size();
+  std::string text;  // reused, so a getter that assigns into it allocates only to grow
   for (int index = 0; index < count; ++index) {
     std::uint8_t code = 0;
-    std::string text;
+    text.clear();
     getCommand(context, index, code, text);
     AppendCommand(stream, library, symbolsPerLine, deviceByte, code, text);
     if (stream.size() - start > kMaxEncodedStream) {
@@ -165,18 +190,14 @@ int EncodeCommands(TContext context, int library, int count, int symbolsPerLine,
 int DecodeCommandStream(TContext context, int library, const std::uint8_t* data, std::size_t size,
                         TAddCommandFunc addCommand, int symbolsPerLine) {
   if (!IsLibraryIndex(library)) return kCodecBadFormat;
-  std::array<int, 256> codeOfByte{};
-  for (int code = 1; code <= 254; ++code) {
-    const std::uint8_t d = DeviceByte(library, code);
-    if (d != 0) codeOfByte[d] = code;
-  }
+  const std::array<int, 256>& codeOfByte = CodeOfByteTables()[static_cast<std::size_t>(library)];
   CommandEmitter emitter(context, addCommand);
   std::size_t pos = 0;
   const auto collectRun = [&](std::size_t start) {
-    std::size_t end = start;
-    while (end < size && data[end] != 0x00) ++end;
+    const void* zero = std::memchr(data + start, 0x00, size - start);
+    const std::size_t end = zero != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - data) : size;
     pos = end;
-    return std::string(reinterpret_cast<const char*>(data + start), end - start);
+    return std::string_view(reinterpret_cast<const char*>(data + start), end - start);
   };
   int result = kCodecOk;
   while (pos < size) {
