@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -29,6 +30,8 @@
 #include "editor/sProgressStatusBar.h"
 #include "editor/sStatusBar.h"
 #include "shell/AddressEntries.h"
+#include "shell/InterfaceLanguage.h"
+#include "shell/qt/QtLanguage.h"
 #include "shell/sIni.h"
 #include "support/SupportMail.h"
 
@@ -82,6 +85,7 @@ QAction* TMainForm::MakeAction(const QString& name, const char* caption, const Q
 }
 
 void TMainForm::Retranslate() {
+  UseQtLanguage(CurrentLanguageCode(), options_.programFolder);
   for (QAction* action : findChildren<QAction*>()) {
     const QByteArray caption = action->property("englishCaption").toByteArray();
     const QByteArray hint = action->property("englishHint").toByteArray();
@@ -105,6 +109,8 @@ void TMainForm::Retranslate() {
     box->setStatusTip(T("Device Address"));
   }
   toolBar_->setWindowTitle(T("Tool Bar"));
+  FitClockPanel();
+  NameForAccessibility();
   RetranslateSpellerMenu();
   grid1_->viewport()->update();
   grid2_->viewport()->update();
@@ -283,9 +289,9 @@ void TMainForm::CreateMenus() {
   QMenu* language = setupMenu_->addMenu(Action("Language")->icon(), QString());
   MarkTranslatable(language->menuAction(), "Language", "Change Program Language");
   auto* languageGroup = new QActionGroup(this);
-  const char* const languages[][2] = {{"English", "Set English Language"},
-                                      {"Russian", "Set Russian Language"},
-                                      {"Georgian", "Set Georgian Language"}};
+  const char* const languages[][2] = {{N_("English"), N_("Set English Language")},
+                                      {N_("Russian"), N_("Set Russian Language")},
+                                      {N_("Georgian"), N_("Set Georgian Language")}};
   for (int tag = 0; tag < 3; ++tag) {
     QAction* item = language->addAction(QString());
     MarkTranslatable(item, languages[tag][0], languages[tag][1]);
@@ -450,6 +456,7 @@ void TMainForm::CreateCentral() {
     grid->OnTopLeftChanged = [this](TsDrawGrid&) { commandBox_->hide(); };
     grid->OnDragDrop = [this](TsDrawGrid& g) { SetActiveDocument(g.Tag()); };
     grid->OnEditorVisibilityChanged = [this](TsDrawGrid& g) {
+      if (QLineEdit* editor = g.InplaceEditor()) editor->setAccessibleName(T("Text"));
       if (g.Tag() == activeDocument_) UpdateEditState(activeDocument_, rememberedColumn_, rememberedRow_);
     };
     grid->OnWindowShortcut = [this](const QKeySequence& keys) {
