@@ -23,19 +23,19 @@ struct LibraryRow {
 };
 
 constexpr std::array<LibraryRow, kLibraryCount> kLibraries{{
-    {"1x12 Library via RS-232", 1, 12, false, false, 9600, 5, true, 0, TProtocol::Simple},
-    {"2x16 Library via RS-232", 2, 16, false, false, 9600, 1, true, 0, TProtocol::Simple},
-    {"2x8 Library via RS-232", 2, 8, false, false, 9600, 1, true, 0, TProtocol::Simple},
-    {"Library ModBus 1x12 via RS-232", 1, 12, false, false, 2400, 6, false, 32, TProtocol::ModBus},
-    {"Double Tablo 2x12 Library via RS-232", 2, 12, true, false, 9600, 1, false, 0, TProtocol::Simple},
-    {"Double Tablo 1x16 Library via RS-232", 1, 16, true, false, 9600, 1, false, 0, TProtocol::Simple},
-    {"1x16 Library via RS-232", 1, 16, false, false, 9600, 1, true, 0, TProtocol::Simple},
-    {"Double Tablo 2x32 Library via RS-232", 2, 32, true, false, 9600, 1, false, 0, TProtocol::Simple},
-    {"3-Color Library ModBus 1x16 via RS-232", 1, 16, false, true, 2400, 6, false, 32, TProtocol::ModBus},
-    {"3-Color 1x16 Library via RS-232", 1, 16, false, true, 9600, 5, true, 0, TProtocol::Simple},
-    {"2x8 Library via RS-485", 2, 8, false, false, 9600, 1, false, 0, TProtocol::Simple},
-    {"2x16 Library via RS-485", 2, 16, false, false, 9600, 1, false, 0, TProtocol::Simple},
-    {"1x8 Library via Protocol-5C", 1, 8, false, false, 4800, 1, false, 0, TProtocol::Protocol5C},
+    {N_("1x12 Library via RS-232"), 1, 12, false, false, 9600, 5, true, 0, TProtocol::Simple},
+    {N_("2x16 Library via RS-232"), 2, 16, false, false, 9600, 1, true, 0, TProtocol::Simple},
+    {N_("2x8 Library via RS-232"), 2, 8, false, false, 9600, 1, true, 0, TProtocol::Simple},
+    {N_("Library ModBus 1x12 via RS-232"), 1, 12, false, false, 2400, 6, false, 32, TProtocol::ModBus},
+    {N_("Double Tablo 2x12 Library via RS-232"), 2, 12, true, false, 9600, 1, false, 0, TProtocol::Simple},
+    {N_("Double Tablo 1x16 Library via RS-232"), 1, 16, true, false, 9600, 1, false, 0, TProtocol::Simple},
+    {N_("1x16 Library via RS-232"), 1, 16, false, false, 9600, 1, true, 0, TProtocol::Simple},
+    {N_("Double Tablo 2x32 Library via RS-232"), 2, 32, true, false, 9600, 1, false, 0, TProtocol::Simple},
+    {N_("3-Color Library ModBus 1x16 via RS-232"), 1, 16, false, true, 2400, 6, false, 32, TProtocol::ModBus},
+    {N_("3-Color 1x16 Library via RS-232"), 1, 16, false, true, 9600, 5, true, 0, TProtocol::Simple},
+    {N_("2x8 Library via RS-485"), 2, 8, false, false, 9600, 1, false, 0, TProtocol::Simple},
+    {N_("2x16 Library via RS-485"), 2, 16, false, false, 9600, 1, false, 0, TProtocol::Simple},
+    {N_("1x8 Library via Protocol-5C"), 1, 8, false, false, 4800, 1, false, 0, TProtocol::Protocol5C},
 }};
 
 using CodeSet = std::array<bool, 256>;

@@ -14,4 +14,8 @@ void SetTextTranslator(TextTranslator translator);
 // The translation of an English text in the current interface language (UTF-8).
 std::string Tr(std::string_view english);
 
+// Marks an English text kept in a table, so that the extraction of the
+// catalogue template finds it; the text is translated where it is shown.
+constexpr const char* N_(const char* english) { return english; }
+
 }  // namespace banvero

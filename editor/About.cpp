@@ -150,6 +150,7 @@ TAboutBox::TAboutBox(const std::string& supportRecipient, const std::string& ver
 
   area_ = new TAboutArea(frame_, this);
   area_->move(0, 0);
+  area_->setAccessibleName(QString::fromStdString(Tr("Animation")));
   area_->setToolTip(QString::fromStdString(Tr("Double-Click Here to Change Draw Mode. ;)")));
   connect(area_, &TAboutArea::DoubleClicked, this, [this] { animation_->ToggleDrawMode(); });
 

@@ -25,6 +25,7 @@ TInfoForm::TInfoForm(const std::vector<std::string>& lines, QWidget* parent)
   memo_ = new QPlainTextEdit(this);
   memo_->setObjectName(QStringLiteral("InfoMemo"));
   memo_->setReadOnly(true);
+  memo_->setAccessibleName(QString::fromStdString(Tr("Library Info")));
   memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   memo_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   QFont bold = memo_->font();

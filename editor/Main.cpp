@@ -18,12 +18,14 @@
 #include "core/DeviceLibrary.h"
 #include "core/Translation.h"
 #include "editor/BoardPanel.h"
+#include "editor/EditorAccessibility.h"
 #include "editor/QtColor.h"
 #include "editor/model/FileRules.h"
 #include "editor/sProgressStatusBar.h"
 #include "editor/sStatusBar.h"
 #include "editor/TransferLink.h"
 #include "shell/InterfaceLanguage.h"
+#include "shell/PluginLaunch.h"
 #include "shell/sIni.h"
 
 // The icons live in this static library; register them before the first use.
@@ -43,6 +45,7 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
     : QMainWindow(parent), options_(options) {
   g_mainForm = this;
   InitEditorResources();
+  InstallEditorAccessibility();
   setObjectName(QStringLiteral("BanveroWindowIdent"));
   setMinimumSize(kDesignMinWidth, kDesignMinHeight);
   setWindowIcon(QIcon(QStringLiteral(":/icons/library.png")));
@@ -74,8 +77,7 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
 
   // Step 8: status bar panel widths.
   const QFontMetrics metrics(statusBar_->font());
-  const QString now = QLocale().toString(QTime::currentTime(), QLocale::ShortFormat);
-  statusBar_->SetPanelWidth(1, std::max(metrics.horizontalAdvance(now), metrics.horizontalAdvance("Preview")) + 5);
+  FitClockPanel();
   statusBar_->SetPanelWidth(2, metrics.horizontalAdvance("COM4") + 8);
 
   // Step 9: serial ports.
@@ -284,6 +286,7 @@ void TMainForm::LeaveBusyLock(bool resume) {
 void TMainForm::ShowStatusMessage(const QString& text, bool success, bool lasting) {
   timeTimer_->stop();
   statusText_ = text;
+  statusBar_->setProperty("accessibleText4", text);  // the panel is painted, not a label
   statusSuccess_ = success;
   statusOwnerDrawn_ = true;
   statusLasting_ = lasting;
@@ -309,6 +312,17 @@ void TMainForm::ClockTick() {
     statusBar_->SetPanelOwnerDraw(4, false);
   }
   statusBar_->SetPanelText(1, QLocale().toString(QTime::currentTime(), QLocale::ShortFormat));
+}
+
+// Panel 1 shows the clock, or a running plug-in's word in the interface language.
+void TMainForm::FitClockPanel() {
+  const QFontMetrics metrics(statusBar_->font());
+  int widest = metrics.horizontalAdvance(QLocale().toString(QTime::currentTime(), QLocale::ShortFormat));
+  for (TPluginKind kind : {TPluginKind::Preview, TPluginKind::Spell, TPluginKind::Flash}) {
+    const std::string word = Tr(PluginDescriptor(kind).statusWord);
+    widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(word)));
+  }
+  statusBar_->SetPanelWidth(1, widest + 8);
 }
 
 void TMainForm::DrawStatusPanel(QPainter& painter, int panel, const QRect& rect) {

@@ -215,10 +215,12 @@ class TMainForm : public QMainWindow {
   void SetSplitterColour(const QColor& colour);
   void ApplyRowHeights();
   void ClockTick();
+  void FitClockPanel();
   void DrawStatusPanel(QPainter& painter, int panel, const QRect& rect);
   QAction* MakeAction(const QString& name, const char* caption, const QString& icon, const char* hint);
   void MarkTranslatable(QAction* action, const char* caption, const char* hint = nullptr);
   void Retranslate();
+  void NameForAccessibility();
   void LanguageChanged();
   void SetActionEnabled(const QString& name, bool enabled);
   void RebuildPopupMenu(int documentIndex);

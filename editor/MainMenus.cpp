@@ -30,6 +30,8 @@
 #include "editor/sProgressStatusBar.h"
 #include "editor/sStatusBar.h"
 #include "shell/AddressEntries.h"
+#include "shell/InterfaceLanguage.h"
+#include "shell/qt/QtLanguage.h"
 #include "shell/sIni.h"
 #include "support/SupportMail.h"
 
@@ -83,6 +85,7 @@ QAction* TMainForm::MakeAction(const QString& name, const char* caption, const Q
 }
 
 void TMainForm::Retranslate() {
+  UseQtLanguage(CurrentLanguageCode(), options_.programFolder);
   for (QAction* action : findChildren<QAction*>()) {
     const QByteArray caption = action->property("englishCaption").toByteArray();
     const QByteArray hint = action->property("englishHint").toByteArray();
@@ -106,6 +109,8 @@ void TMainForm::Retranslate() {
     box->setStatusTip(T("Device Address"));
   }
   toolBar_->setWindowTitle(T("Tool Bar"));
+  FitClockPanel();
+  NameForAccessibility();
   RetranslateSpellerMenu();
   UpdateUndoEntries();
   if (boardPanel_ != nullptr) UpdatePlayEntry();
@@ -298,9 +303,9 @@ void TMainForm::CreateMenus() {
   QMenu* language = setupMenu_->addMenu(Action("Language")->icon(), QString());
   MarkTranslatable(language->menuAction(), "Language", "Change Program Language");
   auto* languageGroup = new QActionGroup(this);
-  const char* const languages[][2] = {{"English", "Set English Language"},
-                                      {"Russian", "Set Russian Language"},
-                                      {"Georgian", "Set Georgian Language"}};
+  const char* const languages[][2] = {{N_("English"), N_("Set English Language")},
+                                      {N_("Russian"), N_("Set Russian Language")},
+                                      {N_("Georgian"), N_("Set Georgian Language")}};
   for (int tag = 0; tag < 3; ++tag) {
     QAction* item = language->addAction(QString());
     MarkTranslatable(item, languages[tag][0], languages[tag][1]);
@@ -470,6 +475,7 @@ void TMainForm::CreateCentral() {
       // Typing in a text once more after its editor closed is a step of its own.
       history_[static_cast<std::size_t>(g.Tag() & 1)].Seal();
       if (!g.EditorVisible()) statusBar_->SetPanelText(4, QString());
+      if (QLineEdit* editor = g.InplaceEditor()) editor->setAccessibleName(T("Text"));
       if (g.Tag() == activeDocument_) UpdateEditState(activeDocument_, rememberedColumn_, rememberedRow_);
     };
     grid->OnInsertSymbolKey = [this](TsDrawGrid&) {

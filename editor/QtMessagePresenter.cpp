@@ -4,6 +4,9 @@
 #include <QMessageBox>
 
 #include "editor/Main.h"
+#include "shell/InterfaceLanguage.h"
+#include "shell/SettingsLocation.h"
+#include "shell/qt/QtLanguage.h"
 
 namespace banvero {
 
@@ -41,6 +44,8 @@ int ResultOf(int button) {
 }  // namespace
 
 int TQtMessagePresenter::Present(const TMessageText& message, TMessageStyle style) {
+  // The buttons speak the language of the texts, also in a box shown before the window.
+  UseQtLanguage(CurrentLanguageCode(), ProgramFolder());
   QString text = QString::fromStdString(message.text);
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   QMessageBox box(IconOf(style.icon), QString::fromStdString(message.caption), text, ButtonsOf(style.buttons),

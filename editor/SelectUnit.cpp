@@ -139,6 +139,8 @@ TSelectForm::TSelectForm(const TGlyphBitmaps& glyphs, int table, int library, QC
   grid_ = new TSelectGrid(glyphs, table, PickerLayout(library, glyphs.SixteenRows()), filledPart, this);
   edit_ = new QLineEdit(this);
   edit_->setObjectName(QStringLiteral("SelectEdit"));
+  grid_->setAccessibleName(QString::fromStdString(Tr("Symbols")));
+  edit_->setAccessibleName(QString::fromStdString(Tr("Chosen Symbols")));
   edit_->setEnabled(false);
   edit_->setFixedWidth(grid_->width());
   statusBar_ = new QStatusBar(this);

@@ -9,6 +9,7 @@
 #include "device/transfer/TransferControl.h"
 #include "device/lines/sComPort.h"
 #include "editor/Main.h"
+#include "editor/model/PortErrorText.h"
 #include "editor/sProgressStatusBar.h"
 
 namespace banvero {
@@ -66,8 +67,7 @@ void TTransferLink::Close() { port_->Close(); }
 
 std::string TTransferLink::LastOpenError() const {
   const TPortError& error = port_->LastError();
-  if (!error.Failed()) return {};
-  return error.detail.empty() ? error.device : error.detail;
+  return PortErrorStatusText(error);
 }
 
 }  // namespace banvero

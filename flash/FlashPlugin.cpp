@@ -12,6 +12,7 @@
 #include "shell/RuntimeFolder.h"
 #include "shell/SettingsLocation.h"
 #include "shell/sIni.h"
+#include "shell/qt/QtLanguage.h"
 
 namespace banvero {
 
@@ -117,6 +118,8 @@ void RunFlashWindow(const TFlashStartOptions& options) {
   }
   TApplicationScope application;
   if (!application.Usable()) return;
+  // Alone, the window's own buttons and dialogs follow its texts: Russian for 1.
+  UseQtLanguage(session.Language == kRussian ? "ru" : "en", ProgramFolder());
   ShowWindow(session, nullptr, options);
 }
 

@@ -2,18 +2,38 @@
 
 namespace banvero::preview {
 
-const char* Text(TText text, int language) {
-  const bool russian = language == 1;
+namespace {
+
+struct TWording {
+  const char* english;
+  const char* russian;
+  const char* georgian;
+};
+
+TWording Wording(TText text) {
   switch (text) {
-    case TText::Title: return russian ? "Просмотр программы" : "Preview";
-    case TText::Play: return russian ? "Пуск" : "Play";
-    case TText::Pause: return russian ? "Пауза" : "Pause";
-    case TText::Restart: return russian ? "Сначала" : "Restart";
-    case TText::Speed: return russian ? "Скорость:" : "Speed:";
-    case TText::Close: return russian ? "Закрыть" : "Close";
-    case TText::Empty: return russian ? "В программе нет команд для показа." : "The program shows nothing.";
+    case TText::Title: return {"Preview", "Просмотр программы", "პროგრამის გადახედვა"};
+    case TText::Play: return {"Play", "Пуск", "გაშვება"};
+    case TText::Pause: return {"Pause", "Пауза", "პაუზა"};
+    case TText::Restart: return {"Restart", "Сначала", "თავიდან"};
+    case TText::Speed: return {"Speed:", "Скорость:", "სიჩქარე:"};
+    case TText::Close: return {"Close", "Закрыть", "დახურვა"};
+    case TText::Empty:
+      return {"The program shows nothing.", "В программе нет команд для показа.",
+              "პროგრამაში საჩვენებელი ბრძანებები არ არის."};
+    case TText::Board: return {"Board", "Табло", "ტაბლო"};
+    case TText::Command: return {"Current command", "Текущая команда", "მიმდინარე ბრძანება"};
   }
-  return "";
+  return {"", "", ""};
+}
+
+}  // namespace
+
+const char* Text(TText text, int language) {
+  const TWording wording = Wording(text);
+  if (language == 1) return wording.russian;
+  if (language == 2) return wording.georgian;
+  return wording.english;
 }
 
 }  // namespace banvero::preview

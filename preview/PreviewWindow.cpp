@@ -23,6 +23,7 @@ TPreviewWindow::TPreviewWindow(std::unique_ptr<render::TBoardPlayer> player, TCo
 
   board_ = new TBoardView(this);
   board_->setObjectName("board");
+  board_->setAccessibleName(QString::fromUtf8(Text(TText::Board, language)));
 
   playPause_ = new QPushButton(this);
   playPause_->setObjectName("playPause");
@@ -34,6 +35,7 @@ TPreviewWindow::TPreviewWindow(std::unique_ptr<render::TBoardPlayer> player, TCo
   speed->setCurrentIndex(render::kNormalSpeedIndex);
   command_ = new QLabel(this);
   command_->setObjectName("command");
+  command_->setAccessibleName(QString::fromUtf8(Text(TText::Command, language)));
   command_->setMinimumWidth(280);
   auto* buttons = new QDialogButtonBox(this);
   buttons->addButton(QString::fromUtf8(Text(TText::Close, language)), QDialogButtonBox::RejectRole);
@@ -41,7 +43,10 @@ TPreviewWindow::TPreviewWindow(std::unique_ptr<render::TBoardPlayer> player, TCo
   auto* controls = new QHBoxLayout;
   controls->addWidget(playPause_);
   controls->addWidget(restart);
-  controls->addWidget(new QLabel(QString::fromUtf8(Text(TText::Speed, language)), this));
+  auto* speedLabel = new QLabel(QString::fromUtf8(Text(TText::Speed, language)), this);
+  speedLabel->setBuddy(speed);
+  speed->setAccessibleName(speedLabel->text());
+  controls->addWidget(speedLabel);
   controls->addWidget(speed);
   controls->addWidget(command_, 1);
   controls->addWidget(buttons);

@@ -19,40 +19,40 @@ struct TCatalogueEntry {
   TMessageStyle style;
 };
 
-constexpr const char* kCommunicationError = "Communication Error";
-constexpr const char* kLoadError = "Load Error";
-constexpr const char* kConfirmation = "Confirmation";
-constexpr const char* kError = "Error";
-constexpr const char* kInformation = "Information";
-constexpr const char* kReinstallProgram = "Try to Reinstall the Program.";
+constexpr const char* kCommunicationError = N_("Communication Error");
+constexpr const char* kLoadError = N_("Load Error");
+constexpr const char* kConfirmation = N_("Confirmation");
+constexpr const char* kError = N_("Error");
+constexpr const char* kInformation = N_("Information");
+constexpr const char* kReinstallProgram = N_("Try to Reinstall the Program.");
 
 constexpr std::array<TCatalogueEntry, kMessageCount> kCatalogue{{
-    {"COM-Port not Present or Busy.", nullptr, kCommunicationError, {B::Ok, I::Warning}},
-    {"Device Transfer Error.", nullptr, kCommunicationError, {B::Ok, I::Warning}},
-    {"Device not Respond.", nullptr, kCommunicationError, {B::Ok, I::Warning}},
-    {"Error Opening File.", nullptr, kLoadError, {B::Ok, I::Warning}},
-    {"Incorrect File Format.", nullptr, kLoadError, {B::Ok, I::Warning}},
-    {"WorkFile Modified. Are You want to Save?", nullptr, kConfirmation, {B::YesNoCancel, I::Question}},
-    {"Error Saving File.", nullptr, "Save Error", {B::Ok, I::Warning}},
-    {"Thread Process Create Error.", nullptr, kError, {B::Ok, I::Error}},
-    {"File Alredy Present in Project. Continue?", nullptr, kConfirmation, {B::YesNo, I::Question}},
-    {"Preview Function Need Additional Library.",
-     "It Can be Loaded from a Site of the Program or through an option \"Check for Updates\" in the Menu \"Help\".",
+    {N_("COM-Port not Present or Busy."), nullptr, kCommunicationError, {B::Ok, I::Warning}},
+    {N_("Device Transfer Error."), nullptr, kCommunicationError, {B::Ok, I::Warning}},
+    {N_("Device not Respond."), nullptr, kCommunicationError, {B::Ok, I::Warning}},
+    {N_("Error Opening File."), nullptr, kLoadError, {B::Ok, I::Warning}},
+    {N_("Incorrect File Format."), nullptr, kLoadError, {B::Ok, I::Warning}},
+    {N_("WorkFile Modified. Are You want to Save?"), nullptr, kConfirmation, {B::YesNoCancel, I::Question}},
+    {N_("Error Saving File."), nullptr, N_("Save Error"), {B::Ok, I::Warning}},
+    {N_("Thread Process Create Error."), nullptr, kError, {B::Ok, I::Error}},
+    {N_("File Alredy Present in Project. Continue?"), nullptr, kConfirmation, {B::YesNo, I::Question}},
+    {N_("Preview Function Need Additional Library."),
+     N_("It Can be Loaded from a Site of the Program or through an option \"Check for Updates\" in the Menu \"Help\"."),
      kInformation, {B::Ok, I::Information}},
-    {"Preview Library is Damaged.", kReinstallProgram, kInformation, {B::Ok, I::Error}},
-    {"The Program Can Simultaneously Load Only one File.", nullptr, kLoadError, {B::Ok, I::Warning}},
-    {"The Library of Previewing Requires Updating.", nullptr, kLoadError, {B::Ok, I::Error}},
-    {"The Size of a file exceeds 4000 bytes. It can cause occurrence of errors on the final device.", "Continue?",
+    {N_("Preview Library is Damaged."), kReinstallProgram, kInformation, {B::Ok, I::Error}},
+    {N_("The Program Can Simultaneously Load Only one File."), nullptr, kLoadError, {B::Ok, I::Warning}},
+    {N_("The Library of Previewing Requires Updating."), nullptr, kLoadError, {B::Ok, I::Error}},
+    {N_("The Size of a file exceeds 4000 bytes. It can cause occurrence of errors on the final device."), N_("Continue?"),
      kConfirmation, {B::OkCancel, I::Warning}},
-    {"Program work with sceeen Size not lower 640x480.", nullptr, kError, {B::Ok, I::Error}},
-    {"Program require COMCTL32.DLL version 4.70.0.0 or higher.", "Install newest version from Microsoft Web SIte:",
+    {N_("Program work with sceeen Size not lower 640x480."), nullptr, kError, {B::Ok, I::Error}},
+    {N_("Program require COMCTL32.DLL version 4.70.0.0 or higher."), N_("Install newest version from Microsoft Web SIte:"),
      kError, {B::Ok, I::Warning}},
-    {"The file is designed for library", "Switch Library?", kConfirmation, {B::OkCancel, I::Question}},
-    {"SpellCheck Library is Damaged.", kReinstallProgram, kError, {B::Ok, I::Error}},
-    {"The addresses of devices should be various.", nullptr, kError, {B::Ok, I::Error}},
-    {"The module does not work with this library.", nullptr, kInformation, {B::Ok, I::Information}},
-    {"Font Library is Damaged.", "Try to Reinstall the Library.", kError, {B::Ok, I::Error}},
-    {"The Font Library Requires Updating.", nullptr, kError, {B::Ok, I::Error}},
+    {N_("The file is designed for library"), N_("Switch Library?"), kConfirmation, {B::OkCancel, I::Question}},
+    {N_("SpellCheck Library is Damaged."), kReinstallProgram, kError, {B::Ok, I::Error}},
+    {N_("The addresses of devices should be various."), nullptr, kError, {B::Ok, I::Error}},
+    {N_("The module does not work with this library."), nullptr, kInformation, {B::Ok, I::Information}},
+    {N_("Font Library is Damaged."), N_("Try to Reinstall the Library."), kError, {B::Ok, I::Error}},
+    {N_("The Font Library Requires Updating."), nullptr, kError, {B::Ok, I::Error}},
 }};
 
 constexpr unsigned kLibraryQuestion = 16;

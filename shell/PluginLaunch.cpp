@@ -30,11 +30,11 @@ constexpr unsigned kDoubleBoardMessage = 19;
 constexpr unsigned kTooOldMessage = 12;
 
 constexpr std::array<TPluginDescriptor, 3> kDescriptors{{
-    {TPluginKind::Preview, "BV_Preview", "StartPreview", "StopPreview", 3, kActivityPreview, "Preview File",
-     "Preview", 9, 10, 10},
-    {TPluginKind::Spell, "BV_Spell", "StartSpell", "StopSpell", 2, kActivitySpell, "Spell Check", "Spelling",
+    {TPluginKind::Preview, "BV_Preview", "StartPreview", "StopPreview", 3, kActivityPreview, N_("Preview File"),
+     N_("Preview"), 9, 10, 10},
+    {TPluginKind::Spell, "BV_Spell", "StartSpell", "StopSpell", 2, kActivitySpell, N_("Spell Check"), N_("Spelling"),
      kNoMessage, kNoMessage, 17},
-    {TPluginKind::Flash, "BV_Flash", "StartFlash", "StopFlash", 1, kActivityFlash, "Flash-Module", "Flash", 9, 10,
+    {TPluginKind::Flash, "BV_Flash", "StartFlash", "StopFlash", 1, kActivityFlash, N_("Flash-Module"), N_("Flash"), 9, 10,
      10},
 }};
 

@@ -9,13 +9,13 @@
 
 namespace banvero::spell {
 
-QString SpellText(const char* english, const char* russian, int language) {
-  return QString::fromUtf8(language == 1 ? russian : english);
+QString SpellText(const char* english, const char* russian, const char* georgian, int language) {
+  return QString::fromUtf8(language == 1 ? russian : language == 2 ? georgian : english);
 }
 
 TSpellDialog::TSpellDialog(int language, QWidget* parent) : QDialog(parent), language_(language) {
   setObjectName("spellDialog");
-  setWindowTitle(SpellText("Spell Check", "Проверка орфографии", language));
+  setWindowTitle(SpellText("Spell Check", "Проверка орфографии", "მართლწერის შემოწმება", language));
   setModal(true);
 
   context_ = new QLabel(this);
@@ -35,18 +35,19 @@ TSpellDialog::TSpellDialog(int language, QWidget* parent) : QDialog(parent), lan
     const char* name;
     const char* english;
     const char* russian;
+    const char* georgian;
     TSpellAction action;
   };
   const Button buttons[] = {
-      {"replace", "&Replace", "&Заменить", TSpellAction::Replace},
-      {"ignore", "&Ignore", "&Пропустить", TSpellAction::Ignore},
-      {"ignoreAll", "Ignore &All", "Пропустить &все", TSpellAction::IgnoreAll},
-      {"add", "Add to &Dictionary", "&Добавить в словарь", TSpellAction::AddToPersonal},
-      {"stop", "&Stop", "&Стоп", TSpellAction::Stop},
+      {"replace", "&Replace", "&Заменить", "&ჩანაცვლება", TSpellAction::Replace},
+      {"ignore", "&Ignore", "&Пропустить", "&გამოტოვება", TSpellAction::Ignore},
+      {"ignoreAll", "Ignore &All", "Пропустить &все", "&ყველას გამოტოვება", TSpellAction::IgnoreAll},
+      {"add", "Add to &Dictionary", "&Добавить в словарь", "&ლექსიკონში დამატება", TSpellAction::AddToPersonal},
+      {"stop", "&Stop", "&Стоп", "&შეწყვეტა", TSpellAction::Stop},
   };
   auto* column = new QVBoxLayout;
   for (const Button& b : buttons) {
-    auto* button = new QPushButton(SpellText(b.english, b.russian, language), this);
+    auto* button = new QPushButton(SpellText(b.english, b.russian, b.georgian, language), this);
     button->setObjectName(b.name);
     button->setAutoDefault(false);
     const TSpellAction action = b.action;
@@ -55,12 +56,19 @@ TSpellDialog::TSpellDialog(int language, QWidget* parent) : QDialog(parent), lan
   }
   column->addStretch(1);
 
+  // Each box is named by its label, for a screen reader too.
+  auto label = [this](const char* english, const char* russian, const char* georgian, QWidget* buddy) {
+    auto* caption = new QLabel(SpellText(english, russian, georgian, language_), this);
+    caption->setBuddy(buddy);
+    buddy->setAccessibleName(caption->text());
+    return caption;
+  };
   auto* grid = new QGridLayout(this);
-  grid->addWidget(new QLabel(SpellText("Not in dictionary:", "Нет в словаре:", language), this), 0, 0);
+  grid->addWidget(label("Not in dictionary:", "Нет в словаре:", "ლექსიკონში არ არის:", context_), 0, 0);
   grid->addWidget(context_, 1, 0);
-  grid->addWidget(new QLabel(SpellText("Change to:", "Заменить на:", language), this), 2, 0);
+  grid->addWidget(label("Change to:", "Заменить на:", "ჩანაცვლება:", changeTo_), 2, 0);
   grid->addWidget(changeTo_, 3, 0);
-  grid->addWidget(new QLabel(SpellText("Suggestions:", "Варианты:", language), this), 4, 0);
+  grid->addWidget(label("Suggestions:", "Варианты:", "ვარიანტები:", suggestions_), 4, 0);
   grid->addWidget(suggestions_, 5, 0);
   grid->addWidget(notice_, 6, 0, 1, 2);
   grid->addLayout(column, 0, 1, 6, 1);

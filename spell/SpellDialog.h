@@ -32,6 +32,6 @@ class TSpellDialog : public QDialog, public TSpellAsker {
 };
 
 // A caption of the spell-check windows in English, or in Russian for language 1.
-QString SpellText(const char* english, const char* russian, int language);
+QString SpellText(const char* english, const char* russian, const char* georgian, int language);
 
 }  // namespace banvero::spell

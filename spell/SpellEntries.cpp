@@ -30,8 +30,8 @@ QWidget* HostWindow(void* handle) {
   return QApplication::activeWindow();
 }
 
-void Tell(QWidget* parent, const QString& text, QMessageBox::Icon icon, const char* name) {
-  QMessageBox box(icon, SpellText("Spell Check", "Проверка орфографии", 0), text, QMessageBox::Ok, parent);
+void Tell(QWidget* parent, const QString& text, QMessageBox::Icon icon, const char* name, int language) {
+  QMessageBox box(icon, SpellText("Spell Check", "Проверка орфографии", "მართლწერის შემოწმება", language), text, QMessageBox::Ok, parent);
   box.setObjectName(name);
   box.exec();
 }
@@ -51,8 +51,9 @@ int RunSpell(void* handle, const TPluginRecord& record, TTextReplaceFunc replace
   std::unique_ptr<TSpellDictionary> dictionary = TSpellDictionary::Open(localeId, kHunspellFolder);
   if (dictionary == nullptr) {
     Tell(parent,
-         SpellText("No spelling dictionary is installed.", "Словари для проверки орфографии не установлены.", language),
-         QMessageBox::Warning, "spellNoDictionary");
+         SpellText("No spelling dictionary is installed.", "Словари для проверки орфографии не установлены.",
+                   "მართლწერის ლექსიკონი დაყენებული არ არის.", language),
+         QMessageBox::Warning, "spellNoDictionary", language);
     return 0;
   }
   TPersonalWords personal(dictionary->Code());
@@ -63,8 +64,9 @@ int RunSpell(void* handle, const TPluginRecord& record, TTextReplaceFunc replace
   const TSpellResult result = session.Run(SpellTexts(*document), dialog);
   g_dialog = nullptr;
   if (!result.stopped)
-    Tell(parent, SpellText("The spelling check is complete.", "Проверка орфографии завершена.", language),
-         QMessageBox::Information, "spellDone");
+    Tell(parent, SpellText("The spelling check is complete.", "Проверка орфографии завершена.",
+                           "მართლწერის შემოწმება დასრულდა.", language),
+         QMessageBox::Information, "spellDone", language);
   return 1;
 }
 

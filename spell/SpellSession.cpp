@@ -98,6 +98,7 @@ bool TSpellSession::Fits(const std::string& utf8Text, int maxLength, std::string
 TSpellResult TSpellSession::Run(std::vector<TSpellText> texts, TSpellAsker& asker) {
   TSpellResult result;
   const bool russian = language_ == 1;
+  const bool georgian = language_ == 2;
   for (TSpellText& entry : texts) {
     std::string text = Ibm866ToUtf8(entry.text);
     std::size_t from = 0;
@@ -125,7 +126,9 @@ TSpellResult TSpellSession::Run(std::vector<TSpellText> texts, TSpellAsker& aske
             ignored_.insert(word);
             dictionary_.Accept(word);
             if (answer.action == TSpellAction::AddToPersonal && personal_ != nullptr && !personal_->Add(word)) {
-              notice = russian ? "Не удалось записать личный словарь." : "The personal word list cannot be written.";
+              notice = russian    ? "Не удалось записать личный словарь."
+                       : georgian ? "პირადი ლექსიკონის ჩაწერა ვერ მოხერხდა."
+                                  : "The personal word list cannot be written.";
               continue;
             }
             from = offset + length;
@@ -135,11 +138,12 @@ TSpellResult TSpellSession::Run(std::vector<TSpellText> texts, TSpellAsker& aske
           const std::string changed = text.substr(0, offset) + answer.replacement + text.substr(offset + length);
           std::string fitted;
           if (answer.replacement.empty() || !Fits(changed, entry.maxLength, fitted)) {
-            notice = russian ? "Замена не помещается в команду (не более " + std::to_string(entry.maxLength) +
-                                   " символов)."
-                             : "The replacement does not fit in the command (" + std::to_string(entry.maxLength) +
-                                   " characters at most).";
-            if (answer.replacement.empty()) notice = russian ? "Введите замену." : "Type a replacement.";
+            const std::string limit = std::to_string(entry.maxLength);
+            notice = russian    ? "Замена не помещается в команду (не более " + limit + " символов)."
+                     : georgian ? "ჩანაცვლება ბრძანებაში არ ეტევა (არაუმეტეს " + limit + " სიმბოლოსი)."
+                                : "The replacement does not fit in the command (" + limit + " characters at most).";
+            if (answer.replacement.empty())
+              notice = russian ? "Введите замену." : georgian ? "შეიყვანეთ ჩანაცვლება." : "Type a replacement.";
             continue;
           }
           entry.text = fitted;

@@ -9,7 +9,7 @@ namespace {
 
 // Each literal is one unit of translation, joined after it is translated.
 std::string Setting(const char* label, bool enabled) {
-  return Tr(label) + Tr(" = ") + Tr(enabled ? "Enabled" : "Disabled") + Tr(".");
+  return Tr(label) + Tr(" = ") + (enabled ? Tr("Enabled") : Tr("Disabled")) + Tr(".");
 }
 
 std::string BoardLine(int library) {

@@ -2,6 +2,9 @@
 // pop-up menu, tool bar, address boxes and command box follows, nothing of
 // the other language stays behind, and the address boxes keep their choice.
 #include <QAction>
+#include <QColorDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
@@ -16,6 +19,7 @@
 #include "core/Translation.h"
 #include "editor/Info.h"
 #include "editor/SelectUnit.h"
+#include "editor/sStatusBar.h"
 #include "shell/InterfaceLanguage.h"
 
 using namespace banvero;
@@ -169,4 +173,73 @@ TEST_F(LanguageWindowTest, WindowsOpenedInRussianAreRussian) {
   ASSERT_TRUE(form.Grid(0)->ShowEditor());
   form.Action("InsertSymbol")->trigger();
   EXPECT_EQ(title, QStringLiteral("Выбор символа"));
+}
+
+namespace {
+
+bool HasGeorgian(const QString& text) {
+  for (const QChar ch : text)
+    if (ch.unicode() >= 0x10A0 && ch.unicode() <= 0x10FF) return true;
+  return false;
+}
+
+}  // namespace
+
+// Georgian is chosen through the settings file only; then every menu, hint,
+// box and command name is Georgian, none left in English.
+TEST_F(LanguageWindowTest, GeorgianStartLeavesNoEnglishText) {
+  Ini().WriteInteger("Common", "Lang", 2);
+  TMainForm& form = StartWithCatalogues();
+  form.SelectLibrary(4);
+  form.Document(0).Add(kRunningString, "X");
+  form.UpdateEditState(0, 2, 1);
+  const Snapshot georgian = TextsOf(form);
+  int translated = 0;
+  for (const auto& [key, text] : georgian) {
+    EXPECT_TRUE(LanguageNeutral(text)) << key.toStdString() << ": " << text.toStdString();
+    translated += HasGeorgian(text) ? 1 : 0;
+  }
+  EXPECT_GT(translated, 100);
+  EXPECT_TRUE(form.Action("Georgian")->isChecked());
+}
+
+// Qt's own parts of the windows (message-box buttons, colour and font
+// dialogs) speak the interface language too.
+TEST_F(LanguageWindowTest, QtTextsFollowTheInterfaceLanguage) {
+  struct Case {
+    int language;
+    const char* yes;
+    const char* cancel;
+    const char* colourTitle;
+  };
+  const Case cases[] = {{1, "&Да", "Отмена", "Выбор цвета"},
+                        {2, "&დიახ", "გაუქმება", "ფერის არჩევა"},
+                        {0, "&Yes", "Cancel", "Select Color"}};
+  for (const Case& c : cases) {
+    Ini().WriteInteger("Common", "Lang", c.language);
+    StartWithCatalogues();
+    {
+      QMessageBox box(QMessageBox::Question, "", "", QMessageBox::Yes | QMessageBox::Cancel);
+      EXPECT_EQ(box.button(QMessageBox::Yes)->text().toStdString(), c.yes) << c.language;
+      EXPECT_EQ(box.button(QMessageBox::Cancel)->text().toStdString(), c.cancel) << c.language;
+      QColorDialog colours;
+      EXPECT_EQ(colours.windowTitle().toStdString(), c.colourTitle) << c.language;
+    }
+    form_.reset();
+  }
+}
+
+// Panel 1 shows a running plug-in's word: the longest of them fits in each language.
+TEST_F(LanguageWindowTest, ClockPanelFitsThePluginWordsOfTheLanguage) {
+  for (int language : {1, 2, 0}) {
+    Ini().WriteInteger("Common", "Lang", language);
+    TMainForm& form = StartWithCatalogues();
+    TsStatusBar* bar = form.FormStatusBar();
+    const QFontMetrics metrics(bar->font());
+    for (const char* word : {"Preview", "Spelling", "Flash"}) {
+      const QString shown = QString::fromStdString(Tr(word));
+      EXPECT_GT(bar->PanelAt(1).width, metrics.horizontalAdvance(shown)) << shown.toStdString();
+    }
+    form_.reset();
+  }
 }

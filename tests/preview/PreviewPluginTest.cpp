@@ -3,6 +3,7 @@
 // played, pauses, and closes through StopPreview.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
@@ -122,6 +123,36 @@ TEST_F(PreviewPluginTest, PlaysTheDocumentAndClosesOnStop) {
   EXPECT_EQ(titles_, (std::vector<std::string>{"Banvero - Preview File", "Banvero"}));
   // Nothing runs any more: a late stop finds no plug-in.
   EXPECT_FALSE(StopRunningPlugin().has_value());
+}
+
+// The window speaks the document's language, also to a screen reader.
+TEST_F(PreviewPluginTest, WindowSpeaksTheDocumentLanguage) {
+  struct Case {
+    int language;
+    const char* pause;
+    const char* board;
+    const char* speed;
+  };
+  const Case cases[] = {{1, "Пауза", "Табло", "Скорость:"}, {2, "პაუზა", "ტაბლო", "სიჩქარე:"}};
+  for (const Case& c : cases) {
+    document_.SetLanguage(c.language);
+    std::vector<std::string> seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* window = QApplication::activeModalWidget();
+      if (window == nullptr || window->objectName() != "previewWindow" || !seen.empty()) return;
+      seen.push_back(window->findChild<QPushButton*>("playPause")->text().toStdString());
+      QAccessibleInterface* board = QAccessible::queryAccessibleInterface(window->findChild<QWidget*>("board"));
+      seen.push_back(board->text(QAccessible::Name).toStdString());
+      QAccessibleInterface* speed = QAccessible::queryAccessibleInterface(window->findChild<QComboBox*>("speed"));
+      const auto labels = speed->relations(QAccessible::Label);
+      seen.push_back(labels.isEmpty() ? "" : labels.front().first->text(QAccessible::Name).toStdString());
+      StopRunningPlugin();
+    });
+    poll.start(50);
+    EXPECT_EQ(RunPluginCommand(Request(), {}), TPluginLaunchResult::Done);
+    EXPECT_EQ(seen, (std::vector<std::string>{c.pause, c.board, c.speed})) << c.language;
+  }
 }
 
 TEST_F(PreviewPluginTest, DoubleBoardLibrariesAreRefusedBeforeLoading) {

@@ -86,15 +86,14 @@ TEST_F(InterfaceLanguageTest, RussianFromTheBuiltCatalogue) {
   EXPECT_EQ(AddressEntryText(0), "Address 0 (All)");
 }
 
-TEST_F(InterfaceLanguageTest, GeorgianCatalogueIsBuiltAndPartial) {
+TEST_F(InterfaceLanguageTest, GeorgianCatalogueIsBuilt) {
   ASSERT_TRUE(UseLanguage(kProgramFolder, "ka"));
   EXPECT_EQ(Tr("Error"), "შეცდომა");
-  EXPECT_EQ(Tr("Flash fill"), "Flash fill") << "untranslated texts stay English";
+  EXPECT_EQ(Tr("Flash fill"), "ელვით შევსება");
+  EXPECT_EQ(Tr("No such text in any catalogue"), "No such text in any catalogue") << "unknown texts stay English";
 }
 
-TEST_F(InterfaceLanguageTest, RussianCatalogueCoversEveryText) {
-  TMoCatalogue catalogue;
-  ASSERT_TRUE(catalogue.LoadFile(CataloguePath(kProgramFolder, "ru")));
+TEST_F(InterfaceLanguageTest, CataloguesCoverEveryText) {
   std::vector<std::string> keys = NumberedMessageKeys();
   for (int library = 0; library < kLibraryCount; ++library) {
     keys.emplace_back(LibraryEnglishName(library));
@@ -107,7 +106,12 @@ TEST_F(InterfaceLanguageTest, RussianCatalogueCoversEveryText) {
                            "Preview File", "Spell Check", "Flash-Module", "Preview", "Spelling", "Flash"}) {
     keys.emplace_back(word);
   }
-  for (const std::string& key : keys) EXPECT_NE(catalogue.Find(key), nullptr) << "no Russian for \"" << key << "\"";
+  for (const char* language : {"ru", "ka"}) {
+    TMoCatalogue catalogue;
+    ASSERT_TRUE(catalogue.LoadFile(CataloguePath(kProgramFolder, language)));
+    for (const std::string& key : keys)
+      EXPECT_NE(catalogue.Find(key), nullptr) << "no " << language << " for \"" << key << "\"";
+  }
 }
 
 TEST_F(InterfaceLanguageTest, MissingOrDamagedCatalogueKeepsEnglish) {

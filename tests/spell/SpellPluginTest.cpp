@@ -2,6 +2,7 @@
 // platform, with the dialog answered by a script.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -46,6 +47,7 @@ class DialogScript {
   }
   std::vector<std::string> words;  // what the dialog's word box showed at each step
   bool doneShown = false;
+  QString doneTitle;
 
  private:
   void Poll() {
@@ -53,6 +55,7 @@ class DialogScript {
     if (window == nullptr) return;
     if (window->objectName() == "spellDone") {
       doneShown = true;
+      doneTitle = window->windowTitle();
       static_cast<QDialog*>(window)->accept();
     } else if (window->objectName() == "spellDialog" && !steps_.empty()) {
       words.push_back(window->findChild<QLineEdit*>("changeTo")->text().toStdString());
@@ -125,6 +128,38 @@ TEST_F(SpellPluginTest, ReplacesThroughTheHostAndEndsWithTheCompletionMessage) {
   EXPECT_EQ(document_.GetStoredText(2), "Opne evry day");
   EXPECT_TRUE(document_.Modified());
   EXPECT_TRUE(presenter_.Shown().empty());
+}
+
+// The dialog and the closing box speak the document's language, the box's
+// title too; the dialog's boxes are named by their labels for a screen reader.
+TEST_F(SpellPluginTest, DialogAndBoxesAreInTheInterfaceLanguage) {
+  struct Case {
+    int language;
+    const char* title;
+    const char* changeTo;
+    const char* suggestions;
+  };
+  const Case cases[] = {{1, "Проверка орфографии", "Заменить на:", "Варианты:"},
+                        {2, "მართლწერის შემოწმება", "ჩანაცვლება:", "ვარიანტები:"}};
+  for (const Case& c : cases) {
+    document_.SetLanguage(c.language);
+    std::vector<std::string> names;
+    auto ignoreAll = [](QWidget& dialog) { Click(dialog, "ignoreAll"); };
+    DialogScript script({[&names](QWidget& dialog) {
+                           names.push_back(dialog.windowTitle().toStdString());
+                           for (const char* box : {"changeTo", "suggestions"}) {
+                             QAccessibleInterface* iface =
+                                 QAccessible::queryAccessibleInterface(dialog.findChild<QWidget*>(box));
+                             names.push_back(iface ? iface->text(QAccessible::Name).toStdString() : "");
+                           }
+                           Click(dialog, "ignoreAll");
+                         },
+                         ignoreAll, ignoreAll});
+    EXPECT_EQ(RunPluginCommand(Request(), {}), TPluginLaunchResult::Done);
+    ASSERT_TRUE(script.doneShown);
+    EXPECT_EQ(script.doneTitle.toStdString(), c.title);
+    EXPECT_EQ(names, (std::vector<std::string>{c.title, c.changeTo, c.suggestions}));
+  }
 }
 
 TEST_F(SpellPluginTest, StopSpellEndsTheCheckWithoutChanges) {

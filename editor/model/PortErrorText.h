@@ -1,0 +1,14 @@
+#pragma once
+// The status-line text of a port that could not be opened, in the interface
+// language: the device as the user named it and the reason. A system's own
+// wording (a name lookup, an errno text) follows in brackets, since it holds
+// what the catalogue cannot know.
+#include <string>
+
+#include "device/PortError.h"
+
+namespace banvero {
+
+std::string PortErrorStatusText(const TPortError& error);
+
+}  // namespace banvero
