@@ -5,7 +5,7 @@
 // what the catalogue cannot know.
 #include <string>
 
-#include "device/PortError.h"
+#include "device/lines/PortError.h"
 
 namespace banvero {
 
