@@ -64,7 +64,7 @@ TEST(BadBoard, AStreamWithoutEndMarkerKeepsWhatCame) {
   });
   TStrokeArray document;
   document.SetLibrary(0);
-  EXPECT_EQ(Read(peer.Path(), document), 0);
+  EXPECT_EQ(Read(peer.Path(), document), kReadCutShort) << "what came is kept, but it is not the whole program";
   ASSERT_EQ(document.Count(), 3);
   EXPECT_EQ(document.GetStoredText(2), "CD");
 }
@@ -81,7 +81,7 @@ TEST(BadBoard, ALineClosedMidReadEndsTheReadWithWhatCame) {
   TStrokeArray document;
   document.SetLibrary(2);
   const auto start = Clock::now();
-  EXPECT_EQ(Read(peer.Path(), document), 0);
+  EXPECT_EQ(Read(peer.Path(), document), kReadCutShort);
   EXPECT_LT(MillisecondsSince(start), 2000);
   ASSERT_EQ(document.Count(), 1);
   EXPECT_EQ(document.GetStoredText(0), "part");

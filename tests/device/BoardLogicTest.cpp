@@ -7,6 +7,7 @@
 #include "DeviceTestSupport.h"
 #include "core/Checksum.h"
 #include "device/protocols/ModBusFraming.h"
+#include "device/transfer/TransferCommands.h"
 
 namespace banvero::test {
 namespace {
@@ -178,6 +179,23 @@ TEST(BoardLogic, ReadingServesTheProgramInPausedBurstsOrAnswersEmpty) {
   const auto pause = out[3 + 400].at - out[3 + 399].at;
   EXPECT_GE(pause, std::chrono::milliseconds(100));
   EXPECT_LT(pause, std::chrono::milliseconds(250)) << "shorter than the reader's refill wait";
+}
+
+TEST(BoardLogic, AProgramOverTheBoardsMemoryIsReportedAsSuchInEveryProtocol) {
+  for (const int library : {0, 3, 12}) {
+    board::TBoardOptions options = Board(library, 2);
+    options.capacity = 100;
+    PtyBoardThread board(options);
+    TStrokeArray document;
+    Fill(document, library, {{255, std::string(300, 'o')}});
+    PortRig rig(board.Path());
+    const TTransferOutcome outcome = RunProgramDevice(rig.control, document, nullptr, 2, 0);
+    if (library == 3) EXPECT_FALSE(outcome.Succeeded()) << "the ModBus board does not give its final answer";
+    const auto events = board.Events(1, 5000);
+    ASSERT_FALSE(events.empty()) << library;
+    EXPECT_FALSE(events.back().ok) << library;
+    EXPECT_EQ(events.back().error, "the program exceeds the board's memory") << library;
+  }
 }
 
 }  // namespace

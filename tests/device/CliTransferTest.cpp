@@ -184,7 +184,7 @@ TEST_F(CliTransfer, VerboseTracesEveryFrameWithItsTimeAndName) {
   auto board = StartBoard({"--library", "3", "--address", "5"});
   const ProcessResult run = Cli({"program", file, "--port", board->Path(), "--address", "5", "-v"});
   EXPECT_EQ(run.status, 0) << run.err;
-  for (const char* line : {">> block 1 of 2 header (11 bytes): 05 10 00 00 00", ">> block 2 of 2 (", "<< final answer (8 bytes): 05 10"}) {
+  for (const char* line : {">> block 1 of 3 header (11 bytes): 05 10 00 00 00", ">> block 3 of 3 (", "<< final answer (8 bytes): 05 10"}) {
     EXPECT_NE(run.err.find(line), std::string::npos) << line << "\n" << run.err;
   }
 }

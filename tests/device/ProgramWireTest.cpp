@@ -241,7 +241,7 @@ TEST(ProgramModBus, TheBoardGetsItsPauseAfterEveryHeaderOnTheWire) {
   ByteList wire;
   for (const auto& a : arrivals) wire.push_back(a.byte);
   const auto frames = SplitFrames(wire);
-  ASSERT_EQ(frames.size(), 2u);
+  ASSERT_EQ(frames.size(), 3u);
   // 50 ms from the start of the header's last byte: at 2400 bit/s the gap after it is at least 45.8 ms.
   std::size_t at = 0;
   for (const Frame& frame : frames) {

@@ -99,7 +99,7 @@ TEST(ReadParser, ACutAnywhereReadsAsOnePiece) {
 
 TEST(ReadParser, AStreamThatStopsKeepsTheCommandsSoFar) {
   const Parsed parsed = Parse(0, S({0, 20}) + "AB" + S({0, 5}) + "CD");
-  EXPECT_EQ(parsed.result, 0);
+  EXPECT_EQ(parsed.result, kReadCutShort) << "what came is kept, but the read is not complete";
   EXPECT_EQ(parsed.commands, (Commands{{20, "AB"}, {5, ""}, {255, "CD"}}));
   EXPECT_EQ(parsed.refills, 1) << "one empty refill ends the read";
 }

@@ -140,7 +140,7 @@ TEST_F(SerialServerTest, RawTcpGivesTheRightVerdictRunAfterRun) {
   GoodRejectedGood("tcp://", false, std::string(300, 'R'));
 }
 
-TEST_F(SerialServerTest, Rfc2217CarriesAStreamFullOf0xFFAndSetsTheLineSpeed) {
+TEST_F(SerialServerTest, Rfc2217CarriesAStreamFullOf0xFFWithTheRightVerdictRunAfterRun) {
   GoodRejectedGood("rfc2217://", true, std::string(300, '\xFF'));
 }
 

@@ -17,8 +17,9 @@ std::size_t DeclaredLength(const std::vector<std::uint8_t>& frame) {
 bool TReceiver5C::HeaderPlausible() const {
   if (frame_.size() >= 3) {
     const std::size_t length = DeclaredLength(frame_);
-    // Kind, service, at least the end marker and the sum; no more than the board can hold.
-    if (length < 6 || length > state_.Options().capacity + 4) return false;
+    // Kind, service, at least the end marker and the sum. A longer program than
+    // the board holds is still taken in whole, so the board can say so.
+    if (length < 6) return false;
   }
   return frame_.size() < 4 || frame_[3] == kFrameKind;
 }

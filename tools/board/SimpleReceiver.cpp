@@ -39,14 +39,19 @@ void TSimpleReceiver::Receive(std::uint8_t byte, TTime at) {
     case State::Address:
       Request(byte, at);
       return;
-    case State::Program:
+    case State::Program: {
+      // The end marker is seen even past the memory, so an overlong program is reported when it ends.
+      const bool end = byte == 0x00 && received_ > 0 && previous_ == 0x00;
+      previous_ = byte;
+      ++received_;
       if (frame_.size() < state_.Options().capacity + 2) {
         frame_.push_back(byte);
       } else {
         overflow_ = true;
       }
-      if (byte == 0x00 && (frame_.size() >= 2 && frame_[frame_.size() - 2] == 0x00)) FinishProgram(at);
+      if (end) FinishProgram(at);
       return;
+    }
     case State::Clock:
       frame_.push_back(byte);
       if (frame_.size() == 8) FinishClock(at);
@@ -58,6 +63,7 @@ void TSimpleReceiver::Request(std::uint8_t request, TTime at) {
   const bool answers = ReadsHandshakeAnswer(state_.Options().library) && !state_.Options().silent;
   frame_.clear();
   overflow_ = false;
+  received_ = 0;
   state_.CancelOutput();
   switch (request) {
     case kRequestProgram:

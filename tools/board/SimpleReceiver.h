@@ -29,6 +29,8 @@ class TSimpleReceiver : public TFrameReceiver {
   std::vector<std::uint8_t> frame_;
   TTime last_{};
   bool overflow_ = false;
+  std::uint8_t previous_ = 0;
+  std::size_t received_ = 0;  // bytes of the program so far, stored or not
 };
 
 }  // namespace banvero::board
