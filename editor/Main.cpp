@@ -19,7 +19,7 @@
 #include "core/Translation.h"
 #include "editor/QtColor.h"
 #include "editor/model/FileRules.h"
-#include "editor/sProgressStatusBar.h"
+#include "about/sProgressStatusBar.h"
 #include "editor/sStatusBar.h"
 #include "editor/TransferLink.h"
 #include "shell/InterfaceLanguage.h"

@@ -9,7 +9,7 @@
 #include "device/TransferCommands.h"
 #include "editor/Main.h"
 #include "editor/TransferLink.h"
-#include "editor/sProgressStatusBar.h"
+#include "about/sProgressStatusBar.h"
 #include "editor/sStatusBar.h"
 #include "shell/MessageCatalogue.h"
 #include "shell/sIni.h"

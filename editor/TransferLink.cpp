@@ -9,7 +9,7 @@
 #include "device/TransferControl.h"
 #include "device/sComPort.h"
 #include "editor/Main.h"
-#include "editor/sProgressStatusBar.h"
+#include "about/sProgressStatusBar.h"
 
 namespace banvero {
 

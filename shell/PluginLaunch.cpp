@@ -91,15 +91,20 @@ bool CallStart(const TPluginLaunchRequest& request, void* start, TPluginRecord* 
 const TPluginDescriptor& PluginDescriptor(TPluginKind kind) { return kDescriptors[static_cast<int>(kind)]; }
 
 TPluginPresence DetectPlugins(const std::string& programFolder) {
-  auto exports = [&](TPluginKind kind) {
-    const TPluginDescriptor& plugin = PluginDescriptor(kind);
-    return LibraryExports(PluginPath(programFolder, plugin.baseName), plugin.startEntry);
-  };
   TPluginPresence presence;
-  presence.preview = exports(TPluginKind::Preview);
-  presence.spell = exports(TPluginKind::Spell);
-  presence.flash = exports(TPluginKind::Flash);
-  presence.font = LibraryExports(PluginPath(programFolder, "BV_Font"), "LoadFont");
+  auto exports = [&](const char* baseName, const char* entry) {
+    TPluginLibrary library;
+    const bool loaded = library.Load(PluginPath(programFolder, baseName));
+    if (library.Check().state == TPluginFileState::Refused) presence.refused.push_back(library.Check());
+    return loaded && library.Entry(entry) != nullptr;
+  };
+  for (const TPluginKind kind : {TPluginKind::Preview, TPluginKind::Spell, TPluginKind::Flash}) {
+    const TPluginDescriptor& plugin = PluginDescriptor(kind);
+    const bool present = exports(plugin.baseName, plugin.startEntry);
+    (kind == TPluginKind::Preview ? presence.preview : kind == TPluginKind::Spell ? presence.spell : presence.flash) =
+        present;
+  }
+  presence.font = exports("BV_Font", "LoadFont");
   return presence;
 }
 

@@ -11,7 +11,7 @@
 #include "WindowFixture.h"
 #include "core/CommandCatalogue.h"
 #include "core/Translation.h"
-#include "editor/sProgressStatusBar.h"
+#include "about/sProgressStatusBar.h"
 #include "editor/sStatusBar.h"
 #include "support/RunProcess.h"
 
