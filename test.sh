@@ -5,22 +5,24 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
-# Many tests time real exchanges on pseudo-terminals while sharing the cores
-# with each other; a test that fails is run once more and a real fault fails
-# both times. Failures of a first try still show in the output.
-retry=(--repeat until-pass:2)
+# Every test runs once and every failure counts: a flaky test must show.
 "$root/scripts/setup.sh"
 
 echo "== build and test (RelWithDebInfo)"
 "$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-ctest --test-dir "$root/build" --output-on-failure -j "$jobs" "${retry[@]}"
+ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 
 echo "== build and test (Debug, address and undefined-behaviour sanitizers)"
 "$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DBANVERO_SANITIZE=ON -DBANVERO_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" "${retry[@]}"
+  ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
 
 if command -v clang++ >/dev/null 2>&1; then
   echo "== fuzzing"
   "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-30}"
+elif [[ "${CI:-}" == "true" ]]; then
+  echo "FAIL: fuzzing needs clang (clang, libclang-rt-14-dev), which is not installed" >&2
+  exit 1
+else
+  echo "== fuzzing left out: clang is not installed"
 fi

@@ -2,11 +2,17 @@
 #include <iostream>
 
 #include "CliCommon.h"
+#include "shell/InfoRequest.h"
 
 int main(int argc, char** argv) {
   using namespace banvero::cli;
   CLI::App app{"Banvero command-line tool: string files, boards and flash modules", "banvero-cli"};
   app.require_subcommand(1);
+  // Answered before the subcommand is required.
+  std::string version = banvero::ProgramVersionText("banvero-cli");
+  version.pop_back();
+  app.set_version_flag("--version", version);
+  app.footer("See banvero-cli(1); each command has its own --help.");
   Action run;
   AddRegisteredCommands(app, run);
   try {
@@ -15,6 +21,8 @@ int main(int argc, char** argv) {
     return app.exit(help);
   } catch (const CLI::CallForAllHelp& help) {
     return app.exit(help);
+  } catch (const CLI::CallForVersion& version) {
+    return app.exit(version);
   } catch (const CLI::ParseError& error) {
     app.exit(error);
     return kExitUsage;

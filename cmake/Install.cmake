@@ -1,15 +1,12 @@
 # cmake --install: the whole suite in one program folder <prefix>/lib/banvero,
 # as the build tree has it in <build>/bin (plug-ins, catalogues and the manual
-# beside the executables), with links to the programs in <prefix>/bin and the
-# desktop integration under <prefix>/share. Each part is installed when it is
-# built in this tree, so the rules work while the suite is still growing.
+# beside the executables), with links to the programs in <prefix>/bin, the
+# desktop integration, man pages, shell completion and AppStream metadata
+# under <prefix>/share. `cpack -G DEB` in the build folder packs the same tree.
 set(BANVERO_INSTALL_PROGRAM_DIR lib/banvero)
 
-# The MIME type, desktop entry and icons bring their own rules.
+# The MIME type, desktop entry, icons and metadata bring their own rules.
 add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/../desktop ${CMAKE_BINARY_DIR}/desktop)
-
-# The programs users start, and the plug-ins (output names BV_*) loaded from the program folder.
-set(BANVERO_INSTALLED_PROGRAMS Banvero bv-flash banvero-cli banvero-board)
 
 function(banvero_output_name target out)
   get_target_property(name ${target} OUTPUT_NAME)
@@ -17,31 +14,6 @@ function(banvero_output_name target out)
     set(name ${target})
   endif()
   set(${out} ${name} PARENT_SCOPE)
-endfunction()
-
-# Product targets of the source tree; tests, benchmarks and fuzz targets stay out.
-function(banvero_product_targets directory programs plugins)
-  set(found_programs ${${programs}})
-  set(found_plugins ${${plugins}})
-  get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
-  foreach(target ${targets})
-    get_target_property(type ${target} TYPE)
-    banvero_output_name(${target} name)
-    if(type STREQUAL "EXECUTABLE" AND name IN_LIST BANVERO_INSTALLED_PROGRAMS)
-      list(APPEND found_programs ${target})
-    elseif(type MATCHES "^(MODULE|SHARED)_LIBRARY$" AND name MATCHES "^BV_")
-      list(APPEND found_plugins ${target})
-    endif()
-  endforeach()
-  get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
-  foreach(subdirectory ${subdirectories})
-    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${subdirectory})
-    if(NOT relative MATCHES "^(tests|bench|fuzz)(/|$)")
-      banvero_product_targets(${subdirectory} found_programs found_plugins)
-    endif()
-  endforeach()
-  set(${programs} ${found_programs} PARENT_SCOPE)
-  set(${plugins} ${found_plugins} PARENT_SCOPE)
 endfunction()
 
 # Shared libraries of this project that an installed target links, so that
@@ -66,9 +38,9 @@ function(banvero_collect_shared_libraries target out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-set(banvero_programs)
-set(banvero_plugins)
-banvero_product_targets(${PROJECT_SOURCE_DIR} banvero_programs banvero_plugins)
+# The programs users start, and the plug-ins loaded from the program folder.
+set(banvero_programs Banvero bv-flash banvero-cli banvero-board)
+set(banvero_plugins BV_Flash BV_Preview BV_Spell)
 set(banvero_libraries)
 foreach(target ${banvero_programs} ${banvero_plugins})
   banvero_collect_shared_libraries(${target} banvero_libraries)
@@ -85,14 +57,9 @@ foreach(target ${banvero_programs} ${banvero_plugins} ${banvero_libraries})
 endforeach()
 
 # Built files of the program folder: message catalogues and the HTML manual.
-foreach(folder locale manual help)
-  install(DIRECTORY ${BANVERO_PROGRAM_DIR}/${folder} DESTINATION ${BANVERO_INSTALL_PROGRAM_DIR} OPTIONAL)
+foreach(folder locale manual)
+  install(DIRECTORY ${BANVERO_PROGRAM_DIR}/${folder} DESTINATION ${BANVERO_INSTALL_PROGRAM_DIR})
 endforeach()
-install(CODE "
-  file(GLOB banvero_pages \"${BANVERO_PROGRAM_DIR}/*.html\")
-  if(banvero_pages)
-    file(INSTALL \${banvero_pages} DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${BANVERO_INSTALL_PROGRAM_DIR}\")
-  endif()")
 
 # <prefix>/bin/<program> -> ../lib/banvero/<program>; the programs find their
 # plug-ins through their real path, so the links may be started from anywhere.
@@ -106,6 +73,41 @@ foreach(target ${banvero_programs})
     message(STATUS \"Link: \${banvero_bin}/${program}\")")
 endforeach()
 
+# Man pages, written as roff in man/, compressed as Debian ships them.
+set(BANVERO_MAN_PAGES Banvero bv-flash banvero-cli banvero-board)
+find_program(BANVERO_GZIP gzip REQUIRED)
+set(banvero_man_files)
+foreach(page ${BANVERO_MAN_PAGES})
+  string(TOLOWER ${page} source)
+  set(compressed ${CMAKE_BINARY_DIR}/man/${page}.1.gz)
+  add_custom_command(OUTPUT ${compressed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    COMMAND ${BANVERO_GZIP} -9 -n -c ${PROJECT_SOURCE_DIR}/man/${source}.1 > ${compressed}
+    DEPENDS ${PROJECT_SOURCE_DIR}/man/${source}.1
+    COMMENT "Compressing the man page ${page}(1)")
+  list(APPEND banvero_man_files ${compressed})
+endforeach()
+add_custom_target(banvero_man ALL DEPENDS ${banvero_man_files})
+install(FILES ${banvero_man_files} DESTINATION share/man/man1)
+
+# Bash completion where bash-completion looks for it (its pkg-config file
+# names the folder when it is installed), else its usual place.
+set(BANVERO_COMPLETIONS banvero-cli banvero-board)
+set(BANVERO_COMPLETION_DIR share/bash-completion/completions)
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND)
+  pkg_check_modules(BASH_COMPLETION QUIET bash-completion)
+  if(BASH_COMPLETION_FOUND)
+    pkg_get_variable(banvero_completions_dir bash-completion completionsdir DEFINE_VARIABLES prefix=/PREFIX)
+    if(banvero_completions_dir MATCHES "^/PREFIX/(.+)$")
+      set(BANVERO_COMPLETION_DIR ${CMAKE_MATCH_1})
+    endif()
+  endif()
+endif()
+foreach(completion ${BANVERO_COMPLETIONS})
+  install(FILES ${PROJECT_SOURCE_DIR}/completion/${completion} DESTINATION ${BANVERO_COMPLETION_DIR})
+endforeach()
+
 # For the installation test: what an install of this tree must contain.
 set(banvero_expected share/mime/packages/banvero.xml)
 foreach(target ${banvero_programs})
@@ -115,8 +117,36 @@ endforeach()
 foreach(target ${banvero_plugins})
   list(APPEND banvero_expected "${BANVERO_INSTALL_PROGRAM_DIR}/$<TARGET_FILE_NAME:${target}>")
 endforeach()
-if(TARGET Banvero)
-  list(APPEND banvero_expected share/applications/banvero.desktop share/icons/hicolor/scalable/apps/banvero.svg)
-endif()
+list(APPEND banvero_expected share/applications/banvero.desktop share/icons/hicolor/scalable/apps/banvero.svg
+  share/metainfo/io.banvero.banvero.metainfo.xml)
+foreach(page ${BANVERO_MAN_PAGES})
+  list(APPEND banvero_expected share/man/man1/${page}.1.gz)
+endforeach()
+foreach(completion ${BANVERO_COMPLETIONS})
+  list(APPEND banvero_expected ${BANVERO_COMPLETION_DIR}/${completion})
+endforeach()
 string(JOIN "\n" banvero_expected_lines ${banvero_expected})
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/install-expected.txt CONTENT "${banvero_expected_lines}\n")
+
+# The Debian package: `cpack -G DEB` in the build folder. Its dependencies are
+# computed from the installed programs and plug-ins by dpkg-shlibdeps.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME banvero)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Banvero developers")
+set(CPACK_PACKAGE_CONTACT "Banvero developers <banvero@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor and tools for running-text display boards")
+set(CPACK_PACKAGE_DESCRIPTION "Banvero writes programs for small dot-matrix running-text boards and sends
+them over serial lines. The package holds the editor, the Flash Sender
+(bv-flash), the command-line tool banvero-cli and the board simulator
+banvero-board.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${BANVERO_PROGRAM_DIR})
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hunspell-en-us | hunspell-dictionary, hunspell-ru")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

@@ -21,7 +21,7 @@
 #include "editor/EditorAccessibility.h"
 #include "editor/QtColor.h"
 #include "editor/model/FileRules.h"
-#include "editor/sProgressStatusBar.h"
+#include "about/sProgressStatusBar.h"
 #include "editor/sStatusBar.h"
 #include "editor/TransferLink.h"
 #include "shell/InterfaceLanguage.h"

@@ -122,7 +122,6 @@ class TMainForm : public QMainWindow {
   void MailSlotNewMessage(const std::string& computer, const std::string& text);
   // The same for a message from this computer.
   void HandOver(const std::string& text);
-  void SetLocalComputer(const std::string& name) { localComputer_ = name; }
   // Closes the about box, the library information window and the symbol picker when open.
   std::function<void()> OnCloseToolWindows;
 
@@ -285,7 +284,6 @@ class TMainForm : public QMainWindow {
   TGridLook look_;
   std::string fileName_;
   std::string untitledSource_;
-  std::string localComputer_ = ".";
   bool ready_ = false;
   int commandLineLibrary_ = -1;
   int activeDocument_ = 0;

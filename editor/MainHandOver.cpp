@@ -10,21 +10,19 @@
 
 namespace banvero {
 
-void TMainForm::HandOver(const std::string& text) { MailSlotNewMessage(localComputer_, text); }
+void TMainForm::HandOver(const std::string& text) { MailSlotNewMessage(".", text); }
 
-void TMainForm::MailSlotNewMessage(const std::string& computer, const std::string& text) {
+void TMainForm::MailSlotNewMessage(const std::string& /*computer*/, const std::string& text) {
   THandOverState state;
-  state.localComputer = localComputer_;
   state.busy = Busy();
   state.fileExists = &RegularFileExists;
-  const THandOverDecision decision = DecideHandOver(computer, text, state);
+  const THandOverDecision decision = DecideHandOver(text, state);
   if (decision.CloseToolWindows() && OnCloseToolWindows) OnCloseToolWindows();
   // Remote commands run without any message box, and the flag is cleared however they end.
   std::optional<TQuietScope> quiet;
   if (decision.Quiet()) quiet.emplace();
   try {
     switch (decision.action) {
-      case THandOverAction::Ignore:
       case THandOverAction::Nothing:
         break;
       case THandOverAction::BringToFront:

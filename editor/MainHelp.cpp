@@ -6,7 +6,7 @@
 
 #include "about/Utilities.h"
 #include "core/Translation.h"
-#include "editor/About.h"
+#include "about/About.h"
 #include "editor/Info.h"
 #include "editor/Main.h"
 #include "editor/UrlOpener.h"

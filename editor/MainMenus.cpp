@@ -27,7 +27,7 @@
 #include "editor/TransferLink.h"
 #include "editor/QtColor.h"
 #include "editor/model/FileRules.h"
-#include "editor/sProgressStatusBar.h"
+#include "about/sProgressStatusBar.h"
 #include "editor/sStatusBar.h"
 #include "shell/AddressEntries.h"
 #include "shell/InterfaceLanguage.h"

@@ -5,6 +5,8 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QMenu>
+#include <QTimer>
+#include <cstdio>
 
 #include "core/Translation.h"
 #include "editor/Main.h"
@@ -17,6 +19,19 @@ namespace banvero {
 void TMainForm::DetectPluginsAtCreation() {
   plugins_ = DetectPlugins(options_.programFolder);
   pluginActivity_ = kActivityNone;
+  // A library that is there but may not be trusted is not loaded; say so
+  // rather than let its command claim a library is missing.
+  for (const TPluginFileCheck& refused : plugins_.refused) {
+    std::fprintf(stderr, "Banvero: %s\n", refused.Sentence().c_str());
+  }
+  if (plugins_.refused.empty()) return;
+  // The status bar and the interface language come later in the window's creation.
+  QTimer::singleShot(0, this, [this] {
+    const TPluginFileCheck& refused = plugins_.refused.front();
+    ShowStatusMessage(QString::fromStdString(Tr("The plug-in %1 was not loaded: %2."))
+                          .arg(QString::fromStdString(refused.file), QString::fromStdString(Tr(refused.why))),
+                      false);
+  });
 }
 
 void TMainForm::LoadFontPlugin() {

@@ -13,7 +13,7 @@
 #include "editor/Main.h"
 #include "editor/TransferLink.h"
 #include "editor/model/TransferReport.h"
-#include "editor/sProgressStatusBar.h"
+#include "about/sProgressStatusBar.h"
 #include "editor/sStatusBar.h"
 #include "shell/MessageCatalogue.h"
 #include "shell/sIni.h"

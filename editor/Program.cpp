@@ -14,8 +14,9 @@
 #include "editor/Main.h"
 #include "editor/QtMessagePresenter.h"
 #include "shell/DisplayCheck.h"
+#include "shell/InfoRequest.h"
 #include "shell/MessageCatalogue.h"
-#include "shell/RuntimeFolder.h"
+#include "shell/UserFolders.h"
 #include "shell/SettingsLocation.h"
 #include "shell/StartPlatform.h"
 #include "shell/sMailSlot.h"
@@ -47,7 +48,12 @@ class TMessenger {
     slot_.SetCheckInterval(900);
     slot_.OnNewMessage = [this](TsMailSlot&, const std::string& computer, const std::string&, const std::string&,
                                 const std::string& text) { form_.MailSlotNewMessage(computer, text); };
-    form_.SetLocalComputer(slot_.ComputerName());
+    // The second start's desktop token: Qt hands it to the compositor when
+    // the hand-over then brings the window to the front.
+    slot_.OnActivationToken = [](const std::string& token) {
+      qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(token));
+      qputenv("DESKTOP_STARTUP_ID", QByteArray::fromStdString(token));
+    };
   }
 
   void SetActive(bool active) {
@@ -66,9 +72,40 @@ class TMessenger {
   std::unique_ptr<QSocketNotifier> notifier_;
 };
 
+constexpr const char* kHelp =
+    "Usage: Banvero [FILE [LIBRARY]]\n"
+    "       Banvero VIEWONLY FILE\n"
+    "       Banvero @send | @clear | @addr1`N | @text1`CODE`TEXT\n"
+    "Writes and sends programs for running-text display boards.\n"
+    "\n"
+    "Only one editor runs per user: a second start hands FILE (and the board\n"
+    "LIBRARY number) or a remote command to the running one and ends.\n"
+    "\n"
+    "  FILE             open this program file\n"
+    "  LIBRARY          switch to this board library first\n"
+    "  VIEWONLY FILE    end at once without a window (a running editor only\n"
+    "                   comes to the front)\n"
+    "  @send            send the open program to the board\n"
+    "  @clear           start a new program without asking\n"
+    "  @addr1`N         select entry N of the address box\n"
+    "  @text1`CODE`TEXT replace the program with one command and send it\n"
+    "  -h, --help       show this help and end\n"
+    "      --version    show the version and end\n"
+    "\n"
+    "See Banvero(1) and the manual in the Help menu.\n";
+
+// The lock and the screen check measure real pixels: a scaled desktop reports
+// its size in logical pixels, which a 1280x800 screen at scale 2 makes 640x400.
+TScreenSize PhysicalScreenSize(const QScreen* screen) {
+  if (screen == nullptr) return {};
+  const QSize size = screen->size() * screen->devicePixelRatio();
+  return TScreenSize{size.width(), size.height()};
+}
+
 }  // namespace
 
 int RunProgram(int argc, char** argv) {
+  if (AnswerInfoRequest("Banvero", kHelp, argc, argv)) return 0;
   const std::vector<std::string> args = StartArguments(argc, argv);
   const std::string programFolder = ProgramFolder();
   const std::string runtimeFolder = RuntimeFolder();
@@ -89,9 +126,7 @@ int RunProgram(int argc, char** argv) {
   };
   auto screenSize = [&] {
     ensureApplication();
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize size = screen ? screen->size() : QSize();
-    return TScreenSize{size.width(), size.height()};
+    return PhysicalScreenSize(QGuiApplication::primaryScreen());
   };
   auto runEditor = [&] {
     ensureApplication();

@@ -10,7 +10,7 @@
 #include "device/lines/sComPort.h"
 #include "editor/Main.h"
 #include "editor/model/PortErrorText.h"
-#include "editor/sProgressStatusBar.h"
+#include "about/sProgressStatusBar.h"
 
 namespace banvero {
 

@@ -9,7 +9,7 @@
 #include "flash/FlashWnd.h"
 #include "flash/QtFlashDialogs.h"
 #include "shell/InstanceLock.h"
-#include "shell/RuntimeFolder.h"
+#include "shell/UserFolders.h"
 #include "shell/SettingsLocation.h"
 #include "shell/sIni.h"
 #include "shell/qt/QtLanguage.h"

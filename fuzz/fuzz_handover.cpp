@@ -28,13 +28,12 @@ std::string ExpectedText(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   banvero::THandOverState state;
-  state.localComputer = "SHOP";
   state.busy = size > 0 && (data[0] & 1) != 0;
   // No file system: a name "exists" when its length is even.
   state.fileExists = [](const std::string& file) { return file.size() % 2 == 0; };
   for (const banvero::TMailSlotEvent& event : banvero::ParseMailSlotMessage(bytes)) {
-    const banvero::THandOverDecision decision = banvero::DecideHandOver(event.computer, event.text, state);
-    Check(decision.action != banvero::THandOverAction::Ignore || !decision.CloseToolWindows());
+    const banvero::THandOverDecision decision = banvero::DecideHandOver(event.text, state);
+    Check(decision.CloseToolWindows());
   }
   // The same bytes as the text of a well-formed message: one event with that text, unless the text is empty.
   const std::string_view text = bytes.substr(0, bytes.find('\0'));
@@ -45,8 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(events.empty());
   } else {
     Check(!events.empty() && events[0].text == expected && events[0].computer == "SHOP");
-    const banvero::THandOverDecision decision = banvero::DecideHandOver(events[0].computer, events[0].text, state);
-    Check(decision.action != banvero::THandOverAction::Ignore);
   }
   return 0;
 }

@@ -22,16 +22,6 @@ std::string_view TrimControls(std::string_view text) {
   return text;
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameComputer(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
-
 // An integer as the hand-over reads it, or -1 when the text is no number.
 int IntegerOr(std::string_view text, int fallback) {
   const std::optional<std::int32_t> value = ParseProfileInteger(text);
@@ -93,8 +83,7 @@ bool THandOverDecision::Quiet() const {
          action == THandOverAction::SelectAddress || action == THandOverAction::ReplaceAndSend;
 }
 
-THandOverDecision DecideHandOver(const std::string& computer, const std::string& text, const THandOverState& state) {
-  if (!SameComputer(computer, state.localComputer)) return Decide(THandOverAction::Ignore);
+THandOverDecision DecideHandOver(const std::string& text, const THandOverState& state) {
   if (state.busy) return Decide(THandOverAction::BringToFront);
   const std::string_view trimmed = TrimControls(text);
   if (trimmed == "@send") return Decide(THandOverAction::Send);

@@ -12,7 +12,6 @@ namespace banvero {
 class TStrokeArray;
 
 enum class THandOverAction {
-  Ignore,              // from another computer: nothing at all
   Nothing,             // tool windows closed, nothing else
   BringToFront,        // restore, flash, make foreground
   Send,                // quietly: Program Device
@@ -31,21 +30,23 @@ struct THandOverDecision {
   std::string text;     // ReplaceAndSend: the first line of the text, as handed over (UTF-8)
   std::string file;     // OpenFile, OpenFileWithPrompt
   int library = -1;     // OpenFileWithPrompt: the library to switch to, or -1
-  // Every action but Ignore first closes the about box, the library
-  // information window and the symbol picker.
-  bool CloseToolWindows() const { return action != THandOverAction::Ignore; }
+  // Every action first closes the about box, the library information window
+  // and the symbol picker.
+  bool CloseToolWindows() const { return true; }
   // Send, Clear, SelectAddress and ReplaceAndSend run with the quiet flag set.
   bool Quiet() const;
 };
 
 struct THandOverState {
-  std::string localComputer;
   bool busy = false;  // the window is in its busy lock
   std::function<bool(const std::string& file)> fileExists;
 };
 
-// The message's computer and its text as delivered (every line ends in CR LF).
-THandOverDecision DecideHandOver(const std::string& computer, const std::string& text, const THandOverState& state);
+// The message's text as delivered (every line ends in CR LF). The sender's
+// computer name is not judged: the mailbox is a local socket that only this
+// user's processes reach (the receiver checks their credentials), and the
+// name a process read at its start goes stale when the host is renamed.
+THandOverDecision DecideHandOver(const std::string& text, const THandOverState& state);
 
 // The text of a ReplaceAndSend command in the board's code page, translated
 // byte by byte through the document's character translation.

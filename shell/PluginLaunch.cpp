@@ -91,17 +91,24 @@ bool CallStart(const TPluginLaunchRequest& request, void* start, TPluginRecord* 
 const TPluginDescriptor& PluginDescriptor(TPluginKind kind) { return kDescriptors[static_cast<int>(kind)]; }
 
 TPluginPresence DetectPlugins(const std::string& programFolder) {
-  // These three are loaded only when launched, so their symbol tables answer now.
+  // These three are loaded only when launched, so their symbol tables answer
+  // now; a file the trust rule refuses counts as absent and says why.
+  TPluginPresence presence;
   auto exports = [&](TPluginKind kind) {
     const TPluginDescriptor& plugin = PluginDescriptor(kind);
-    return LibraryDeclaresExport(PluginPath(programFolder, plugin.baseName), plugin.startEntry);
+    const std::string path = PluginPath(programFolder, plugin.baseName);
+    const TPluginFileCheck check = CheckPluginFile(path);
+    if (check.state == TPluginFileState::Refused) presence.refused.push_back(check);
+    if (check.state != TPluginFileState::Trusted) return false;
+    return LibraryDeclaresExport(path, plugin.startEntry);
   };
-  TPluginPresence presence;
   presence.preview = exports(TPluginKind::Preview);
   presence.spell = exports(TPluginKind::Spell);
   presence.flash = exports(TPluginKind::Flash);
   // The font library is loaded at start anyway; it counts only if it loads.
-  presence.font = LibraryExports(PluginPath(programFolder, "BV_Font"), "LoadFont");
+  TPluginLibrary font;
+  presence.font = font.Load(PluginPath(programFolder, "BV_Font")) && font.Entry("LoadFont") != nullptr;
+  if (font.Check().state == TPluginFileState::Refused) presence.refused.push_back(font.Check());
   return presence;
 }
 

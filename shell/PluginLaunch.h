@@ -6,6 +6,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "shell/PluginTrust.h"
 
 namespace banvero {
 
@@ -38,6 +41,9 @@ struct TPluginPresence {
   bool spell = false;
   bool flash = false;
   bool font = false;
+  // Libraries that are there but were not loaded, each with the reason why
+  // (English); the window tells the user instead of treating them as missing.
+  std::vector<TPluginFileCheck> refused;
 };
 
 // Each library must export its start entry, read from its symbol table

@@ -3,16 +3,11 @@
 #include "shell/ElfExports.h"
 
 #include <dlfcn.h>
-#include <sys/stat.h>
 
 namespace banvero {
 
 namespace {
 
-bool IsTrustworthyFile(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
 
 }  // namespace
 
@@ -24,7 +19,8 @@ TPluginLibrary::~TPluginLibrary() { Free(); }
 
 bool TPluginLibrary::Load(const std::string& absolutePath) {
   Free();
-  if (absolutePath.empty() || absolutePath.front() != '/' || !IsTrustworthyFile(absolutePath)) return false;
+  check_ = CheckPluginFile(absolutePath);
+  if (check_.state != TPluginFileState::Trusted) return false;
   handle_ = ::dlopen(absolutePath.c_str(), RTLD_NOW | RTLD_LOCAL);
   return handle_ != nullptr;
 }

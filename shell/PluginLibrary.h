@@ -1,8 +1,10 @@
 #pragma once
 // A plug-in library loaded by absolute path from the program folder only:
 // never from the working folder or a search path, and never a file that
-// other users may rewrite.
+// other users may rewrite (see PluginTrust.h).
 #include <string>
+
+#include "shell/PluginTrust.h"
 
 namespace banvero {
 
@@ -16,9 +18,11 @@ class TPluginLibrary {
   TPluginLibrary(const TPluginLibrary&) = delete;
   TPluginLibrary& operator=(const TPluginLibrary&) = delete;
 
-  // False for a relative path, a file that is not regular or is writable by
-  // group or others, and a library that does not load.
+  // False for a relative path, a file that is not regular, one refused by
+  // CheckPluginFile, and a library that does not load.
   bool Load(const std::string& absolutePath);
+  // The trust check of the last Load (state Refused when it refused the file).
+  const TPluginFileCheck& Check() const { return check_; }
   void Free();
   bool Loaded() const { return handle_ != nullptr; }
   // The exported entry, or nullptr.
@@ -26,6 +30,7 @@ class TPluginLibrary {
 
  private:
   void* handle_ = nullptr;
+  TPluginFileCheck check_;
 };
 
 // Loads and frees at once.

@@ -1,11 +1,11 @@
 #include "shell/SettingsLocation.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <vector>
+
+#include "shell/UserFolders.h"
 
 namespace banvero {
 
@@ -16,25 +16,10 @@ std::string WithSlash(std::string folder) {
   return folder;
 }
 
-std::string HomeFolder() {
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return home;
-  const passwd* entry = ::getpwuid(::getuid());
-  return (entry != nullptr && entry->pw_dir != nullptr) ? entry->pw_dir : "";
-}
-
-// The user's configuration folder; a relative XDG_CONFIG_HOME is ignored as the XDG rules say.
-std::string ConfigFolder() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && config[0] == '/') return WithSlash(config);
-  const std::string home = HomeFolder();
-  return home.empty() ? std::string() : WithSlash(home) + ".config/";
-}
-
-void MakeFolders(const std::string& folder) {
-  for (std::size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
-    ::mkdir(folder.substr(0, slash).c_str(), 0700);
-  }
+bool UserMayWriteBeside(const std::string& folder, const std::string& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) == 0) return S_ISREG(info.st_mode) && ::access(file.c_str(), W_OK) == 0;
+  return ::access(folder.c_str(), W_OK) == 0;
 }
 
 }  // namespace
@@ -51,17 +36,11 @@ std::string ProgramFolder() {
 std::string SettingsFilePath(const std::string& programFolder) {
   const std::string folder = WithSlash(programFolder);
   const std::string beside = folder + kSettingsFileName;
-  if (!folder.empty()) {
-    struct stat info {};
-    const bool present = ::stat(beside.c_str(), &info) == 0;
-    if (present && S_ISREG(info.st_mode)) return beside;
-    if (!present && ::access(folder.c_str(), W_OK) == 0) return beside;
-  }
+  if (!folder.empty() && UserMayWriteBeside(folder, beside)) return beside;
   const std::string config = ConfigFolder();
   if (config.empty()) return beside;
-  const std::string own = config + "banvero/";
-  MakeFolders(own);
-  return own + kSettingsFileName;
+  MakeFolders(config);
+  return config + kSettingsFileName;
 }
 
 }  // namespace banvero

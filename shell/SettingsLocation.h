@@ -10,10 +10,11 @@ inline constexpr const char* kSettingsFileName = "Banvero.ini";
 // empty when the platform does not tell.
 std::string ProgramFolder();
 
-// "Banvero.ini" in the program folder when the file exists there or the
-// folder is writable (portable use, the build tree); otherwise
-// $XDG_CONFIG_HOME/banvero/Banvero.ini (default ~/.config), whose folder is
-// created (mode 0700) when missing so that the first write succeeds.
+// "Banvero.ini" in the program folder when this user may write that file
+// there: it exists as a regular file the user can write, or it is missing and
+// the folder is writable (portable use, the build tree). Otherwise the user's
+// configuration folder, created (mode 0700) when missing so that the first
+// write succeeds: a file there that others wrote would be read but never saved.
 std::string SettingsFilePath(const std::string& programFolder);
 
 }  // namespace banvero

@@ -2,14 +2,40 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "shell/HandOver.h"
 #include "shell/InterfaceLanguage.h"
 #include "shell/SettingsLocation.h"
+#include "shell/UserFolders.h"
 #include "shell/sMailSlot.h"
 
 namespace banvero {
 
 namespace {
+
+std::string NoLockReason(const std::string& runtimeFolder) {
+  if (!runtimeFolder.empty()) {
+    return "Banvero cannot start: its instance lock in " + runtimeFolder + " cannot be taken (" +
+           std::strerror(errno) + ").\n";
+  }
+  return "Banvero cannot start: it found no private folder for its instance lock and hand-over mailbox.\n"
+         "XDG_RUNTIME_DIR is not set or open to others, the temporary folder's entry belongs to someone else, "
+         "and no folder could be made in " +
+         (StateFolder().empty() ? std::string("the state folder (no home folder is known)") : StateFolder()) +
+         ".\nSet XDG_RUNTIME_DIR to a folder only you can enter, or give yourself a home folder.\n";
+}
+
+std::string StartActivationToken() {
+  for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && value[0] != '\0') return value;
+  }
+  return {};
+}
 
 std::string CurrentFolder() {
   char buffer[4096];
@@ -26,8 +52,16 @@ TStartPlatform LinuxStartPlatform(TInstanceLock& lock, const std::string& runtim
   platform.sendHandOver = [runtimeFolder](const std::string& text) {
     TsMailSlot messenger(runtimeFolder);
     messenger.SetMailBox(kHandOverMailBox);
-    messenger.Send(".", text);
+    // The desktop's token for this start goes first, so the running editor
+    // may raise its window when the hand-over asks for it.
+    const std::string token = StartActivationToken();
+    if (!token.empty() && messenger.SendActivationToken(token) == TMailSendResult::TimedOut) {
+      return TMailSendResult::TimedOut;
+    }
+    return messenger.SendMessage(".", text);
   };
+  platform.tell = [](const std::string& text) { std::fputs(text.c_str(), stderr); };
+  platform.noLockReason = NoLockReason(runtimeFolder);
   platform.screenSize = std::move(screenSize);
   platform.fileExists = RegularFileExists;
   platform.runEditor = std::move(runEditor);

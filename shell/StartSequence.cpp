@@ -7,6 +7,13 @@ namespace banvero {
 namespace {
 
 constexpr unsigned kScreenTooSmallMessage = 14;
+constexpr const char* kUnansweredHandOver =
+    "Banvero is already running but did not take this start's request within two seconds; "
+    "nothing was handed over. If its window does not respond, close it and start Banvero again.\n";
+
+void Tell(const TStartPlatform& platform, const std::string& text) {
+  if (platform.tell && !text.empty()) platform.tell(text);
+}
 
 std::string UpperCase(std::string text) {
   for (char& c : text) {
@@ -58,9 +65,13 @@ bool IsViewOnlyStart(const std::vector<std::string>& arguments,
 TStartResult RunStartSequence(const std::vector<std::string>& arguments, const TStartPlatform& platform) {
   switch (platform.acquireInstanceLock()) {
     case TInstanceLockResult::Failed:
-      return {TStartOutcome::NoInstanceLock};
+      Tell(platform, platform.noLockReason);
+      return {TStartOutcome::NoInstanceLock, 1};
     case TInstanceLockResult::HeldElsewhere:
-      platform.sendHandOver(BuildHandOverText(arguments));
+      if (platform.sendHandOver(BuildHandOverText(arguments)) == TMailSendResult::TimedOut) {
+        Tell(platform, kUnansweredHandOver);
+        return {TStartOutcome::HandOverUnanswered, 1};
+      }
       return {TStartOutcome::HandedOver};
     case TInstanceLockResult::Acquired:
       break;

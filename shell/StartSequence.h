@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shell/InstanceLock.h"
+#include "shell/sMailSlot.h"
 
 namespace banvero {
 
@@ -22,7 +23,10 @@ struct TScreenSize {
 struct TStartPlatform {
   std::function<TInstanceLockResult()> acquireInstanceLock;
   std::function<void()> releaseInstanceLock;
-  std::function<void(const std::string& text)> sendHandOver;  // to the running instance; failures are silent
+  // To the running instance. A running instance that does not serve its
+  // mailbox (busy) drops the hand-over quietly; one that does not read it is
+  // given up after the send's time-out.
+  std::function<TMailSendResult(const std::string& text)> sendHandOver;
   std::function<TScreenSize()> screenSize;
   std::function<bool(const std::string& file)> fileExists;
   std::function<void()> runEditor;  // creates the main window and runs until it closes
@@ -30,11 +34,16 @@ struct TStartPlatform {
   // of a first instance (message 14, the window while it is built) come out
   // in that language until the stored interface language is applied. Optional.
   std::function<void()> useUserLanguage;
+  // Tells the person who started the program why it ends (stderr). Optional.
+  std::function<void(const std::string& text)> tell;
+  // Why the instance lock cannot be had, for `tell`.
+  std::string noLockReason;
 };
 
 enum class TStartOutcome {
-  NoInstanceLock,  // the lock could not be had at all: end quietly
-  HandedOver,      // a second start: the arguments went to the running instance
+  NoInstanceLock,      // the lock could not be had at all: told why, exit 1
+  HandedOver,          // a second start: the arguments went to the running instance
+  HandOverUnanswered,  // a second start whose running instance did not read them: told, exit 1
   ScreenTooSmall,  // message 14 was shown
   ViewOnly,        // "VIEWONLY" and an existing file: ends without a window
   RanEditor,
@@ -42,7 +51,7 @@ enum class TStartOutcome {
 
 struct TStartResult {
   TStartOutcome outcome;
-  int exitCode = 0;  // always 0, as every path of the start ends
+  int exitCode = 0;  // 1 when the start could not do its part, else 0
 };
 
 // " " without arguments, else argument 1, and with two or more arguments

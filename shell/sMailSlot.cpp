@@ -8,8 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "core/Translation.h"
@@ -55,6 +58,25 @@ bool IsPlainFileName(const std::string& name) {
 
 bool IsLocalComputer(const std::string& computer, const std::string& local) {
   return computer.empty() || computer == "." || LowerCase(computer) == LowerCase(local);
+}
+
+bool IsActivationToken(std::string_view token) {
+  if (token.empty() || token.size() > kMaxActivationToken) return false;
+  for (const char c : token) {
+    if (c <= ' ' || c > '~') return false;
+  }
+  return true;
+}
+
+// The token of an activation datagram, or nullopt for anything else.
+std::optional<std::string> ActivationToken(std::string_view bytes) {
+  const std::string_view marker = kActivationMarker;
+  if (bytes.size() < marker.size() + 4 || bytes.substr(0, marker.size()) != marker) return std::nullopt;
+  bytes.remove_prefix(marker.size());
+  if (bytes.substr(0, 2) != "\r\n" || bytes.substr(bytes.size() - 2) != "\r\n") return std::nullopt;
+  const std::string_view token = bytes.substr(2, bytes.size() - 4);
+  if (!IsActivationToken(token)) return std::nullopt;
+  return std::string(token);
 }
 
 bool FillAddress(const std::string& path, sockaddr_un& address) {
@@ -144,16 +166,49 @@ void TsMailSlot::Close() {
 }
 
 bool TsMailSlot::Send(const std::string& computer, const std::string& text) {
-  if (!IsLocalComputer(computer, computer_)) return false;
-  const std::string message = BuildMailSlotMessage(user_, computer_, CurrentMailTime(), text);
+  return SendMessage(computer, text) == TMailSendResult::Sent;
+}
+
+TMailSendResult TsMailSlot::SendMessage(const std::string& computer, const std::string& text, int timeoutMs) {
+  if (!IsLocalComputer(computer, computer_)) return TMailSendResult::NoReceiver;
+  return SendBytes(BuildMailSlotMessage(user_, computer_, CurrentMailTime(), text), timeoutMs);
+}
+
+TMailSendResult TsMailSlot::SendActivationToken(const std::string& token, int timeoutMs) {
+  if (!IsActivationToken(token)) return TMailSendResult::TooLarge;
+  return SendBytes(std::string(kActivationMarker) + "\r\n" + token + "\r\n", timeoutMs);
+}
+
+TMailSendResult TsMailSlot::SendBytes(const std::string& message, int timeoutMs) {
+  if (message.size() > kMaxMailSlotMessage) return TMailSendResult::TooLarge;
   sockaddr_un address{};
-  if (message.size() > kMaxMailSlotMessage || !FillAddress(SocketPath(mailBox_), address)) return false;
-  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  const ssize_t sent = ::sendto(fd, message.data(), message.size(), MSG_NOSIGNAL,
-                                reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  if (!FillAddress(SocketPath(mailBox_), address)) return TMailSendResult::NoReceiver;
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return TMailSendResult::NoReceiver;
+  // Connected, so that poll tells when the receiver's queue has room again.
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return TMailSendResult::NoReceiver;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  TMailSendResult result = TMailSendResult::NoReceiver;
+  for (;;) {
+    const ssize_t sent = ::send(fd, message.data(), message.size(), MSG_NOSIGNAL);
+    if (sent == static_cast<ssize_t>(message.size())) {
+      result = TMailSendResult::Sent;
+      break;
+    }
+    if (sent >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) break;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      result = TMailSendResult::TimedOut;
+      break;
+    }
+    pollfd watch{fd, POLLOUT, 0};
+    ::poll(&watch, 1, static_cast<int>(left.count()));
+  }
   ::close(fd);
-  return sent == static_cast<ssize_t>(message.size());
+  return result;
 }
 
 bool TsMailSlot::ReceiveOne() {
@@ -176,7 +231,12 @@ bool TsMailSlot::ReceiveOne() {
   if (hasSender) std::memcpy(&sender, CMSG_DATA(item), sizeof sender);
   // Only this user's own processes may hand over; oversized messages are cut and dropped.
   if (!hasSender || sender.uid != ::getuid() || (header.msg_flags & MSG_TRUNC) != 0) return true;
-  for (const TMailSlotEvent& event : ParseMailSlotMessage(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
+  const std::string_view bytes(buffer.data(), static_cast<std::size_t>(got));
+  if (const auto token = ActivationToken(bytes)) {
+    if (OnActivationToken) OnActivationToken(*token);
+    return true;
+  }
+  for (const TMailSlotEvent& event : ParseMailSlotMessage(bytes)) {
     if (OnNewMessage) OnNewMessage(*this, event.computer, event.user, event.time, event.text);
   }
   return true;

@@ -8,13 +8,26 @@
 #include <functional>
 #include <string>
 
-#include "shell/RuntimeFolder.h"
+#include "shell/UserFolders.h"
 
 namespace banvero {
 
 inline constexpr std::size_t kMaxMailBoxName = 8;
 // Largest message taken in or sent; larger ones are dropped.
 inline constexpr std::size_t kMaxMailSlotMessage = 16384;
+// How long a send waits for room in a receiver's queue that is full.
+inline constexpr int kMailSlotSendTimeoutMs = 2000;
+
+inline constexpr std::size_t kMaxActivationToken = 512;
+// The first line of an activation datagram; it is no hand-over message.
+inline constexpr const char* kActivationMarker = "SACTIVATE";
+
+enum class TMailSendResult {
+  Sent,
+  NoReceiver,  // nobody serves the mailbox (or another computer was named)
+  TooLarge,
+  TimedOut,    // the receiver holds the mailbox but does not read it
+};
 
 class TsMailSlot {
  public:
@@ -48,12 +61,24 @@ class TsMailSlot {
   const std::string& UserName() const { return user_; }
 
   TOnNewMessage OnNewMessage;
+  // A desktop activation token (Wayland's XDG_ACTIVATION_TOKEN, X11's
+  // DESKTOP_STARTUP_ID) that a second start passes on, so the running
+  // program may raise its window in the start's name.
+  std::function<void(const std::string& token)> OnActivationToken;
 
   // Sends the text to the mailbox on a computer ("" or "." for this one;
   // other computers cannot be reached and are dropped). Needs no activation.
   // False when nobody serves the mailbox or the message is too large; the
   // caller may ignore it, as a hand-over does.
   bool Send(const std::string& computer, const std::string& text);
+  // The same, telling why a message did not go out; a receiver whose queue is
+  // full is waited for at most timeoutMs, so a hung receiver never blocks us.
+  TMailSendResult SendMessage(const std::string& computer, const std::string& text,
+                              int timeoutMs = kMailSlotSendTimeoutMs);
+
+  // Sends an activation token ahead of a hand-over; tokens are printable
+  // ASCII of at most kMaxActivationToken characters, others are not sent.
+  TMailSendResult SendActivationToken(const std::string& token, int timeoutMs = kMailSlotSendTimeoutMs);
 
   // The socket the host watches while active; -1 otherwise.
   int FileDescriptor() const { return fd_; }
@@ -66,6 +91,7 @@ class TsMailSlot {
 
  private:
   std::string SocketPath(const std::string& mailBox) const;
+  TMailSendResult SendBytes(const std::string& bytes, int timeoutMs);
   void Open();
   void Close();
   bool ReceiveOne();

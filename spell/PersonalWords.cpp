@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/FileIO.h"
+#include "shell/UserFolders.h"
 
 namespace banvero::spell {
 
@@ -16,14 +17,13 @@ constexpr std::size_t kMaxWordBytes = 256;
 }  // namespace
 
 std::string PersonalWordsFolder() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && config[0] == '/') return std::string(config) + "/banvero";
-  const char* home = std::getenv("HOME");
-  return std::string(home != nullptr && home[0] == '/' ? home : "/tmp") + "/.config/banvero";
+  std::string folder = ConfigFolder();
+  if (!folder.empty()) folder.pop_back();  // callers add "/<name>"
+  return folder;
 }
 
 TPersonalWords::TPersonalWords(const std::string& dictionaryCode)
-    : path_(PersonalWordsFolder() + "/words-" + dictionaryCode + ".txt") {
+    : path_(PersonalWordsFolder().empty() ? std::string() : PersonalWordsFolder() + "/words-" + dictionaryCode + ".txt") {
   std::vector<std::uint8_t> bytes;
   if (ReadWholeFile(path_, kMaxListBytes, bytes) != TReadResult::Ok) return;
   std::string word;
@@ -41,6 +41,7 @@ TPersonalWords::TPersonalWords(const std::string& dictionaryCode)
 bool TPersonalWords::Add(const std::string& word) {
   if (word.empty() || word.size() > kMaxWordBytes || word.find('\n') != std::string::npos) return false;
   words_.insert(word);
+  if (path_.empty()) return false;  // no home folder to keep the list in
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), error);
   std::string text;

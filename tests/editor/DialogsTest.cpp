@@ -12,7 +12,7 @@
 #include "DialogFixture.h"
 #include "about/Utilities.h"
 #include "core/Translation.h"
-#include "editor/About.h"
+#include "about/About.h"
 #include "editor/Info.h"
 #include "editor/SelectUnit.h"
 #include "editor/UrlOpener.h"

@@ -9,7 +9,7 @@
 
 #include "WindowFixture.h"
 #include "about/Utilities.h"
-#include "editor/About.h"
+#include "about/About.h"
 #include "editor/Info.h"
 #include "editor/UrlOpener.h"
 

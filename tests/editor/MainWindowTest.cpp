@@ -17,7 +17,7 @@
 #include "core/CommandCatalogue.h"
 #include "core/Translation.h"
 #include "shell/InterfaceLanguage.h"
-#include "editor/sProgressStatusBar.h"
+#include "about/sProgressStatusBar.h"
 #include "editor/sStatusBar.h"
 #include "WindowFixture.h"
 

@@ -197,7 +197,7 @@ TEST_F(PluginWindowTest, FlashModuleNeedsAFlashLibraryAndRunsForAnEmptyDocument)
 
 TEST_F(PluginWindowTest, RealPreviewOpensItsWindowAndTheSessionEndClosesIt) {
   const std::string built = std::string(BANVERO_PROGRAM_DIR) + "/BV_Preview.so";
-  if (!std::filesystem::exists(built)) GTEST_SKIP() << "BV_Preview.so is not built";
+  ASSERT_TRUE(std::filesystem::exists(built)) << "BV_Preview.so is built with the tests";
   Install(built, "BV_Preview");
   TMainForm& form = StartWithPlugins();
   ASSERT_TRUE(form.Plugins().preview);

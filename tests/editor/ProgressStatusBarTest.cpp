@@ -3,7 +3,7 @@
 #include <QPainter>
 
 #include "WindowFixture.h"
-#include "editor/sProgressStatusBar.h"
+#include "about/sProgressStatusBar.h"
 #include "editor/sStatusBar.h"
 
 using namespace banvero;

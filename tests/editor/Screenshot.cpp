@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "editor/Main.h"
-#include "editor/sProgressStatusBar.h"
+#include "about/sProgressStatusBar.h"
 #include "shell/ScriptedMessagePresenter.h"
 #include "shell/MessageCatalogue.h"
 

@@ -13,7 +13,7 @@
 #include "core/CommandCatalogue.h"
 #include "core/Translation.h"
 #include "editor/model/TransferReport.h"
-#include "editor/sProgressStatusBar.h"
+#include "about/sProgressStatusBar.h"
 #include "editor/sStatusBar.h"
 #include "support/RunProcess.h"
 

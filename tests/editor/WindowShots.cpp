@@ -14,7 +14,7 @@
 #include "about/Utilities.h"
 #include "core/CodePage.h"
 #include "core/FontStream.h"
-#include "editor/About.h"
+#include "about/About.h"
 #include "editor/GlyphBitmaps.h"
 #include "editor/Info.h"
 #include "editor/Main.h"

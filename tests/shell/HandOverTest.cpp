@@ -24,7 +24,6 @@ struct HandOverCase {
 
 THandOverState State(bool busy = false) {
   THandOverState state;
-  state.localComputer = "Shop-PC";
   state.busy = busy;
   static const std::set<std::string> files = {"/boards/shop.$$$", "/boards/@addr1", "@addr1"};
   state.fileExists = [](const std::string& file) { return files.count(file) > 0; };
@@ -76,7 +75,7 @@ TEST(HandOverTest, DecidesEveryCaseOfTheHandOver) {
       {"VIEWONLY /boards/shop.$$$\r\n", A::BringToFront},
   };
   for (const HandOverCase& c : cases) {
-    const THandOverDecision decision = DecideHandOver("Shop-PC", c.text, State());
+    const THandOverDecision decision = DecideHandOver(c.text, State());
     EXPECT_EQ(decision.action, c.action) << "text \"" << c.text << "\"";
     EXPECT_EQ(decision.address, c.address) << c.text;
     EXPECT_EQ(decision.code, c.code) << c.text;
@@ -86,12 +85,9 @@ TEST(HandOverTest, DecidesEveryCaseOfTheHandOver) {
   }
 }
 
-TEST(HandOverTest, OtherComputersAreIgnoredAndBusyOnlyBringsToFront) {
-  EXPECT_EQ(DecideHandOver("OTHER", "@send\r\n", State()).action, A::Ignore);
-  EXPECT_FALSE(DecideHandOver("OTHER", "@send\r\n", State()).CloseToolWindows());
-  EXPECT_EQ(DecideHandOver("shop-pc", "@send\r\n", State()).action, A::Send);
+TEST(HandOverTest, BusyOnlyBringsToFront) {
   for (const char* text : {"@send\r\n", "@clear\r\n", "/boards/shop.$$$\r\n", ""}) {
-    const THandOverDecision decision = DecideHandOver("SHOP-PC", text, State(true));
+    const THandOverDecision decision = DecideHandOver(text, State(true));
     EXPECT_EQ(decision.action, A::BringToFront) << text;
     EXPECT_TRUE(decision.CloseToolWindows());
   }
@@ -101,7 +97,7 @@ TEST(HandOverTest, OnlyRemoteCommandsRunQuietly) {
   const std::pair<const char*, bool> cases[] = {
       {"@send\r\n", true},          {"@clear\r\n", true}, {"@addr1`5\r\n", true}, {"@text1`7`x\r\n", true},
       {"/boards/shop.$$$\r\n", false}, {"/boards/shop.$$$ 1\r\n", false}, {"", false}};
-  for (const auto& [text, quiet] : cases) EXPECT_EQ(DecideHandOver("Shop-PC", text, State()).Quiet(), quiet) << text;
+  for (const auto& [text, quiet] : cases) EXPECT_EQ(DecideHandOver(text, State()).Quiet(), quiet) << text;
 }
 
 TEST(HandOverTest, RemoteTextGoesToTheBoardsCodePage) {

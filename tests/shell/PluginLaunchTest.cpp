@@ -102,8 +102,22 @@ TEST_F(PluginLaunchTest, OnlyAbsolutePathsAndFilesNobodyElseCanRewrite) {
   EXPECT_FALSE(LibraryLoads(""));
   ::chmod(path.c_str(), 0777);
   EXPECT_FALSE(LibraryLoads(path));
-  ::chmod(path.c_str(), 0775);
-  EXPECT_FALSE(LibraryLoads(path));
+}
+
+// A library that is there but may not be trusted is reported, not taken for missing.
+TEST_F(PluginLaunchTest, RefusedLibrariesAreReportedWithTheirReason) {
+  Install("preview-good", "BV_Preview");
+  Install("flash-v1", "BV_Flash");
+  const std::string flash = PluginPath(folder_, "BV_Flash");
+  ::chmod(flash.c_str(), 0757);
+  const TPluginPresence presence = DetectPlugins(folder_);
+  EXPECT_TRUE(presence.preview);
+  EXPECT_FALSE(presence.flash);
+  ASSERT_EQ(presence.refused.size(), 1u);
+  EXPECT_EQ(presence.refused[0].Sentence(), "The plug-in " + flash + " was not loaded: it may be changed by any user.");
+  ::chmod(program_.Path().c_str(), 0777);
+  EXPECT_EQ(DetectPlugins(folder_).refused.size(), 2u) << "an open folder refuses every library in it";
+  ::chmod(program_.Path().c_str(), 0700);
 }
 
 TEST_F(PluginLaunchTest, PreviewGetsTheRecordAndTheHostLookup) {

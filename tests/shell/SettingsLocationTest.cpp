@@ -1,6 +1,9 @@
 #include "shell/SettingsLocation.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -69,6 +72,70 @@ TEST(SettingsLocationTest, RelativeConfigHomeIsIgnored) {
   const ScopedEnv xdg("XDG_CONFIG_HOME", "relative/path");
   const ScopedEnv env("HOME", home.Path().string());
   EXPECT_EQ(SettingsFilePath(home.File("missing") + "/"), home.File(".config/banvero/Banvero.ini"));
+}
+
+// SettingsFilePath as another, ordinary user sees it: run in a child process,
+// as nobody when the suite runs as root (root may write everywhere), else as
+// ourselves; the answer comes back through a pipe.
+std::string SettingsPathAsOrdinaryUser(const std::string& programFolder, const std::string& configHome) {
+  int answer[2];
+  if (::pipe(answer) != 0) return "pipe failed";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(answer[0]);
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+    ::setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
+    const std::string path = SettingsFilePath(programFolder);
+    const bool written = ::write(answer[1], path.data(), path.size()) == static_cast<ssize_t>(path.size());
+    ::_exit(written ? 0 : 3);
+  }
+  ::close(answer[1]);
+  std::string path;
+  char buffer[512];
+  ssize_t got;
+  while ((got = ::read(answer[0], buffer, sizeof buffer)) > 0) path.append(buffer, static_cast<std::size_t>(got));
+  ::close(answer[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? path : "child failed";
+}
+
+// The program folder holds the settings only when this user may write the
+// file there; a file another user (root) left behind must not capture
+// everyone's settings and then fail every write.
+TEST(SettingsLocationTest, ProgramFolderOnlyWhenTheUserMayWriteTheFileThere) {
+  struct Case {
+    const char* name;
+    mode_t folderMode;
+    int fileMode;  // -1: no file, 0: "Banvero.ini" is a folder
+    bool beside;
+  };
+  const Case cases[] = {
+      {"writable folder, no file", 0777, -1, true},
+      {"writable folder, writable file", 0777, 0666, true},
+      {"writable folder, read-only file", 0777, 0444, false},
+      {"read-only folder, no file", 0555, -1, false},
+      {"read-only folder, file root left behind", 0555, 0644, false},
+      {"read-only folder, file open to the user (shared portable copy)", 0555, 0666, true},
+      {"Banvero.ini is a folder", 0777, 0, false},
+  };
+  for (const Case& c : cases) {
+    TempDir program, config;
+    ::chmod(config.Path().c_str(), 0777);
+    if (c.fileMode == 0) {
+      std::filesystem::create_directory(program.File("Banvero.ini"));
+    } else if (c.fileMode > 0) {
+      program.Write("Banvero.ini", "[Common]\n");
+      ::chmod(program.File("Banvero.ini").c_str(), static_cast<mode_t>(c.fileMode));
+    }
+    ::chmod(program.Path().c_str(), c.folderMode);
+    const std::string expected = c.beside ? program.File("Banvero.ini") : config.File("banvero/Banvero.ini");
+    EXPECT_EQ(SettingsPathAsOrdinaryUser(program.Path().string() + "/", config.Path().string()), expected) << c.name;
+    if (!c.beside) {
+      EXPECT_TRUE(std::filesystem::is_directory(config.File("banvero"))) << c.name;
+    }
+    ::chmod(program.Path().c_str(), 0700);
+  }
 }
 
 }  // namespace

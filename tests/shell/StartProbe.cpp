@@ -3,7 +3,7 @@
 // so tests can start it as a second process.
 #include <cstdio>
 
-#include "shell/RuntimeFolder.h"
+#include "shell/UserFolders.h"
 #include "shell/StartPlatform.h"
 
 int main(int argc, char** argv) {
@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
   const TStartPlatform platform = LinuxStartPlatform(
       lock, RuntimeFolder(), [] { return TScreenSize{1024, 768}; }, [] { std::puts("editor"); });
   const TStartResult result = RunStartSequence(StartArguments(argc, argv), platform);
-  const char* names[] = {"no-lock", "handed-over", "screen-too-small", "view-only", "ran-editor"};
+  const char* names[] = {"no-lock", "handed-over", "handover-unanswered", "screen-too-small", "view-only", "ran-editor"};
   std::puts(names[static_cast<int>(result.outcome)]);
   return result.exitCode;
 }

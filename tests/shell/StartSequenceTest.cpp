@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct FakePlatform {
   TScreenSize screen{1024, 768};
   std::set<std::string> files{"/boards/shop.$$$"};
   std::vector<std::string> sent;
+  TMailSendResult sendResult = TMailSendResult::Sent;
+  std::vector<std::string> told;
   int screenAsked = 0;
   int editorRuns = 0;
   int released = 0;
@@ -33,7 +36,12 @@ struct FakePlatform {
     TStartPlatform platform;
     platform.acquireInstanceLock = [this] { return lock; };
     platform.releaseInstanceLock = [this] { ++released; };
-    platform.sendHandOver = [this](const std::string& text) { sent.push_back(text); };
+    platform.sendHandOver = [this](const std::string& text) {
+      sent.push_back(text);
+      return sendResult;
+    };
+    platform.tell = [this](const std::string& text) { told.push_back(text); };
+    platform.noLockReason = "no private folder\n";
     platform.screenSize = [this] {
       ++screenAsked;
       return screen;
@@ -90,14 +98,38 @@ TEST_F(StartSequenceTest, SecondStartHandsItsArgumentsOver) {
   }
 }
 
-TEST_F(StartSequenceTest, NoLockEndsQuietly) {
+TEST_F(StartSequenceTest, NoLockSaysWhyAndFails) {
   FakePlatform fake;
   fake.lock = TInstanceLockResult::Failed;
   const TStartResult result = RunStartSequence({"x"}, fake.Platform());
   EXPECT_EQ(result.outcome, TStartOutcome::NoInstanceLock);
-  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(fake.told, std::vector<std::string>{"no private folder\n"});
   EXPECT_EQ(fake.editorRuns + fake.screenAsked + static_cast<int>(fake.sent.size()), 0);
   EXPECT_TRUE(presenter_.Shown().empty());
+}
+
+// A busy instance (mailbox closed) drops a hand-over as it always did; only a
+// receiver that holds its mailbox and does not read it is reported.
+TEST_F(StartSequenceTest, OnlyAnUnreadHandOverIsReported) {
+  const std::tuple<TMailSendResult, TStartOutcome, int> cases[] = {
+      {TMailSendResult::Sent, TStartOutcome::HandedOver, 0},
+      {TMailSendResult::NoReceiver, TStartOutcome::HandedOver, 0},
+      {TMailSendResult::TimedOut, TStartOutcome::HandOverUnanswered, 1},
+  };
+  for (const auto& [send, outcome, exitCode] : cases) {
+    FakePlatform fake;
+    fake.lock = TInstanceLockResult::HeldElsewhere;
+    fake.sendResult = send;
+    const TStartResult result = RunStartSequence({"/boards/shop.$$$"}, fake.Platform());
+    EXPECT_EQ(result.outcome, outcome);
+    EXPECT_EQ(result.exitCode, exitCode);
+    ASSERT_EQ(fake.told.size(), exitCode == 0 ? 0u : 1u);
+    if (exitCode != 0) {
+      EXPECT_NE(fake.told[0].find("did not take this start's request within two seconds"), std::string::npos);
+    }
+    EXPECT_EQ(fake.editorRuns + fake.screenAsked, 0);
+  }
 }
 
 TEST_F(StartSequenceTest, ScreenMustBeAtLeast600By440) {

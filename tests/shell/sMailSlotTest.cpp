@@ -207,24 +207,69 @@ TEST_F(sMailSlotTest, OversizedAndMalformedMessagesAreDropped) {
   EXPECT_FALSE(sender.Send(".", std::string(kMaxMailSlotMessage, 'y')));
 }
 
-TEST_F(sMailSlotTest, MessagesOfAnotherUserAreIgnored) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to send as another user";
+// A second start's desktop token travels ahead of its hand-over and reaches
+// the token handler only; a malformed one is neither sent nor raised.
+TEST_F(sMailSlotTest, ActivationTokenReachesTheRunningInstance) {
+  std::vector<std::string> tokens;
+  receiver_->OnActivationToken = [&tokens](const std::string& token) { tokens.push_back(token); };
   receiver_->SetActive(true);
-  // Open the mailbox to everyone, so only the credential check stands in the way.
-  ::chmod(folder_.c_str(), 0755);
-  ::chmod((folder_ + "Banvero").c_str(), 0666);
+  TsMailSlot sender(folder_);
+  sender.SetMailBox("Banvero");
+  EXPECT_EQ(sender.SendActivationToken("kwin-4711_TIME123"), TMailSendResult::Sent);
+  EXPECT_TRUE(sender.Send(".", "@send"));
+  EXPECT_EQ(sender.SendActivationToken("two words"), TMailSendResult::TooLarge);
+  EXPECT_EQ(sender.SendActivationToken(std::string(kMaxActivationToken + 1, 'x')), TMailSendResult::TooLarge);
+  SendRaw("SACTIVATE\r\nbad token\r\n");
+  SendRaw("SACTIVATE\r\n\r\n");
+  EXPECT_EQ(receiver_->DispatchPending(), 4);
+  EXPECT_EQ(tokens, std::vector<std::string>{"kwin-4711_TIME123"});
+  ASSERT_EQ(received_.size(), 1u) << "the token is no hand-over";
+  EXPECT_EQ(received_[0].text, "@send\r\n");
+}
+
+// The receiver is an ordinary user (nobody) in a child process, as the
+// editor runs; the test process is another user sending to it. The child
+// reports by its exit status: 0 when the foreign message was read and
+// ignored and its own message still arrived.
+TEST_F(sMailSlotTest, MessagesOfAnotherUserAreIgnored) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to start a receiver as another user (CI runs as root)";
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(::chown(dir_.Path().c_str(), kNobody, kNobody), 0);
+  int ready[2], sent[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(sent), 0);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
-    SendRaw("SMAILSLOT\r\nnobody\r\nc\r\nt\r\n@send\r\n");
-    ::_exit(0);
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0 || ::getuid() != kNobody) ::_exit(10);
+    TsMailSlot receiver(folder_);
+    receiver.SetMailBox("Banvero");
+    int events = 0;
+    receiver.OnNewMessage = [&events](TsMailSlot&, const std::string&, const std::string&, const std::string&,
+                                      const std::string&) { ++events; };
+    receiver.SetActive(true);
+    if (receiver.FileDescriptor() < 0) ::_exit(11);
+    // Open the mailbox to everyone, so only the credential check stands in the way.
+    ::chmod((folder_ + "Banvero").c_str(), 0666);
+    char byte = 'r';
+    if (::write(ready[1], &byte, 1) != 1 || ::read(sent[0], &byte, 1) != 1) ::_exit(12);
+    // Read (WaitAndDispatch counts messages read) but not raised.
+    if (!receiver.WaitAndDispatch(5000)) ::_exit(16);
+    if (events != 0) ::_exit(13);
+    if (!receiver.Send(".", "@send")) ::_exit(14);
+    receiver.WaitAndDispatch(5000);
+    ::_exit(events == 1 ? 0 : 15);
   }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  SendRaw("SMAILSLOT\r\nroot\r\nc\r\nt\r\n@send\r\n");
+  ASSERT_EQ(::write(sent[1], &byte, 1), 1);
   int status = 0;
   ::waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(receiver_->DispatchPending(), 1) << "the message was read";
-  EXPECT_TRUE(received_.empty()) << "and ignored";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no switch to nobody, 11: no mailbox, 12: pipe, "
+                                       "13: the foreign message was raised, 14/15: its own message was lost, 16: nothing arrived";
+  for (int fd : {ready[0], ready[1], sent[0], sent[1]}) ::close(fd);
 }
 
 }  // namespace

@@ -57,6 +57,8 @@ int main(int argc, char** argv) {
   app.add_option("--burst", options.burstBytes, "Bytes per burst of a read answer")->check(CLI::Range(1, 65536));
   app.add_option("--pause", options.burstPauseMs, "Milliseconds between bursts")->check(CLI::Range(0, 10000));
   app.add_flag("--show", show, "Draw the board's display on the terminal (stderr), playing the received program");
+  app.set_version_flag("--version", "banvero-board (Banvero) " BANVERO_VERSION);
+  app.footer("See banvero-board(1).");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

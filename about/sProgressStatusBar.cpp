@@ -1,4 +1,4 @@
-#include "editor/sProgressStatusBar.h"
+#include "about/sProgressStatusBar.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "editor/About.h"
+#include "about/About.h"
 
 #include <QDateTime>
 #include <QGuiApplication>

@@ -1,0 +1,44 @@
+#pragma once
+// Whether a plug-in library may be loaded: code in it runs as the user, so
+// the file and the folder it sits in must be owned by the user or root and
+// writable by nobody else. A group counts as nobody else when it is the
+// owner's private group (named like the owner, the owner's primary group, no
+// further members), as a build under umask 002 leaves it.
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+
+namespace banvero {
+
+struct TFileOwnership {
+  uid_t owner = 0;
+  gid_t group = 0;
+  mode_t mode = 0;
+};
+
+// True when the group is the private group of that user.
+using TPrivateGroupCheck = std::function<bool(gid_t group, uid_t user)>;
+bool IsPrivateGroupOf(gid_t group, uid_t user);
+
+// "" when both may be trusted, else why not (English, short, about the file
+// or "its folder"): "it belongs to another user", "others may change it",
+// "its group may change it".
+std::string UntrustedReason(const TFileOwnership& file, const TFileOwnership& folder, uid_t user,
+                            const TPrivateGroupCheck& isPrivateGroup = IsPrivateGroupOf);
+
+enum class TPluginFileState { Trusted, Missing, Refused };
+
+struct TPluginFileCheck {
+  TPluginFileState state = TPluginFileState::Missing;
+  std::string file;  // the path asked for
+  std::string why;   // Refused: the reason of UntrustedReason
+  // "The plug-in <file> was not loaded: <why>." (English, for stderr).
+  std::string Sentence() const;
+};
+
+// The real file behind an absolute path (links followed) and its folder, for
+// the running user.
+TPluginFileCheck CheckPluginFile(const std::string& absolutePath);
+
+}  // namespace banvero

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# docs_test.sh SOURCE_DIR
+# The man pages render without a warning, the AppStream metadata passes the
+# strictest validation, and the bash completion completes what it should.
+set -uo pipefail
+source_dir=$1
+failures=0
+pass() { echo "ok: $*"; }
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+for page in "$source_dir"/man/*.1; do
+  name=$(basename "$page")
+  warnings=$(groff -man -ww -z -Tutf8 "$page" 2>&1)
+  text=$(groff -man -Tutf8 -P-bcou "$page" 2>/dev/null)
+  if [[ -z "$warnings" && "$text" == *NAME* && "$text" == *SYNOPSIS* && "$text" == *"--version"* ]]; then
+    pass "man page $name"
+  else
+    fail "man page $name: $warnings"
+  fi
+done
+
+if appstreamcli validate --pedantic --no-net --explain "$source_dir/desktop/banvero.metainfo.xml"; then
+  pass "appstreamcli validate --pedantic"
+else
+  fail "appstreamcli validate --pedantic"
+fi
+
+# Completion: COMP_WORDS as bash fills them for the line typed so far.
+complete_line() {  # SCRIPT FUNCTION WORDS...
+  local script=$1 function=$2
+  shift 2
+  bash -c '
+    source "$1"; function=$2; shift 2
+    COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+    "$function"
+    printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " "' _ "$script" "$function" "$@"
+}
+expect_completion() {  # LABEL EXPECTED SCRIPT FUNCTION WORDS...
+  local label=$1 expected=$2
+  shift 2
+  local got
+  got=$(complete_line "$@")
+  if [[ "$got" == "$expected" ]]; then pass "completion: $label"; else fail "completion: $label: got '$got'"; fi
+}
+cli="$source_dir/completion/banvero-cli"
+board="$source_dir/completion/banvero-board"
+expect_completion "commands" "dump " "$cli" _banvero_cli banvero-cli du
+expect_completion "all commands" "--help --version dump encode flash info libraries preview program read settime " \
+  "$cli" _banvero_cli banvero-cli ""
+expect_completion "flash actions" "delete " "$cli" _banvero_cli banvero-cli flash de
+expect_completion "options of program" "--address --address2 " "$cli" _banvero_cli banvero-cli program x.\$\$\$ --addr
+expect_completion "library numbers" "1 10 11 12 " "$cli" _banvero_cli banvero-cli dump x --library 1
+expect_completion "port names" "COM1 " "$cli" _banvero_cli banvero-cli settime --port COM1
+expect_completion "board options" "--pace --pause --program " "$board" _banvero_board banvero-board --p
+expect_completion "board libraries" "0 " "$board" _banvero_board banvero-board --library 0
+
+echo "$failures failure(s)"
+[[ $failures -eq 0 ]]

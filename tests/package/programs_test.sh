@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# programs_test.sh PROGRAM_DIR
+# --help and --version of the four programs, answered without a display and
+# without touching settings, lock or mailbox; and the editor's plain message
+# for a display that is set but does not answer.
+set -uo pipefail
+bin=$1
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/banvero-programs-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+mkdir -m 700 "$scratch/runtime" "$scratch/config" "$scratch/state"
+
+failures=0
+pass() { echo "ok: $*"; }
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# No display at all, and private folders of our own to look into afterwards.
+quiet_env=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$scratch/runtime"
+  XDG_CONFIG_HOME="$scratch/config" XDG_STATE_HOME="$scratch/state" HOME="$scratch")
+version=$(sed -n 's/^project(Banvero VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")
+
+for program in Banvero bv-flash banvero-cli banvero-board; do
+  out=$("${quiet_env[@]}" "$bin/$program" --version 2>"$scratch/err")
+  status=$?
+  if [[ $status -eq 0 && "$out" == "$program (Banvero) $version" && ! -s "$scratch/err" ]]; then
+    pass "$program --version"
+  else
+    fail "$program --version: status $status, '$out', stderr '$(cat "$scratch/err")'"
+  fi
+  for flag in --help -h; do
+    out=$("${quiet_env[@]}" "$bin/$program" "$flag" 2>"$scratch/err")
+    status=$?
+    if [[ $status -eq 0 && "$out" == *"Usage"* && "$out" == *"--version"* && "$out" == *"$program("* ]]; then
+      pass "$program $flag"
+    else
+      fail "$program $flag: status $status, '$out', stderr '$(cat "$scratch/err")'"
+    fi
+  done
+done
+
+leftovers=$(find "$scratch/runtime" "$scratch/config" "$scratch/state" -mindepth 1 | head -n 3)
+if [[ -z "$leftovers" ]]; then pass "help and version leave no file behind"; else fail "left behind: $leftovers"; fi
+
+out=$("${quiet_env[@]}" "$bin/bv-flash" extra 2>&1)
+status=$?
+if [[ $status -eq 2 && "$out" == *'unexpected argument "extra"'* ]]; then
+  pass "bv-flash refuses arguments"
+else
+  fail "bv-flash extra: status $status, '$out'"
+fi
+
+# A display that is set but not there (ssh, tmux, sudo): a clear message and
+# status 1, never Qt's abort.
+out=$(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:9871 XDG_RUNTIME_DIR="$scratch/runtime" \
+  XDG_CONFIG_HOME="$scratch/config" HOME="$scratch" timeout 60 "$bin/Banvero" 2>&1)
+status=$?
+if [[ $status -eq 1 && "$out" == *"Banvero cannot open its window: the display it was given (DISPLAY=:9871) does not answer"* &&
+  "$out" != *"Reinstalling"* ]]; then
+  pass "Banvero with a display that does not answer"
+else
+  fail "Banvero DISPLAY=:9871: status $status, '$out'"
+fi
+out=$(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:9871 XDG_CONFIG_HOME="$scratch/config" HOME="$scratch" \
+  timeout 60 "$bin/bv-flash" 2>&1)
+status=$?
+if [[ $status -eq 1 && "$out" == *"bv-flash cannot open its window"* ]]; then
+  pass "bv-flash with a display that does not answer"
+else
+  fail "bv-flash DISPLAY=:9871: status $status, '$out'"
+fi
+
+echo "$failures failure(s)"
+[[ $failures -eq 0 ]]
