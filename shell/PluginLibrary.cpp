@@ -6,11 +6,6 @@
 
 namespace banvero {
 
-namespace {
-
-
-}  // namespace
-
 std::string PluginPath(const std::string& programFolder, const std::string& baseName) {
   return programFolder + baseName + ".so";
 }
@@ -45,7 +40,8 @@ bool LibraryExports(const std::string& absolutePath, const char* entry) {
 }
 
 bool LibraryDeclaresExport(const std::string& absolutePath, const char* entry) {
-  if (absolutePath.empty() || absolutePath.front() != '/' || !IsTrustworthyFile(absolutePath)) return false;
+  // The same trust rule as loading: a file it refuses declares nothing.
+  if (CheckPluginFile(absolutePath).state != TPluginFileState::Trusted) return false;
   switch (ElfExportsSymbol(absolutePath, entry)) {
     case TElfExport::Exported: return true;
     case TElfExport::Missing: return false;
