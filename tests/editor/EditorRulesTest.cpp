@@ -13,6 +13,7 @@
 #include "editor/model/FileRules.h"
 #include "editor/model/GridRules.h"
 #include "editor/model/StartSettings.h"
+#include "editor/model/TransferReport.h"
 #include "shell/sIni.h"
 #include "support/TempDir.h"
 
@@ -419,4 +420,45 @@ TEST(FileRules, SavePromptAsksAgainWhenSavingTheSecondDocumentFailed) {
   RunSavePrompt([&] { return state; }, [&] { ++asked; return kAnswerYes; },
                 [&] { state.mainModified = false; });  // the companion file could not be written
   EXPECT_EQ(asked, 2);
+}
+
+// ---- transfer status line ----------------------------------------------------------
+
+TEST(TransferReport, PlaceholdersAreFilledOnceEach) {
+  EXPECT_EQ(FillPlaceholders("%2 after %1", {"a", "b"}), "b after a");
+  // A value holding a placeholder is not filled again.
+  EXPECT_EQ(FillPlaceholders("%1 and %2", {"%2", "x"}), "%2 and x");
+  EXPECT_EQ(FillPlaceholders("no marks", {"a"}), "no marks");
+}
+
+TEST(TransferReport, OneLineForEveryOutcome) {
+  TTransferFacts facts;
+  facts.comNumber = 2;
+  facts.device = "/dev/ttyUSB0";
+  facts.bytes = 120;
+  facts.milliseconds = 1530;
+  facts.boards = {{4, 0}};
+  TStatusLine line = TransferStatusLine(facts);
+  EXPECT_TRUE(line.success);
+  EXPECT_EQ(line.text, "Program sent to board 4 on COM2 (/dev/ttyUSB0), 120 bytes in 1.5 s.");
+
+  // The second board of a pair failed: the line says both, and it is a failure.
+  facts.boards = {{4, 0}, {5, 1}};
+  line = TransferStatusLine(facts);
+  EXPECT_FALSE(line.success);
+  EXPECT_EQ(line.text, "Program sent to board 4 on COM2 (/dev/ttyUSB0), 120 bytes in 1.5 s. "
+                       "Board 5 does not answer on COM2 (/dev/ttyUSB0).");
+
+  facts.command = TReportedTransfer::Clock;
+  facts.boards = {{4, 0}, {5, 0}};
+  line = TransferStatusLine(facts);
+  EXPECT_TRUE(line.success);
+  EXPECT_EQ(line.text, "Clock set on boards 4 and 5 on COM2 (/dev/ttyUSB0), 1.5 s.");
+
+  facts.opened = false;
+  facts.device.clear();
+  facts.openReason = "/dev/ttyS1: permission denied";
+  line = TransferStatusLine(facts);
+  EXPECT_FALSE(line.success);
+  EXPECT_EQ(line.text, "COM2 could not be opened: /dev/ttyS1: permission denied");
 }

@@ -37,6 +37,14 @@ void WatchRun(TMainForm& form, DuringRun& run) {
   };
 }
 
+struct PaintCounter : QObject {
+  int count = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+
 // The session ends shortly after the plug-in has started.
 void EndSessionSoon(TMainForm& form) {
   QTimer::singleShot(50, &form, [&form] { form.SessionEnding(); });
@@ -187,8 +195,18 @@ TEST_F(PluginWindowTest, FlashModuleNeedsAFlashLibraryAndRunsForAnEmptyDocument)
   form.SelectLibrary(9);
   DuringRun run;
   WatchRun(form, run);
-  QTimer::singleShot(50, &form, [] { StopRunningPlugin(); });
+  // Panel 0 shows the plug-in's icon while it runs: the bar must be painted again once it ends.
+  PaintCounter paints;
+  form.FormStatusBar()->installEventFilter(&paints);
+  int paintsWhileRunning = -1;
+  QTimer::singleShot(50, &form, [&] {
+    paintsWhileRunning = paints.count;
+    StopRunningPlugin();
+  });
   form.Action("FlashModule")->trigger();
+  QApplication::processEvents();
+  EXPECT_GT(paints.count, paintsWhileRunning);
+  EXPECT_EQ(form.PluginActivity(), 0);
   EXPECT_EQ(run.activity, 4);
   EXPECT_EQ(run.statusWord, QStringLiteral("Flash"));
   EXPECT_EQ(run.title, QStringLiteral("Banvero - Flash-Module"));
