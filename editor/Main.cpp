@@ -20,6 +20,7 @@
 #include "editor/BoardPanel.h"
 #include "editor/EditorAccessibility.h"
 #include "editor/QtColor.h"
+#include "editor/ResourceIcon.h"
 #include "editor/model/FileRules.h"
 #include "about/sProgressStatusBar.h"
 #include "editor/sStatusBar.h"
@@ -48,7 +49,7 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
   InstallEditorAccessibility();
   setObjectName(QStringLiteral("BanveroWindowIdent"));
   setMinimumSize(kDesignMinWidth, kDesignMinHeight);
-  setWindowIcon(QIcon(QStringLiteral(":/icons/library.png")));
+  setWindowIcon(ResourceIcon(QStringLiteral("library")));
   // Steps 1-4: the window's controls, the documents (members), the plug-in
   // presence flags.
   DetectPluginsAtCreation();
@@ -70,6 +71,9 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
   documents_[1].SetLanguage(documents_[0].Language());
   UseLanguage(options_.programFolder, CatalogueCode(documents_[0].Language()));
   Retranslate();
+  // A stored language other than English has filled the address boxes in it
+  // already; 256 entries twice are not filled a second time.
+  if (addressD1_->count() == 0) FillAddressBoxes();
 
   // Step 7: geometry, colours and fonts.
   ReadColoursAndFonts();

@@ -24,6 +24,7 @@
 #include "core/DeviceLibrary.h"
 #include "core/Translation.h"
 #include "editor/Main.h"
+#include "editor/ResourceIcon.h"
 #include "editor/TransferLink.h"
 #include "editor/QtColor.h"
 #include "editor/model/FileRules.h"
@@ -78,7 +79,7 @@ void TMainForm::MarkTranslatable(QAction* action, const char* caption, const cha
 QAction* TMainForm::MakeAction(const QString& name, const char* caption, const QString& icon, const char* hint) {
   auto* action = new QAction(this);
   action->setObjectName(name);
-  if (!icon.isEmpty()) action->setIcon(QIcon(QStringLiteral(":/icons/") + icon + QStringLiteral(".png")));
+  if (!icon.isEmpty()) action->setIcon(ResourceIcon(icon));
   MarkTranslatable(action, caption, hint);
   actions_.push_back(action);
   return action;
@@ -320,7 +321,7 @@ void TMainForm::CreateMenus() {
   Action("Language")->setMenu(language);
   QMenu* interface = setupMenu_->addMenu(QString());
   MarkTranslatable(interface->menuAction(), "Interface");
-  QMenu* colours = interface->addMenu(QIcon(QStringLiteral(":/icons/color.png")), QString());
+  QMenu* colours = interface->addMenu(ResourceIcon(QStringLiteral("color")), QString());
   MarkTranslatable(colours->menuAction(), "Colors");
   for (const char* name : {"ColorMainTable", "ColorCommandFont", "ColorAccessPart", "ColorFilledPart"})
     colours->addAction(Action(name));
@@ -329,7 +330,7 @@ void TMainForm::CreateMenus() {
   fonts->addAction(Action("FontMainTable"));
   // Filled from the installed dictionaries once the plug-ins are known.
   setupMenu_->addAction(Action("BoardView"));
-  spellerMenu_ = setupMenu_->addMenu(QIcon(QStringLiteral(":/icons/spell.png")), QString());
+  spellerMenu_ = setupMenu_->addMenu(ResourceIcon(QStringLiteral("spell")), QString());
   MarkTranslatable(spellerMenu_->menuAction(), "Speller Language", "Select Spell Checker Language");
   spellerMenu_->menuAction()->setVisible(false);
   spellerGroup_ = new QActionGroup(this);
@@ -349,7 +350,7 @@ void TMainForm::CreateMenus() {
 
   deviceMenu_ = menuBar()->addMenu(QString());
   MarkTranslatable(deviceMenu_->menuAction(), "&Device");
-  libraryMenu_ = deviceMenu_->addMenu(QIcon(QStringLiteral(":/icons/library.png")), QString());
+  libraryMenu_ = deviceMenu_->addMenu(ResourceIcon(QStringLiteral("library")), QString());
   MarkTranslatable(libraryMenu_->menuAction(), "Device Library");
   libraryGroup_ = new QActionGroup(this);
   deviceMenu_->addAction(Action("LibraryInfo"));
@@ -398,7 +399,7 @@ void TMainForm::CreateToolBar() {
   };
   addressD1_ = makeAddressBox("AddressD1");
   addressD2_ = makeAddressBox("AddressD2");
-  FillAddressBoxes();
+  // Filled once the interface language is known (creation step 6).
   toolBar_->addWidget(addressD1_);
   addressD2Action_ = toolBar_->addWidget(addressD2_);
   addressD2Action_->setVisible(false);
