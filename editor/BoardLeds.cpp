@@ -18,15 +18,6 @@ QColor PaletteColour(std::uint8_t pixel) {
   return QColor(rgb.r, rgb.g, rgb.b);
 }
 
-std::uint8_t PixelOf(std::uint8_t dot) {
-  switch (dot) {
-    case render::kDotRed: return render::kPixelRed;
-    case render::kDotGreen: return render::kPixelGreen;
-    case render::kDotYellow: return render::kPixelYellow;
-    default: return render::kPixelUnlit;
-  }
-}
-
 QPixmap DotSprite(int pitch, const QColor& colour) {
   QPixmap sprite(pitch, pitch);
   sprite.fill(PaletteColour(render::kPixelBoard));
@@ -84,7 +75,7 @@ void TBoardLeds::RebuildSprites() {
   // Whole-pixel dots as large as fit, so every sprite lands on the same grid.
   pitch_ = std::clamp(std::min(width() / frame_.Width(), height() / frame_.Height()), 1, kMaximumPitch);
   for (std::uint8_t dot : {render::kDotRed, render::kDotGreen, render::kDotYellow})
-    dots_[dot] = DotSprite(pitch_, PaletteColour(PixelOf(dot)));
+    dots_[dot] = DotSprite(pitch_, PaletteColour(render::PixelOf(dot)));
   const QPixmap unlit = DotSprite(pitch_, PaletteColour(render::kPixelUnlit));
   unlitBoard_ = QPixmap(frame_.Width() * pitch_, frame_.Height() * pitch_);
   QPainter painter(&unlitBoard_);

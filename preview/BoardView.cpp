@@ -15,15 +15,6 @@ QColor PaletteColour(std::uint8_t pixel) {
   return QColor(rgb.r, rgb.g, rgb.b);
 }
 
-std::uint8_t PixelOf(std::uint8_t dot) {
-  switch (dot) {
-    case render::kDotRed: return render::kPixelRed;
-    case render::kDotGreen: return render::kPixelGreen;
-    case render::kDotYellow: return render::kPixelYellow;
-    default: return render::kPixelUnlit;
-  }
-}
-
 }  // namespace
 
 TBoardView::TBoardView(QWidget* parent) : QWidget(parent) {
@@ -61,7 +52,7 @@ void TBoardView::paintEvent(QPaintEvent*) {
   painter.setPen(Qt::NoPen);
   for (int y = 0; y < frame_.Height(); ++y) {
     for (int x = 0; x < frame_.Width(); ++x) {
-      painter.setBrush(PaletteColour(PixelOf(frame_.At(x, y))));
+      painter.setBrush(PaletteColour(render::PixelOf(frame_.At(x, y))));
       painter.drawEllipse(QRectF(left + x * pitch + (pitch - diameter) / 2, top + y * pitch + (pitch - diameter) / 2,
                                  diameter, diameter));
     }

@@ -13,8 +13,6 @@
 
 namespace banvero::render {
 
-namespace {
-
 std::uint8_t PixelOf(std::uint8_t dot) {
   switch (dot) {
     case kDotRed: return kPixelRed;
@@ -23,6 +21,8 @@ std::uint8_t PixelOf(std::uint8_t dot) {
     default: return kPixelUnlit;
   }
 }
+
+namespace {
 
 // GIF delays are in hundredths of a second.
 constexpr int kFrameCentiseconds = 100 / kFrameRate;

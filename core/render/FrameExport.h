@@ -24,6 +24,9 @@ struct TRgb {
 };
 const std::array<TRgb, kPaletteSize>& LedPalette();
 
+// The palette entry that shows a dot of the frame.
+std::uint8_t PixelOf(std::uint8_t dot);
+
 struct TRaster {
   int width = 0;
   int height = 0;
