@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   g_delivered = 0;
   const int result = TReadParser(setup).Run(first, 3);
-  if (result != 0 && result != 2) std::abort();
+  if (result != 0 && result != 2 && result != kReadCutShort) std::abort();
   // Every delivered byte came from the board (a command adds at most its code).
   if (g_delivered > 2 * fed + 1) std::abort();
   return 0;
