@@ -23,6 +23,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "PaintSignal.h"
 #include "core/CommandCatalogue.h"
 #include "editor/BoardPanel.h"
 #include "editor/Main.h"
@@ -44,23 +45,6 @@ double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
 }
-
-// Reports on stdout (to the parent) once the watched widget has painted, then quits.
-class PaintSignal : public QObject {
- public:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && !done_) {
-      done_ = true;
-      std::puts("painted");
-      std::fflush(stdout);
-      QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  bool done_ = false;
-};
 
 // The editor's start as the program makes it, up to its first painted grid.
 int RunEditorChild(int argc, char** argv) {

@@ -6,25 +6,7 @@
 #include <QMainWindow>
 #include <cstdio>
 
-namespace {
-
-class PaintSignal : public QObject {
- public:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && !done_) {
-      done_ = true;
-      std::puts("painted");
-      std::fflush(stdout);
-      QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  bool done_ = false;
-};
-
-}  // namespace
+#include "PaintSignal.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

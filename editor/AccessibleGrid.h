@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QPointer>
 
+#include "editor/AccessibleLeaf.h"
+
 namespace banvero {
 
 class TsDrawGrid;
@@ -52,20 +54,14 @@ class TAccessibleGrid : public QAccessibleWidget, public QAccessibleTableInterfa
 };
 
 // One cell: row and column of the table (row 0 is the first command).
-class TAccessibleGridCell : public QAccessibleInterface, public QAccessibleTableCellInterface {
+class TAccessibleGridCell : public TAccessibleLeaf, public QAccessibleTableCellInterface {
  public:
   TAccessibleGridCell(TsDrawGrid* grid, int row, int column);
 
   bool isValid() const override;
-  QObject* object() const override { return nullptr; }
   QWindow* window() const override;
   QAccessibleInterface* parent() const override;
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QString text(QAccessible::Text type) const override;
-  void setText(QAccessible::Text, const QString&) override {}
   QRect rect() const override;
   QAccessible::Role role() const override { return QAccessible::Cell; }
   QAccessible::State state() const override;

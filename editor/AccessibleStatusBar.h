@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <vector>
 
+#include "editor/AccessibleLeaf.h"
+
 namespace banvero {
 
 class TsStatusBar;
@@ -25,21 +27,15 @@ class TAccessibleStatusBar : public QAccessibleWidget {
   mutable std::vector<QAccessible::Id> panels_;
 };
 
-class TAccessibleStatusPanel : public QAccessibleInterface {
+class TAccessibleStatusPanel : public TAccessibleLeaf {
  public:
   TAccessibleStatusPanel(TsStatusBar* bar, int panel);
 
   int Panel() const { return panel_; }
   bool isValid() const override;
-  QObject* object() const override { return nullptr; }
   QWindow* window() const override;
   QAccessibleInterface* parent() const override;
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QString text(QAccessible::Text type) const override;
-  void setText(QAccessible::Text, const QString&) override {}
   QRect rect() const override;
   QAccessible::Role role() const override { return QAccessible::StaticText; }
   QAccessible::State state() const override;

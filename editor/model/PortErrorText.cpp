@@ -42,6 +42,8 @@ std::string Reason(const TPortError& error) {
     case TPortErrorKind::RateRefused: return Tr("the device does not take the bit rate of the library");
     case TPortErrorKind::Unreachable:
       return Tr("the serial server does not answer") + " (" + SystemPart(error) + ")";
+    case TPortErrorKind::WrongProtocol:
+      return Tr("the serial server speaks telnet; name the port rfc2217:// instead of tcp://");
     case TPortErrorKind::BadName:
       return error.device.empty() ? Tr("no port is chosen") : Tr("the port name cannot be used");
     case TPortErrorKind::Other:

@@ -190,7 +190,9 @@ TEST(BoardLogic, AProgramOverTheBoardsMemoryIsReportedAsSuchInEveryProtocol) {
     Fill(document, library, {{255, std::string(300, 'o')}});
     PortRig rig(board.Path());
     const TTransferOutcome outcome = RunProgramDevice(rig.control, document, nullptr, 2, 0);
-    if (library == 3) EXPECT_FALSE(outcome.Succeeded()) << "the ModBus board does not give its final answer";
+    if (library == 3) {
+      EXPECT_FALSE(outcome.Succeeded()) << "the ModBus board does not give its final answer";
+    }
     const auto events = board.Events(1, 5000);
     ASSERT_FALSE(events.empty()) << library;
     EXPECT_FALSE(events.back().ok) << library;

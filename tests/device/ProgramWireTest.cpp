@@ -260,7 +260,7 @@ TEST(Program, ProgressFollowsTheWireToOneHundred) {
   rig.port.SetComPortSpeed(br4800);
   std::vector<std::pair<long, int>> seen;  // (ms since start, percent)
   const auto start = Clock::now();
-  TTransferControl control(rig.port, &rig.defaults, {{}, {}, [&](int p) { seen.emplace_back(MillisecondsSince(start), p); }, {}});
+  TTransferControl control(rig.port, &rig.defaults, {{}, {}, [&](int p) { seen.emplace_back(MillisecondsSince(start), p); }, {}, {}});
   document.Transfer = control.Hooks();
   ASSERT_TRUE(rig.port.Open());
   EXPECT_EQ(document.ProgramDevice(0, false, 1, 0, 128), 0);

@@ -132,7 +132,9 @@ void GoodRejectedGood(const char* scheme, bool rfc2217, const std::string& text)
     if (done) ++stored;
     const auto programs = StoredPrograms(board, stored);
     ASSERT_EQ(programs.size(), stored) << "insert error " << insertError;
-    if (done) EXPECT_EQ(programs.back().stream, stream) << "the board holds exactly what was sent";
+    if (done) {
+      EXPECT_EQ(programs.back().stream, stream) << "the board holds exactly what was sent";
+    }
   }
 }
 

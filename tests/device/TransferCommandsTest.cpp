@@ -27,7 +27,7 @@ struct Rig {
     settings.Set("Common", "AnswerDelay", "150");
     control = std::make_unique<TTransferControl>(
         port_rig.port, &settings,
-        TTransferView{{}, [this] { ++starts; }, {}, [this] { ++ends; }});
+        TTransferView{{}, [this] { ++starts; }, {}, [this] { ++ends; }, {}});
   }
   MapSettings settings;
   PortRig port_rig;

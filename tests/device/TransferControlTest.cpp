@@ -21,7 +21,7 @@ TEST(TransferControl, AnswerDelayIsReadEachTimeAndKeptIn40To1000) {
   MapSettings settings;
   PortRig rig(pty.Path(), &settings);
   int pumps = 0;
-  TTransferControl control(rig.port, &settings, {[&] { ++pumps; }, {}, {}, {}});
+  TTransferControl control(rig.port, &settings, {[&] { ++pumps; }, {}, {}, {}, {}});
   ASSERT_TRUE(rig.port.Open());
   struct Case {
     const char* value;  // nullptr: the key is missing
@@ -153,7 +153,7 @@ TEST(TransferControl, ProgressIsBroughtInto0To100) {
   Pty pty;
   TsComPort port;
   std::vector<int> shown;
-  TTransferControl control(port, nullptr, {{}, {}, [&](int p) { shown.push_back(p); }, {}});
+  TTransferControl control(port, nullptr, {{}, {}, [&](int p) { shown.push_back(p); }, {}, {}});
   control.Progress(-5);
   control.Progress(42);
   control.Progress(250);

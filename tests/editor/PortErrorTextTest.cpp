@@ -41,6 +41,8 @@ TEST_F(PortErrorTextTest, EachKindHasItsReason) {
        "/dev/ttyS0: the device does not take the bit rate of the library"},
       {TPortErrorKind::Unreachable, "tcp://localhost:7", "tcp://localhost:7: Connection refused",
        "tcp://localhost:7: the serial server does not answer (Connection refused)"},
+      {TPortErrorKind::WrongProtocol, "tcp://h:2001", "tcp://h:2001: the server speaks telnet",
+       "tcp://h:2001: the serial server speaks telnet; name the port rfc2217:// instead of tcp://"},
       {TPortErrorKind::BadName, "", "no port given", "no port is chosen"},
       {TPortErrorKind::BadName, "COM0x", "COM0x: COM numbers go from 1 to 8", "COM0x: the port name cannot be used"},
       {TPortErrorKind::Other, "/dev/ttyS0", "/dev/ttyS0: Input/output error",
