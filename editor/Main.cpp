@@ -19,6 +19,7 @@
 #include "core/Translation.h"
 #include "editor/BoardPanel.h"
 #include "editor/EditorAccessibility.h"
+#include "editor/EditorStyle.h"
 #include "editor/QtColor.h"
 #include "editor/ResourceIcon.h"
 #include "editor/model/FileRules.h"
@@ -28,9 +29,6 @@
 #include "shell/InterfaceLanguage.h"
 #include "shell/PluginLaunch.h"
 #include "shell/sIni.h"
-
-// The icons live in this static library; register them before the first use.
-static void InitEditorResources() { Q_INIT_RESOURCE(icons); }
 
 namespace banvero {
 
@@ -45,7 +43,7 @@ TMainForm* MainForm() { return g_mainForm; }
 TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
     : QMainWindow(parent), options_(options) {
   g_mainForm = this;
-  InitEditorResources();
+  InstallEditorStyle();
   InstallEditorAccessibility();
   setObjectName(QStringLiteral("BanveroWindowIdent"));
   setMinimumSize(kDesignMinWidth, kDesignMinHeight);
@@ -67,13 +65,13 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
   ini_ = std::make_unique<TsIni>(options_.settingsFile);
   link_->SetSettings(ini_.get());
   InstallDocumentHooks();
+  creating_ = true;
   documents_[0].SetLanguage(ReadLanguage(*ini_));
   documents_[1].SetLanguage(documents_[0].Language());
+  creating_ = false;
   UseLanguage(options_.programFolder, CatalogueCode(documents_[0].Language()));
   Retranslate();
-  // A stored language other than English has filled the address boxes in it
-  // already; 256 entries twice are not filled a second time.
-  if (addressD1_->count() == 0) FillAddressBoxes();
+  FillAddressBoxes();
 
   // Step 7: geometry, colours and fonts.
   ReadColoursAndFonts();
@@ -194,9 +192,12 @@ void TMainForm::GetCommandHook(TContext context, int index, std::uint8_t& code, 
 
 void TMainForm::LanguageChanged() {
   const int language = documents_[0].Language();
-  UseLanguage(options_.programFolder, ChangedCatalogueCode(language));
   const char* item = language == kLanguageRussian ? "Russian" : (language == kLanguageGeorgian ? "Georgian" : "English");
   Action(item)->setChecked(true);
+  // At creation the window applies the stored language itself right after
+  // this notification; translating twice would only slow the start.
+  if (creating_) return;
+  UseLanguage(options_.programFolder, ChangedCatalogueCode(language));
   Retranslate();
   FillAddressBoxes();
 }

@@ -285,6 +285,7 @@ class TMainForm : public QMainWindow {
   std::string fileName_;
   std::string untitledSource_;
   bool ready_ = false;
+  bool creating_ = false;  // set while the constructor applies the stored language
   int commandLineLibrary_ = -1;
   int activeDocument_ = 0;
   int rememberedColumn_ = -1;

@@ -4,13 +4,13 @@
 // the board is playing.
 #include <QAction>
 #include <QLayout>
-#include <QStyle>
 #include <QToolButton>
 
 #include "core/DeviceLibrary.h"
 #include "core/Translation.h"
 #include "editor/BoardPanel.h"
 #include "editor/Main.h"
+#include "editor/ResourceIcon.h"
 #include "shell/sIni.h"
 
 namespace banvero {
@@ -55,7 +55,7 @@ void TMainForm::UpdatePlayEntry() {
   play->setText(text);
   play->setToolTip(text);
   play->setStatusTip(text);
-  play->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+  play->setIcon(ResourceIcon(playing ? QStringLiteral("pause") : QStringLiteral("play")));
 }
 
 }  // namespace banvero
