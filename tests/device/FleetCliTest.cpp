@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "DeviceTestSupport.h"
 #include "SerialServer.h"
@@ -185,6 +186,27 @@ TEST_F(FleetCli, ReadWritesAFilePerReadableBoard) {
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(ReadBytes(out + "/left_one.$$$"), ReadBytes(left)) << "each board kept its own program";
   EXPECT_EQ(ReadBytes(out + "/right.$$$"), ReadBytes(right));
+}
+
+TEST_F(FleetCli, ADoubleBoardGetsBothHalvesAndBothClocks) {
+  // The two boards of a double board on one line: a bus of two addresses.
+  auto pair = StartBoard({"--library", "5", "--address", "3,4"});
+  boards_file_ = dir_.Write("boards.json", json{{"boards", {{{"name", "door"}, {"port", pair->Path()}, {"library", 5},
+                                                              {"address", 3}, {"address2", 4}}}}}
+                                                   .dump());
+  const std::string file = SaveDocument("door.$$$", 5, {{255, "left"}});
+  SaveDocument("door.$$1", 5, {{255, "right"}});
+  ProcessResult run = Cli({"program", file, "--all"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(StoredStreams(*pair, 2), (std::map<int, std::string>{{3, StreamHex(5, {{255, "left"}})},
+                                                                  {4, StreamHex(5, {{255, "right"}})}}));
+  run = Cli({"settime", "--all"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  std::set<int> clocks;
+  for (const json& event : pair->Events(4)) {
+    if (event["event"] == "clock" && event["ok"].get<bool>()) clocks.insert(event["board"].get<int>());
+  }
+  EXPECT_EQ(clocks, (std::set<int>{3, 4}));
 }
 
 TEST_F(FleetCli, ABadListOrChoiceStopsBeforeAnyTransfer) {
