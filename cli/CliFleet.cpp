@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -105,6 +106,14 @@ int Transfer(const FleetOptions& options, TFleetCommand command) {
     if (int failed = kExitDone; !RegularFileOrFail(options.file, failed)) return failed;
   }
   if (command == TFleetCommand::Read) {
+    // Two names that differ only in characters a file name cannot hold would share a file.
+    std::map<std::string, std::string> files;
+    for (const TFleetBoard& board : boards) {
+      const auto [found, added] = files.emplace(fleet::ReadFileName(board.name), board.name);
+      if (!added)
+        return Fail(kExitUsage, "the boards \"" + found->second + "\" and \"" + board.name + "\" would be read into " +
+                                    "the same file " + found->first);
+    }
     std::error_code code;
     if (!std::filesystem::is_directory(options.folder, code) || ::access(options.folder.c_str(), W_OK | X_OK) != 0)
       return Fail(kExitFailed, "cannot write into the folder " + options.folder);

@@ -186,6 +186,15 @@ TEST_F(FleetCli, ReadWritesAFilePerReadableBoard) {
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(ReadBytes(out + "/left_one.$$$"), ReadBytes(left)) << "each board kept its own program";
   EXPECT_EQ(ReadBytes(out + "/right.$$$"), ReadBytes(right));
+
+  // Names that would share a file are refused before any board is asked.
+  boards_file_ = dir_.Write("boards.json", json{{"boards",
+                                                 {{{"name", "a/b"}, {"port", bus->Path()}, {"library", 6}, {"address", 1}},
+                                                  {{"name", "a:b"}, {"port", bus->Path()}, {"library", 6}, {"address", 2}}}}}
+                                                   .dump());
+  const ProcessResult clash = Cli({"read", out, "--all"});
+  EXPECT_EQ(clash.status, 64);
+  EXPECT_NE(clash.err.find("the same file a_b.$$$"), std::string::npos) << clash.err;
 }
 
 TEST_F(FleetCli, ADoubleBoardGetsBothHalvesAndBothClocks) {
