@@ -46,6 +46,7 @@ int Program(const ProgramOptions& options) {
   TransferSession session(options.transfer, "program");
   const TTransferOutcome outcome =
       RunProgramDevice(session.Control(), main, &second, options.transfer.address, options.transfer.address2);
+  LogCliTransfer("program", options.transfer, options.file, outcome, session.Seconds());
   return ReportOutcome(outcome);
 }
 

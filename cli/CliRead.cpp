@@ -42,9 +42,14 @@ int Read(const ReadOptions& options) {
   const TTransferOutcome outcome = RunReadDevice(session.Control(), document, options.transfer.address);
   const bool cutShort = outcome.opened && outcome.boards.size() == 1 && outcome.boards[0].result == 3;
   const int code = ReportOutcome(outcome);
-  if (code != kExitDone && !cutShort) return code;  // a failed read leaves the file as it was
+  if (code != kExitDone && !cutShort) {  // a failed read leaves the file as it was
+    LogCliTransfer("read", options.transfer, {}, outcome, session.Seconds());
+    return code;
+  }
   // What a board sent before it fell silent is kept, but the exit code says it is not the whole program.
-  if (document.SaveToFile(0, options.out) != kCodecOk) return Fail(kExitFailed, "cannot write " + options.out);
+  const bool saved = document.SaveToFile(0, options.out) == kCodecOk;
+  LogCliTransfer("read", options.transfer, saved ? options.out : std::string(), outcome, session.Seconds());
+  if (!saved) return Fail(kExitFailed, "cannot write " + options.out);
   if (cutShort) {
     Fail(kExitFailed, "kept the " + std::to_string(document.Count()) + " commands that came in " + options.out);
   }

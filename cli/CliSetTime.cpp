@@ -15,7 +15,9 @@ int SetTime(const TransferOptions& options) {
   main.SetLibrary(options.library);
   second.SetLibrary(options.library);
   TransferSession session(options, "settime");
-  return ReportOutcome(RunSynchronizeTime(session.Control(), main, &second, options.address, options.address2));
+  const TTransferOutcome outcome = RunSynchronizeTime(session.Control(), main, &second, options.address, options.address2);
+  LogCliTransfer("settime", options, {}, outcome, session.Seconds());
+  return ReportOutcome(outcome);
 }
 
 }  // namespace

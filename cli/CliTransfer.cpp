@@ -11,6 +11,7 @@
 #include "device/protocols/Exchanges.h"
 #include "shell/MessageCatalogue.h"
 #include "shell/SettingsLocation.h"
+#include "shell/TransferLog.h"
 
 namespace banvero::cli {
 
@@ -111,36 +112,62 @@ TransferSession::TransferSession(const TransferOptions& options, const char* act
   if (options.verbose) control_->SetTrace(&TraceFrame);
 }
 
-int ReportOutcome(const TTransferOutcome& outcome) {
+std::vector<std::string> OutcomeLines(const TTransferOutcome& outcome, int& exitCode) {
+  std::vector<std::string> lines;
+  exitCode = kExitDone;
   if (!outcome.opened) {
     std::string line = MessageText(0);
     if (!outcome.openError.detail.empty()) line += " " + outcome.openError.detail;
-    return Fail(kExitFailed, line);
+    exitCode = kExitFailed;
+    lines.push_back(line);
+    return lines;
   }
   const bool several = outcome.boards.size() > 1 || outcome.addressesEqual;
-  int exitCode = kExitDone;
   for (const TBoardOutcome& board : outcome.boards) {
     if (board.result == 0) continue;
+    exitCode = kExitFailed;
     // The editor answers a failed clock setting with message 0; here the port
     // is known to be open, so the line says what really happened.
     if (board.result == 3) {
-      Fail(kExitFailed, std::string(several ? "board " + std::to_string(board.document + 1) + ": " : "") +
-                            "the board stopped sending before the end of its program");
-      exitCode = kExitFailed;
+      lines.push_back(std::string(several ? "board " + std::to_string(board.document + 1) + ": " : "") +
+                      "the board stopped sending before the end of its program");
       continue;
     }
     const int number = board.result == 2 ? 1 : 2;
     const std::string where =
         several ? "board " + std::to_string(board.document + 1) + " (address " + std::to_string(board.address) + "): "
                 : std::string();
-    Fail(kExitFailed, where + MessageText(number));
-    exitCode = kExitFailed;
+    lines.push_back(where + MessageText(number));
   }
   if (outcome.addressesEqual) {
-    Fail(kExitBadInput, MessageText(18) + " Give the second board another --address2.");
+    lines.push_back(MessageText(18) + " Give the second board another --address2.");
     if (exitCode == kExitDone) exitCode = kExitBadInput;
   }
+  return lines;
+}
+
+int ReportOutcome(const TTransferOutcome& outcome) {
+  int exitCode = kExitDone;
+  for (const std::string& line : OutcomeLines(outcome, exitCode)) Fail(exitCode, line);
   return exitCode;
+}
+
+void LogCliTransfer(const char* command, const TransferOptions& options, const std::string& file,
+                    const TTransferOutcome& outcome, double seconds) {
+  TTransferRecord record;
+  record.source = "cli";
+  record.command = command;
+  record.port = options.port;
+  record.address = options.address;
+  record.file = file;
+  record.ok = outcome.Succeeded();
+  int exitCode = kExitDone;
+  for (const std::string& line : OutcomeLines(outcome, exitCode)) {
+    record.message += (record.message.empty() ? "" : "; ") + line;
+  }
+  if (record.ok) record.message = "done";
+  record.seconds = seconds;
+  if (std::string error; !LogTransfer(record, error)) Fail(kExitDone, error);
 }
 
 }  // namespace banvero::cli

@@ -3,8 +3,10 @@
 // progress bar, and turning a transfer's outcome into lines and an exit code.
 #include <CLI/CLI.hpp>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "device/transfer/TransferCommands.h"
 #include "device/transfer/TransferControl.h"
@@ -36,8 +38,10 @@ class TransferSession {
  public:
   TransferSession(const TransferOptions& options, const char* activity);
   TTransferControl& Control() { return *control_; }
+  double Seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - began_).count(); }
 
  private:
+  std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
   std::unique_ptr<TsIni> settings_;
   TsComPort port_;
   std::unique_ptr<TTransferControl> control_;
@@ -45,5 +49,13 @@ class TransferSession {
 
 // Prints one line per message of the outcome on stderr; the exit code.
 int ReportOutcome(const TTransferOutcome& outcome);
+
+// The same lines without printing; `exitCode` as ReportOutcome returns it.
+std::vector<std::string> OutcomeLines(const TTransferOutcome& outcome, int& exitCode);
+
+// Appends the transfer to the transfer log; when that fails, says so on
+// stderr and goes on: the transfer itself happened either way.
+void LogCliTransfer(const char* command, const TransferOptions& options, const std::string& file,
+                    const TTransferOutcome& outcome, double seconds);
 
 }  // namespace banvero::cli

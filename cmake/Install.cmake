@@ -108,6 +108,9 @@ foreach(completion ${BANVERO_COMPLETIONS})
   install(FILES ${PROJECT_SOURCE_DIR}/completion/${completion} DESTINATION ${BANVERO_COMPLETION_DIR})
 endforeach()
 
+# Scheduled group transfers on the system's timer service.
+include(${PROJECT_SOURCE_DIR}/systemd/Units.cmake)
+
 # For the installation test: what an install of this tree must contain.
 set(banvero_expected share/mime/packages/banvero.xml)
 foreach(target ${banvero_programs})
@@ -124,6 +127,10 @@ foreach(page ${BANVERO_MAN_PAGES})
 endforeach()
 foreach(completion ${BANVERO_COMPLETIONS})
   list(APPEND banvero_expected ${BANVERO_COMPLETION_DIR}/${completion})
+endforeach()
+list(APPEND banvero_expected ${BANVERO_SYSTEMD_USER_DIR}/banvero-fleet@.service)
+foreach(timer ${BANVERO_SYSTEMD_TIMERS})
+  list(APPEND banvero_expected ${BANVERO_SYSTEMD_USER_DIR}/${timer})
 endforeach()
 string(JOIN "\n" banvero_expected_lines ${banvero_expected})
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/install-expected.txt CONTENT "${banvero_expected_lines}\n")

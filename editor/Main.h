@@ -118,6 +118,9 @@ class TMainForm : public QMainWindow {
   void ProgramDeviceClick();
   void ReadDeviceClick();
   void SynchronizeTimeClick();
+  // The board list's boards: the program in the window, or the clocks (FleetDialog).
+  void ProgramBoardsClick();
+  void SynchronizeBoardsClick();
   // The running instance's handling of one hand-over message (sMailSlotNewMessage).
   void MailSlotNewMessage(const std::string& computer, const std::string& text);
   // The same for a message from this computer.
@@ -270,6 +273,9 @@ class TMainForm : public QMainWindow {
   void PresentTransferOutcome(int command, const TTransferOutcome& outcome, const std::array<long, 2>& bytes,
                               long milliseconds);
   std::string PortLabelNow() const;
+  void OpenFleetDialog(int command);
+  // One line in the transfer log for a transfer of the window's own port.
+  void LogWindowTransfer(int command, const TTransferOutcome& outcome, long milliseconds);
   void RestoreDocument(const std::vector<TStrokeCommand>& commands, bool modified);
 
   static bool LibrarySwitchHook(int library);

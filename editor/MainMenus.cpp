@@ -232,6 +232,11 @@ void TMainForm::CreateActions() {
   connectTo(a, &TMainForm::ReadDeviceClick);
   a = MakeAction("SyncTime", "Synchronize Time", "synctime", "Set the Device Clock to the Computer Time");
   connectTo(a, &TMainForm::SynchronizeTimeClick);
+  a = MakeAction("ProgramBoards", "Program Boards…", "program", "Send the Program to Boards of the Board List");
+  connectTo(a, &TMainForm::ProgramBoardsClick);
+  a = MakeAction("SyncTimeBoards", "Synchronize Time on Boards…", "synctime",
+                 "Set the Clocks of Boards of the Board List");
+  connectTo(a, &TMainForm::SynchronizeBoardsClick);
 
   // Tools (shown only with the spell checker or the preview plug-in).
   a = MakeAction("SpellCheck", "Spell Check", "spell", "Check the Spelling of the Texts");
@@ -356,6 +361,8 @@ void TMainForm::CreateMenus() {
   deviceMenu_->addAction(Action("LibraryInfo"));
   deviceMenu_->addSeparator();
   for (const char* name : {"ProgramDevice", "ReadDevice", "SyncTime"}) deviceMenu_->addAction(Action(name));
+  deviceMenu_->addSeparator();
+  for (const char* name : {"ProgramBoards", "SyncTimeBoards"}) deviceMenu_->addAction(Action(name));
 
   toolsMenu_ = menuBar()->addMenu(QString());
   MarkTranslatable(toolsMenu_->menuAction(), "&Tools");

@@ -137,6 +137,7 @@ void TMainForm::ProgramDeviceClick() {
   const TTransferOutcome outcome =
       RunProgramDevice(link_->Control(), documents_[0], &documents_[1], addressD1_->currentIndex(),
                        addressD2_->currentIndex(), [&](const TBoardOutcome& board) { PresentBoardOutcome(kind, board); });
+  LogWindowTransfer(kind, outcome, MillisecondsSince(start));
   PresentTransferOutcome(kind, outcome, bytes, MillisecondsSince(start));
 }
 
@@ -167,6 +168,7 @@ void TMainForm::ReadDeviceClick() {
     SetUntitledSource(FillPlaceholders(Tr("read from board %1 on %2"), {std::to_string(address), PortLabelNow()}));
     UpdateCommandState(kChangeContent);
   }
+  LogWindowTransfer(kind, outcome, milliseconds);
   for (const TBoardOutcome& board : outcome.boards) PresentBoardOutcome(kind, board);
   PresentTransferOutcome(kind, outcome, {documents_[0].EncodedSize(0), 0}, milliseconds);
 }
@@ -189,6 +191,7 @@ void TMainForm::SynchronizeTimeClick() {
   const TTransferOutcome outcome =
       RunSynchronizeTime(link_->Control(), documents_[0], &documents_[1], addressD1_->currentIndex(),
                          addressD2_->currentIndex(), [&](const TBoardOutcome& board) { PresentBoardOutcome(kind, board); });
+  LogWindowTransfer(kind, outcome, MillisecondsSince(start));
   PresentTransferOutcome(kind, outcome, {0, 0}, MillisecondsSince(start));
 }
 

@@ -119,6 +119,7 @@ void TMainForm::UpdateCommandState(int kind) {
   SetActionEnabled("SaveFileAs", state.saveAs);
   SetActionEnabled("MergeFile", state.merge);
   SetActionEnabled("ProgramDevice", state.program);
+  SetActionEnabled("ProgramBoards", state.program);
   SetActionEnabled("Preview", state.preview);
   SetActionEnabled("SpellCheck", state.spellCheck);
   SetActionEnabled("FlashModule", state.flashModule);

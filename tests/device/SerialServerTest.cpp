@@ -9,74 +9,12 @@
 #include <fstream>
 
 #include "DeviceTestSupport.h"
+#include "SerialServer.h"
 #include "device/lines/PortError.h"
 #include "device/transfer/TransferCommands.h"
 
 namespace banvero::test {
 namespace {
-
-int FreeLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
-bool ProgramOnPath(const char* name) {
-  for (const char* folder : {"/usr/sbin/", "/usr/bin/", "/sbin/", "/bin/"}) {
-    if (::access((std::string(folder) + name).c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
-
-// ser2net serving one serial device on a loopback port; stopped with the object.
-class SerialServer {
- public:
-  SerialServer(const std::string& device, bool rfc2217) : port_(FreeLoopbackPort()) {
-    const std::string config = folder_.File("ser2net.yaml");
-    std::ofstream(config) << "connection: &board\n"
-                          << "  accepter: " << (rfc2217 ? "telnet(rfc2217),tcp," : "tcp,") << "127.0.0.1," << port_
-                          << "\n"
-                          << "  connector: serialdev," << device << ",9600n81,local\n";
-    const std::string pidFile = folder_.File("ser2net.pid");
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::execlp("ser2net", "ser2net", "-n", "-u", "-c", config.c_str(), "-P", pidFile.c_str(),
-               static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    // Listening once a connection is accepted.
-    for (int i = 0; i < 300; ++i) {
-      const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      address.sin_port = htons(static_cast<std::uint16_t>(port_));
-      const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-      ::close(fd);
-      if (up) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    // The probe connection must be gone before the test connects.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  ~SerialServer() {
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-  }
-  std::string Url(const char* scheme) const { return std::string(scheme) + "127.0.0.1:" + std::to_string(port_); }
-
- private:
-  TempDir folder_;
-  int port_;
-  pid_t pid_ = -1;
-};
 
 class SerialServerTest : public ::testing::Test {
  protected:

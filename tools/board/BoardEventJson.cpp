@@ -7,7 +7,7 @@
 namespace banvero::board {
 
 std::string EventJsonLine(const TBoardEvent& event) {
-  const nlohmann::ordered_json line = {
+  nlohmann::ordered_json line = {
       {"event", event.event},
       {"protocol", event.protocol},
       {"address", event.address},
@@ -16,6 +16,7 @@ std::string EventJsonLine(const TBoardEvent& event) {
       {"stream", ToHex(std::string(event.stream.begin(), event.stream.end()))},
       {"time", event.time},
   };
+  if (event.board != 0) line["board"] = event.board;
   return line.dump();
 }
 

@@ -6,23 +6,23 @@
 #include <memory>
 #include <vector>
 
+#include "BoardPeer.h"
 #include "BoardState.h"
 #include "FrameReceiver.h"
 #include "device/lines/SimulatedUart.h"
 
 namespace banvero::board {
 
-class TBoardLogic : public TUartPeer {
+class TBoardLogic : public TBoardPeer {
  public:
   explicit TBoardLogic(TBoardOptions options);
   ~TBoardLogic() override;
 
   void Receive(std::uint8_t byte, TTime at) override;
   void Collect(TTime now, std::vector<TTimedByte>& out) override;
-  // The next moment the board has something to do on its own (send, give up a frame).
-  bool NextWake(TTime& when) const;
+  bool NextWake(TTime& when) const override;
 
-  std::vector<TBoardEvent> TakeEvents() { return state_.TakeEvents(); }
+  std::vector<TBoardEvent> TakeEvents() override { return state_.TakeEvents(); }
   bool HasProgram() const { return state_.HasProgram(); }
   const std::vector<std::uint8_t>& Program() const { return state_.Program(); }
 

@@ -27,6 +27,7 @@ struct TBoardEvent {
   std::string event;     // "program", "clock", "read"
   std::string protocol;  // "simple", "modbus", "5c"
   int address = 0;       // as the request gave it
+  int board = 0;         // on a bus of several boards, the address of the one that reported; else 0
   bool ok = true;
   std::string error;
   std::vector<std::uint8_t> stream;

@@ -24,7 +24,7 @@ timespec Until(TTime when, TTime now) {
 }
 }  // namespace
 
-TPtyBoard::TPtyBoard(TBoardLogic& logic, long characterMicroseconds)
+TPtyBoard::TPtyBoard(TBoardPeer& logic, long characterMicroseconds)
     : logic_(logic), character_(std::max(0L, characterMicroseconds)) {}
 
 TPtyBoard::~TPtyBoard() {

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "BoardLogic.h"
+#include "BoardPeer.h"
 
 namespace banvero::board {
 
 class TPtyBoard {
  public:
   // characterMicroseconds > 0 paces reads and writes at that line rate.
-  TPtyBoard(TBoardLogic& logic, long characterMicroseconds);
+  TPtyBoard(TBoardPeer& logic, long characterMicroseconds);
   ~TPtyBoard();
   TPtyBoard(const TPtyBoard&) = delete;
   TPtyBoard& operator=(const TPtyBoard&) = delete;
@@ -33,7 +33,7 @@ class TPtyBoard {
   void ReadInput(TTime now);
   void WriteOutput(TTime now);
 
-  TBoardLogic& logic_;
+  TBoardPeer& logic_;
   std::chrono::microseconds character_;
   int master_ = -1;
   int slave_ = -1;  // kept open so the master never sees a hang-up between clients

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <optional>
 
+#include "BoardBus.h"
 #include "BoardEventJson.h"
 #include "BoardShow.h"
 #include "BoardLogic.h"
@@ -48,7 +49,12 @@ int main(int argc, char** argv) {
   bool show = false;
   CLI::App app{"Simulated display board on a pseudo-terminal", "banvero-board"};
   app.add_option("--library", options.library, "Device library 0..12")->required()->check(CLI::Range(0, 12));
-  app.add_option("--address", options.address, "The board's device address (default 1)")->check(CLI::Range(1, 255));
+  std::vector<int> addresses{1};
+  app.add_option("--address", addresses,
+                 "The board's device address (default 1); a list such as 1,2,3 puts a board at each address on one "
+                 "line, as on an RS-485 bus")
+      ->delimiter(',')
+      ->check(CLI::Range(1, 255));
   app.add_option("--link", link, "Also make this symbolic link to the terminal");
   app.add_option("--log", logFile, "Append the event lines to this file instead of stdout");
   app.add_option("--program", programFile, "Preload this string file");
@@ -56,6 +62,8 @@ int main(int argc, char** argv) {
   app.add_flag("--pace", pace, "Take and send bytes at the line rate of the library's speed");
   app.add_option("--burst", options.burstBytes, "Bytes per burst of a read answer")->check(CLI::Range(1, 65536));
   app.add_option("--pause", options.burstPauseMs, "Milliseconds between bursts")->check(CLI::Range(0, 10000));
+  app.add_option("--capacity", options.capacity, "Longest program the board stores, in bytes (default 16384)")
+      ->check(CLI::Range(2, 1 << 20));
   app.add_flag("--show", show, "Draw the board's display on the terminal (stderr), playing the received program");
   app.set_version_flag("--version", "banvero-board (Banvero) " BANVERO_VERSION);
   app.footer("See banvero-board(1).");
@@ -65,6 +73,14 @@ int main(int argc, char** argv) {
     return app.exit(error) == 0 ? 0 : 64;
   }
 
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (addresses[i] == addresses[j]) {
+        Fail("the address " + std::to_string(addresses[i]) + " is given twice");
+        return 64;
+      }
+    }
+  }
   if (!programFile.empty()) {
     std::string error;
     if (!board::LoadProgramStream(programFile, options.program, error)) return Fail(error);
@@ -81,8 +97,8 @@ int main(int argc, char** argv) {
     if (log == nullptr) return Fail("cannot open " + logFile);
   }
 
-  board::TBoardLogic logic(options);
-  board::TPtyBoard pty(logic, pace ? character : 0);
+  board::TBoardBus bus(options, addresses);
+  board::TPtyBoard pty(bus, pace ? character : 0);
   std::string error;
   if (!pty.Open(error)) return Fail(error);
   if (!link.empty() && !MakeLink(pty.SlavePath(), link, error)) return Fail(error);
@@ -101,10 +117,13 @@ int main(int argc, char** argv) {
     if (options.hasProgram) display->SetProgram(options.program);
     display->Start();
   }
-  pty.Run(g_stop, [log, &display, &logic](const board::TBoardEvent& event) {
+  // On a bus the display shows the first board.
+  board::TBoardLogic& shown = bus.Board(0);
+  const int shownAddress = addresses.size() > 1 ? addresses[0] : 0;
+  pty.Run(g_stop, [log, &display, &shown, shownAddress](const board::TBoardEvent& event) {
     std::fprintf(log, "%s\n", board::EventJsonLine(event).c_str());
     std::fflush(log);
-    if (display && event.event == "program" && event.ok && logic.HasProgram()) display->SetProgram(logic.Program());
+    if (display && event.event == "program" && event.ok && event.board == shownAddress && shown.HasProgram()) display->SetProgram(shown.Program());
   });
   if (display) display->Stop();
   if (!link.empty()) ::unlink(link.c_str());

@@ -1,0 +1,222 @@
+// banvero-cli fleet: the board commands for many boards from a board list,
+// boards on different lines at the same time, a result per board.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "CliCommon.h"
+#include "core/DeviceLibrary.h"
+#include "device/fleet/BoardList.h"
+#include "device/fleet/FleetRunner.h"
+#include "device/fleet/FleetTransfer.h"
+#include "shell/MessageCatalogue.h"
+#include "shell/SettingsLocation.h"
+#include "shell/TransferLog.h"
+#include "shell/UserFolders.h"
+#include "shell/sIni.h"
+
+namespace banvero::cli {
+
+namespace {
+
+using fleet::TFleetBoard;
+using fleet::TFleetCommand;
+using fleet::TFleetResult;
+
+struct FleetOptions {
+  std::string boardsFile;
+  fleet::TBoardChoice choice;
+  std::string ini;
+  bool json = false;
+  int jobs = fleet::kDefaultFleetWorkers;
+  std::string file;    // program
+  std::string folder;  // read
+};
+
+std::string DefaultBoardsFile() {
+  const std::string folder = ConfigFolder();
+  return folder.empty() ? std::string() : folder + "boards.json";
+}
+
+// The board list and the chosen boards, or the exit code after printing why.
+int LoadChosen(const FleetOptions& options, bool everyWhenNone, std::vector<TFleetBoard>& chosen) {
+  const std::string file = options.boardsFile.empty() ? DefaultBoardsFile() : options.boardsFile;
+  if (file.empty()) return Fail(kExitFailed, "no board list: give --boards FILE");
+  std::error_code code;
+  if (!std::filesystem::is_regular_file(file, code)) return Fail(kExitFailed, "cannot read the board list " + file);
+  const fleet::TBoardListResult list = fleet::LoadBoardList(file);
+  if (!list.ok) return Fail(kExitBadInput, list.error);
+  fleet::TBoardChoice choice = options.choice;
+  if (everyWhenNone && choice.names.empty() && choice.group.empty()) choice.all = true;
+  std::string error;
+  if (!fleet::ChooseBoards(list.boards, choice, chosen, error)) return Fail(kExitUsage, error);
+  return kExitDone;
+}
+
+std::string Addresses(const TFleetBoard& board) {
+  return std::to_string(board.address) + (board.hasAddress2 ? "," + std::to_string(board.address2) : "");
+}
+
+int List(const FleetOptions& options) {
+  std::vector<TFleetBoard> boards;
+  if (const int failed = LoadChosen(options, true, boards); failed != kExitDone) return failed;
+  if (options.json) {
+    nlohmann::ordered_json all = nlohmann::ordered_json::array();
+    for (const TFleetBoard& board : boards) {
+      nlohmann::ordered_json entry = {{"name", board.name}, {"port", board.port}, {"library", board.library},
+                                      {"address", board.address}};
+      if (board.hasAddress2) entry["address2"] = board.address2;
+      entry["groups"] = board.groups;
+      all.push_back(entry);
+    }
+    std::cout << all.dump(2) << '\n';
+    return kExitDone;
+  }
+  for (const TFleetBoard& board : boards) {
+    std::string groups;
+    for (const std::string& group : board.groups) groups += (groups.empty() ? "" : ",") + group;
+    std::printf("%-24s %-32s library %-2d address %-7s %s\n", board.name.c_str(), board.port.c_str(), board.library,
+                Addresses(board).c_str(), groups.c_str());
+  }
+  return kExitDone;
+}
+
+nlohmann::ordered_json ResultJson(const TFleetResult& result) {
+  return {{"board", result.board}, {"port", result.port},   {"address", result.address},
+          {"ok", result.ok},       {"message", result.message}, {"bytes", result.bytes},
+          {"seconds", static_cast<double>(static_cast<long long>(result.seconds * 1000 + 0.5)) / 1000}};
+}
+
+void PrintResult(const TFleetResult& result) {
+  std::printf("%-6s %-24s %-32s address %-3d %8lld bytes %7.2f s  %s\n", result.ok ? "ok" : "FAILED",
+              result.board.c_str(), result.port.c_str(), result.address, result.bytes, result.seconds,
+              result.message.c_str());
+  std::fflush(stdout);
+}
+
+int Transfer(const FleetOptions& options, TFleetCommand command) {
+  std::vector<TFleetBoard> boards;
+  if (const int failed = LoadChosen(options, false, boards); failed != kExitDone) return failed;
+  if (command == TFleetCommand::Program) {
+    if (int failed = kExitDone; !RegularFileOrFail(options.file, failed)) return failed;
+  }
+  if (command == TFleetCommand::Read) {
+    // Two names that differ only in characters a file name cannot hold would share a file.
+    std::map<std::string, std::string> files;
+    for (const TFleetBoard& board : boards) {
+      const auto [found, added] = files.emplace(fleet::ReadFileName(board.name), board.name);
+      if (!added)
+        return Fail(kExitUsage, "the boards \"" + found->second + "\" and \"" + board.name + "\" would be read into " +
+                                    "the same file " + found->first);
+    }
+    std::error_code code;
+    if (!std::filesystem::is_directory(options.folder, code) || ::access(options.folder.c_str(), W_OK | X_OK) != 0)
+      return Fail(kExitFailed, "cannot write into the folder " + options.folder);
+  }
+  if (!options.ini.empty() && ::access(options.ini.c_str(), R_OK) != 0)
+    return Fail(kExitFailed, "cannot read the settings file " + options.ini);
+
+  const TsIni settings(options.ini.empty() ? SettingsFilePath(ProgramFolder()) : options.ini);
+  fleet::TFleetRequest request;
+  request.command = command;
+  request.file = options.file;
+  request.folder = options.folder;
+  request.settings = &settings;
+  request.messageText = [](int number) {
+    return BuildNumberedMessage(static_cast<unsigned>(number), {}).text;
+  };
+  fleet::PrepareFleetTransfers();
+
+  const bool json = options.json;
+  auto report = [&](const TFleetResult& result) {
+    if (!json) PrintResult(result);
+    TTransferRecord record;
+    record.source = "fleet";
+    record.command = fleet::FleetCommandName(command);
+    record.board = result.board;
+    record.port = result.port;
+    record.address = result.address;
+    if (command == TFleetCommand::Program) record.file = options.file;
+    if (command == TFleetCommand::Read && result.ok)
+      record.file = (std::filesystem::path(options.folder) / fleet::ReadFileName(result.board)).string();
+    record.ok = result.ok;
+    record.message = result.message;
+    record.bytes = result.bytes;
+    record.seconds = result.seconds;
+    if (std::string error; !LogTransfer(record, error)) Fail(kExitDone, error);
+  };
+  auto job = [&request](const TFleetBoard& board) { return fleet::RunBoardTransfer(board, request); };
+  auto portKey = [&settings](const TFleetBoard& board) { return fleet::FleetPortKey(board, &settings); };
+  const std::vector<TFleetResult> results = fleet::RunFleet(boards, job, report, options.jobs, portKey);
+
+  std::size_t failed = 0;
+  nlohmann::ordered_json all = nlohmann::ordered_json::array();
+  for (const TFleetResult& result : results) {
+    if (!result.ok) ++failed;
+    all.push_back(ResultJson(result));
+  }
+  if (json) std::cout << all.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+  if (failed > 0) {
+    return Fail(kExitFailed, std::to_string(failed) + " of " + std::to_string(results.size()) + " boards failed");
+  }
+  return kExitDone;
+}
+
+void AddCommonOptions(CLI::App& command, FleetOptions& options) {
+  command.add_option("--boards", options.boardsFile, "Board list (default: boards.json in the configuration folder)");
+  command.add_flag("--json", options.json, "Print one JSON document");
+}
+
+void AddChoiceOptions(CLI::App& command, FleetOptions& options, bool required) {
+  auto* board = command.add_option("--board", options.choice.names, "A board by its name (may be repeated)");
+  auto* group = command.add_option("--group", options.choice.group, "Every board of a group");
+  auto* all = command.add_flag("--all", options.choice.all, "Every board of the list");
+  auto* choice = command.add_option_group("boards", "Which boards");
+  choice->add_option(board);
+  choice->add_option(group);
+  choice->add_option(all);
+  if (required) choice->require_option(1, 0);
+}
+
+void AddTransferOptions(CLI::App& command, FleetOptions& options) {
+  AddCommonOptions(command, options);
+  AddChoiceOptions(command, options, true);
+  command.add_option("--ini", options.ini, "Settings file (default: the editor's)");
+  command.add_option("--jobs", options.jobs, "Lines served at the same time (default 8)")->check(CLI::Range(1, 64));
+}
+
+void AddFleetCommand(CLI::App& app, Action& run) {
+  auto options = std::make_shared<FleetOptions>();
+  auto* fleet = app.add_subcommand("fleet", "Many boards from a board list, a result per board");
+  fleet->require_subcommand(1);
+
+  auto* list = fleet->add_subcommand("list", "List the boards of the board list");
+  AddCommonOptions(*list, *options);
+  AddChoiceOptions(*list, *options, false);
+  list->callback([&run, options] { run = [options] { return List(*options); }; });
+
+  auto* program = fleet->add_subcommand("program", "Send a string file to the chosen boards");
+  program->add_option("FILE", options->file, "String file")->required();
+  AddTransferOptions(*program, *options);
+  program->callback([&run, options] { run = [options] { return Transfer(*options, TFleetCommand::Program); }; });
+
+  auto* settime = fleet->add_subcommand("settime", "Set the clocks of the chosen boards to the local time");
+  AddTransferOptions(*settime, *options);
+  settime->callback([&run, options] { run = [options] { return Transfer(*options, TFleetCommand::SetTime); }; });
+
+  auto* read = fleet->add_subcommand("read", "Read the programs of the chosen boards into DIR, one file per board");
+  read->add_option("DIR", options->folder, "Folder for the string files")->required();
+  AddTransferOptions(*read, *options);
+  read->callback([&run, options] { run = [options] { return Transfer(*options, TFleetCommand::Read); }; });
+}
+
+}  // namespace
+
+BANVERO_CLI_COMMAND(AddFleetCommand);
+
+}  // namespace banvero::cli

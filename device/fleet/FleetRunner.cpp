@@ -1,0 +1,63 @@
+#include "device/fleet/FleetRunner.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace banvero::fleet {
+
+namespace {
+
+TFleetResult RunOne(const TFleetBoard& board, const TFleetJob& job) {
+  try {
+    return job(board);
+  } catch (const std::exception& error) {
+    TFleetResult failed;
+    failed.board = board.name;
+    failed.port = board.port;
+    failed.address = board.address;
+    failed.message = error.what();
+    return failed;
+  }
+}
+
+}  // namespace
+
+std::vector<TFleetResult> RunFleet(const std::vector<TFleetBoard>& boards, const TFleetJob& job,
+                                   const TFleetReport& report, int maxWorkers, const TPortKey& portKey) {
+  // The boards of each line in list order; lines in the order they first appear.
+  std::vector<std::vector<std::size_t>> lines;
+  std::map<std::string, std::size_t> lineOfKey;
+  for (std::size_t i = 0; i < boards.size(); ++i) {
+    const std::string key = portKey ? portKey(boards[i]) : boards[i].port;
+    const auto [found, added] = lineOfKey.emplace(key, lines.size());
+    if (added) lines.emplace_back();
+    lines[found->second].push_back(i);
+  }
+
+  std::vector<TFleetResult> results(boards.size());
+  std::mutex reportMutex;
+  std::atomic<std::size_t> nextLine{0};
+  auto worker = [&] {
+    for (std::size_t line = nextLine++; line < lines.size(); line = nextLine++) {
+      for (const std::size_t index : lines[line]) {
+        TFleetResult result = RunOne(boards[index], job);
+        std::lock_guard lock(reportMutex);
+        results[index] = result;
+        if (report) report(result);
+      }
+    }
+  };
+  const std::size_t workers = std::min(lines.size(), static_cast<std::size_t>(std::max(1, maxWorkers)));
+  std::vector<std::thread> threads;
+  threads.reserve(workers);
+  for (std::size_t i = 1; i < workers; ++i) threads.emplace_back(worker);
+  worker();  // the calling thread is one of the workers
+  for (std::thread& thread : threads) thread.join();
+  return results;
+}
+
+}  // namespace banvero::fleet

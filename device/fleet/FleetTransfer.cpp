@@ -1,0 +1,206 @@
+#include "device/fleet/FleetTransfer.h"
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+#include "core/Codec.h"
+#include "core/DeviceLibrary.h"
+#include "core/StrokeArray.h"
+#include "device/lines/sComPort.h"
+#include "device/protocols/Exchanges.h"
+#include "device/transfer/TransferCommands.h"
+#include "device/transfer/TransferControl.h"
+
+namespace banvero::fleet {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string LibraryText(int library) {
+  return std::to_string(library) + " (" + LibraryEnglishName(library) + ")";
+}
+
+std::string Message(const TFleetRequest& request, int number) {
+  return request.messageText ? request.messageText(number) : "message " + std::to_string(number);
+}
+
+// The transfer's outcome in words; empty when every board of the entry succeeded.
+std::string OutcomeText(const TFleetRequest& request, const TTransferOutcome& outcome) {
+  if (!outcome.opened) {
+    std::string text = Message(request, 0);
+    if (!outcome.openError.detail.empty()) text += " " + outcome.openError.detail;
+    return text;
+  }
+  std::string text;
+  const bool several = outcome.boards.size() > 1 || outcome.addressesEqual;
+  for (const TBoardOutcome& board : outcome.boards) {
+    if (board.result == 0) continue;
+    if (!text.empty()) text += "; ";
+    if (several) text += "board " + std::to_string(board.document + 1) + " (address " + std::to_string(board.address) + "): ";
+    text += board.result == 3 ? std::string("the board stopped sending before the end of its program")
+                              : Message(request, board.result == 2 ? 1 : 2);
+  }
+  if (outcome.addressesEqual) text += (text.empty() ? "" : "; ") + Message(request, 18);
+  return text;
+}
+
+// A string file loaded for a board: refused when it was made for another library.
+bool LoadForBoard(const std::string& file, int library, TStrokeArray& document, std::string& error) {
+  std::error_code code;
+  if (!std::filesystem::is_regular_file(file, code)) {
+    error = "cannot open " + file;
+    return false;
+  }
+  int marker = -1;
+  if (FindLibraryMarker(file, marker) && marker != library) {
+    error = "refused: the file is for library " + LibraryText(marker) + ", the board has library " +
+            LibraryText(library);
+    return false;
+  }
+  document.SetLibrary(library);
+  const int result = document.MergeFile(0, file);
+  if (result == kCodecCannotOpen) {
+    error = "cannot open " + file;
+    return false;
+  }
+  if (result == kCodecBadFormat) {
+    error = file + ": a byte that is no command of the library";
+    return false;
+  }
+  return true;
+}
+
+// A port, its settings and the control, set up as the command line's own.
+class TBoardLink {
+ public:
+  TBoardLink(const TFleetBoard& board, const TSettingsSource* settings, bool countReceived) {
+    port_.SetComPortPollingDelay(0);
+    port_.SetOutputTimeout(200);
+    port_.SetPortName(board.port);
+    port_.SetPortSettings(settings);
+    control_ = std::make_unique<TTransferControl>(port_, settings);
+    control_->SetTrace([this, countReceived](const TFrameTrace& frame) {
+      if (frame.sent != countReceived) bytes_ += static_cast<long long>(frame.bytes.size());
+    });
+  }
+  TTransferControl& Control() { return *control_; }
+  long long Bytes() const { return bytes_; }
+
+ private:
+  TsComPort port_;
+  std::unique_ptr<TTransferControl> control_;
+  long long bytes_ = 0;
+};
+
+void Program(const TFleetBoard& board, const TFleetRequest& request, TFleetResult& result) {
+  TStrokeArray main;
+  TStrokeArray second;
+  if (!LoadForBoard(request.file, board.library, main, result.message)) return;
+  if (main.Count() == 0) {
+    result.message = request.file + " holds no commands; nothing to send";
+    return;
+  }
+  const std::string companion = std::filesystem::path(request.file).replace_extension(".$$1").string();
+  std::error_code code;
+  if (IsDoubleBoard(board.library) && companion != request.file && std::filesystem::exists(companion, code) &&
+      !LoadForBoard(companion, board.library, second, result.message)) {
+    return;
+  }
+  TBoardLink link(board, request.settings, false);
+  const TTransferOutcome outcome = RunProgramDevice(link.Control(), main, &second, board.address, board.address2);
+  result.bytes = link.Bytes();
+  result.ok = outcome.Succeeded();
+  result.message = result.ok ? "programmed" : OutcomeText(request, outcome);
+}
+
+void SetTime(const TFleetBoard& board, const TFleetRequest& request, TFleetResult& result) {
+  TStrokeArray main;
+  TStrokeArray second;
+  main.SetLibrary(board.library);
+  second.SetLibrary(board.library);
+  TBoardLink link(board, request.settings, false);
+  const TTransferOutcome outcome = RunSynchronizeTime(link.Control(), main, &second, board.address, board.address2);
+  result.bytes = link.Bytes();
+  result.ok = outcome.Succeeded();
+  result.message = result.ok ? "clock set" : OutcomeText(request, outcome);
+}
+
+void Read(const TFleetBoard& board, const TFleetRequest& request, TFleetResult& result) {
+  if (!CanReadDevice(board.library)) {
+    result.message = "boards of library " + LibraryText(board.library) + " cannot be read";
+    return;
+  }
+  const std::string out = (std::filesystem::path(request.folder) / ReadFileName(board.name)).string();
+  TStrokeArray document;
+  document.SetLibrary(board.library);
+  TBoardLink link(board, request.settings, true);
+  const TTransferOutcome outcome = RunReadDevice(link.Control(), document, board.address);
+  result.bytes = link.Bytes();
+  const bool cutShort = outcome.opened && outcome.boards.size() == 1 && outcome.boards[0].result == 3;
+  result.ok = outcome.Succeeded();
+  if (!result.ok && !cutShort) {
+    result.message = OutcomeText(request, outcome);
+    return;
+  }
+  // What a board sent before it fell silent is kept, but the result says it is not the whole program.
+  if (document.SaveToFile(0, out) != kCodecOk) {
+    result.ok = false;
+    result.message = "cannot write " + out;
+    return;
+  }
+  result.message = result.ok ? "read " + std::to_string(document.Count()) + " commands into " + out
+                             : OutcomeText(request, outcome) + "; kept the " + std::to_string(document.Count()) +
+                                   " commands that came in " + out;
+}
+
+}  // namespace
+
+const char* FleetCommandName(TFleetCommand command) {
+  switch (command) {
+    case TFleetCommand::Program: return "program";
+    case TFleetCommand::SetTime: return "settime";
+    case TFleetCommand::Read: return "read";
+  }
+  return "?";
+}
+
+void PrepareFleetTransfers() { RegisterDeviceExchanges(); }
+
+TFleetResult RunBoardTransfer(const TFleetBoard& board, const TFleetRequest& request) {
+  TFleetResult result;
+  result.board = board.name;
+  result.port = board.port;
+  result.address = board.address;
+  const auto began = Clock::now();
+  switch (request.command) {
+    case TFleetCommand::Program: Program(board, request, result); break;
+    case TFleetCommand::SetTime: SetTime(board, request, result); break;
+    case TFleetCommand::Read: Read(board, request, result); break;
+  }
+  result.seconds = std::chrono::duration<double>(Clock::now() - began).count();
+  return result;
+}
+
+std::string FleetPortKey(const TFleetBoard& board, const TSettingsSource* settings) {
+  TsComPort port;
+  port.SetPortName(board.port);
+  port.SetPortSettings(settings);
+  const std::string path = port.DevicePath();
+  return path.empty() ? board.port : path;
+}
+
+std::string ReadFileName(const std::string& boardName) {
+  std::string name;
+  for (const char c : boardName) {
+    const bool special = c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
+                         c == '>' || c == '|' || static_cast<unsigned char>(c) < 0x20;
+    name += special ? '_' : c;
+  }
+  if (name.empty() || name == "." || name == "..") name = "_" + name;
+  if (name.front() == '.') name.front() = '_';
+  return name + ".$$$";
+}
+
+}  // namespace banvero::fleet

@@ -1,0 +1,42 @@
+#pragma once
+// One board's transfer in a group transfer: its own port, control and
+// documents, so that boards on different lines can run side by side, and a
+// result a person can read instead of an exit code.
+#include <functional>
+#include <string>
+
+#include "device/fleet/BoardList.h"
+#include "device/fleet/FleetRunner.h"
+
+namespace banvero {
+class TSettingsSource;
+}
+
+namespace banvero::fleet {
+
+enum class TFleetCommand { Program, SetTime, Read };
+
+const char* FleetCommandName(TFleetCommand command);  // "program", "settime", "read"
+
+struct TFleetRequest {
+  TFleetCommand command = TFleetCommand::Program;
+  std::string file;    // Program: the string file (a double board's second half from the ".$$1" companion)
+  std::string folder;  // Read: where each board's string file is written
+  const TSettingsSource* settings = nullptr;  // transfer keys and the "Ports" section; read from several threads
+  std::function<std::string(int)> messageText;  // the numbered message's text
+};
+
+// Call once before boards run in parallel: the protocol exchanges are a process-wide registration.
+void PrepareFleetTransfers();
+
+// Runs the request for one board. Never throws for a board's fault: the result says it.
+TFleetResult RunBoardTransfer(const TFleetBoard& board, const TFleetRequest& request);
+
+// The line a board is reached by: a COM number resolved through the settings, else the port as given.
+std::string FleetPortKey(const TFleetBoard& board, const TSettingsSource* settings);
+
+// The string file a read writes for a board: its name with characters that
+// have a meaning in paths replaced, ending in ".$$$".
+std::string ReadFileName(const std::string& boardName);
+
+}  // namespace banvero::fleet

@@ -1,0 +1,211 @@
+#include "shell/TransferLog.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "shell/Sha256.h"
+#include "shell/UserFolders.h"
+
+namespace banvero {
+
+namespace {
+
+constexpr std::size_t kMaxMessageLength = 2000;
+constexpr std::size_t kMaxLineLength = 64 * 1024;
+
+// Seconds east of UTC of local time at `when`.
+long UtcOffsetSeconds(std::time_t when) {
+  std::tm local{};
+  ::localtime_r(&when, &local);
+  return local.tm_gmtoff;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string Text(const nlohmann::json& line, const char* key) {
+  const auto found = line.find(key);
+  return found != line.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+bool RecordFromJson(const nlohmann::json& line, TTransferRecord& record) {
+  if (!line.is_object() || !line.contains("time") || !line.contains("ok") || !line["ok"].is_boolean()) return false;
+  record.time = Text(line, "time");
+  record.source = Text(line, "source");
+  record.command = Text(line, "command");
+  record.board = Text(line, "board");
+  record.port = Text(line, "port");
+  record.file = Text(line, "file");
+  record.sha256 = Text(line, "sha256");
+  record.message = Text(line, "message");
+  record.ok = line["ok"].get<bool>();
+  if (line.contains("address") && line["address"].is_number_integer()) record.address = line["address"].get<int>();
+  if (line.contains("bytes") && line["bytes"].is_number_integer()) record.bytes = line["bytes"].get<long long>();
+  if (line.contains("seconds") && line["seconds"].is_number()) record.seconds = line["seconds"].get<double>();
+  return true;
+}
+
+bool Matches(const TTransferRecord& record, const TTransferLogFilter& filter) {
+  if (!filter.board.empty() && record.board != filter.board && record.port != filter.board) return false;
+  if (filter.hasSince) {
+    std::time_t when = 0;
+    if (!ParseLogTime(record.time, when) || when < filter.since) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string TransferLogPath() {
+  const std::string folder = StateFolder();
+  return folder.empty() ? folder : folder + "transfers.log";
+}
+
+std::string LogTimeText(std::time_t when) {
+  std::tm local{};
+  ::localtime_r(&when, &local);
+  char text[40];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+  const long offset = UtcOffsetSeconds(when);
+  const long minutes = (offset < 0 ? -offset : offset) / 60;
+  char zone[32];
+  std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+  return std::string(text) + zone;
+}
+
+bool ParseLogTime(const std::string& text, std::time_t& when) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  char separator = 0;
+  int used = 0;
+  const int fields = std::sscanf(text.c_str(), "%4d-%2d-%2d%n%c%2d:%2d%n", &year, &month, &day, &used, &separator,
+                                 &hour, &minute, &used);
+  if (fields != 3 && fields != 6) return false;
+  if (fields == 6 && separator != 'T' && separator != ' ') return false;
+  std::size_t pos = static_cast<std::size_t>(used);
+  if (fields == 6 && pos < text.size() && text[pos] == ':') {
+    int more = 0;
+    if (std::sscanf(text.c_str() + pos, ":%2d%n", &second, &more) != 1) return false;
+    pos += static_cast<std::size_t>(more);
+  }
+  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60 || year < 1970)
+    return false;
+  std::tm parts{};
+  parts.tm_year = year - 1900;
+  parts.tm_mon = month - 1;
+  parts.tm_mday = day;
+  parts.tm_hour = hour;
+  parts.tm_min = minute;
+  parts.tm_sec = second;
+  if (pos == text.size()) {  // no offset: local time
+    parts.tm_isdst = -1;
+    when = std::mktime(&parts);
+    return when != static_cast<std::time_t>(-1);
+  }
+  int zoneHours = 0, zoneMinutes = 0, more = 0;
+  const char sign = text[pos];
+  if (text.substr(pos) != "Z" &&
+      ((sign != '+' && sign != '-') ||
+       std::sscanf(text.c_str() + pos + 1, "%2d:%2d%n", &zoneHours, &zoneMinutes, &more) != 2 ||
+       pos + 1 + static_cast<std::size_t>(more) != text.size())) {
+    return false;
+  }
+  const long offset = (sign == '-' ? -1 : 1) * (zoneHours * 3600L + zoneMinutes * 60L);
+  when = ::timegm(&parts) - offset;
+  return true;
+}
+
+std::string TransferRecordJson(const TTransferRecord& record) {
+  nlohmann::ordered_json line = {{"time", record.time}, {"source", record.source}, {"command", record.command}};
+  if (!record.board.empty()) line["board"] = record.board;
+  line["port"] = record.port;
+  line["address"] = record.address;
+  if (!record.file.empty()) line["file"] = record.file;
+  if (!record.sha256.empty()) line["sha256"] = record.sha256;
+  line["ok"] = record.ok;
+  line["message"] = record.message.substr(0, kMaxMessageLength);
+  if (record.bytes >= 0) line["bytes"] = record.bytes;
+  line["seconds"] = static_cast<double>(static_cast<long long>(record.seconds * 1000 + 0.5)) / 1000;
+  // Names and messages may hold any bytes; the log stays valid JSON.
+  return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+bool AppendTransferLog(TTransferRecord record, const std::string& path, std::string& error) {
+  if (path.empty()) {
+    error = "no folder for the transfer log (no home folder)";
+    return false;
+  }
+  if (record.time.empty()) record.time = LogTimeText(std::time(nullptr));
+  const std::string line = TransferRecordJson(record) + "\n";
+  const std::size_t slash = path.rfind('/');
+  if (slash != std::string::npos && slash > 0) MakeFolders(path.substr(0, slash + 1));
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    error = "cannot write the transfer log " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  // O_APPEND places each write at the end; the lock keeps a long line whole
+  // against another process's line even where one write is split.
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  const bool written = WriteAll(fd, line);
+  const int saved = errno;
+  ::flock(fd, LOCK_UN);
+  ::close(fd);
+  if (!written) error = "cannot write the transfer log " + path + ": " + std::strerror(saved);
+  return written;
+}
+
+bool LogTransfer(TTransferRecord record, std::string& error) {
+  if (!record.file.empty()) {
+    std::error_code code;
+    const std::filesystem::path absolute = std::filesystem::absolute(record.file, code);
+    if (!code) record.file = absolute.lexically_normal().string();
+    if (record.sha256.empty()) FileSha256Hex(record.file, record.sha256);
+  }
+  return AppendTransferLog(std::move(record), TransferLogPath(), error);
+}
+
+TTransferLogRead ReadTransferLog(const std::string& path, const TTransferLogFilter& filter) {
+  TTransferLogRead result;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (::access(path.c_str(), F_OK) != 0 && errno == ENOENT) {
+      result.ok = true;
+      return result;
+    }
+    result.error = "cannot read the transfer log " + path;
+    return result;
+  }
+  std::string text;
+  while (std::getline(in, text)) {
+    if (text.empty()) continue;
+    TTransferRecord record;
+    const nlohmann::json line =
+        text.size() > kMaxLineLength ? nlohmann::json() : nlohmann::json::parse(text, nullptr, false);
+    if (line.is_discarded() || !RecordFromJson(line, record)) {
+      ++result.damagedLines;
+      continue;
+    }
+    if (Matches(record, filter)) result.records.push_back(std::move(record));
+  }
+  result.ok = true;
+  return result;
+}
+
+}  // namespace banvero

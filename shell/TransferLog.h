@@ -1,0 +1,59 @@
+#pragma once
+// The transfer log: one JSON line per transfer (command line, group
+// transfers and the editor) in the user's state folder, so that what was
+// sent where, and how it went, can be looked up later.
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace banvero {
+
+struct TTransferRecord {
+  std::string time;     // local time, "YYYY-MM-DDTHH:MM:SS+hh:mm"; filled in on append when empty
+  std::string source;   // "cli", "fleet", "editor"
+  std::string command;  // "program", "settime", "read"
+  std::string board;    // the board list's name; empty when the port was given directly
+  std::string port;
+  int address = 0;
+  std::string file;     // program: the file sent; read: the file written
+  std::string sha256;   // of that file, when there is one
+  bool ok = false;
+  std::string message;
+  long long bytes = -1;  // -1 when not counted
+  double seconds = 0;
+};
+
+// $XDG_STATE_HOME/banvero/transfers.log (default ~/.local/state/banvero/); empty when there is no home.
+std::string TransferLogPath();
+
+// "YYYY-MM-DDTHH:MM:SS+hh:mm" for a moment, in local time.
+std::string LogTimeText(std::time_t when);
+// The moment of such a text (also without seconds or offset, then local); false when it is none.
+bool ParseLogTime(const std::string& text, std::time_t& when);
+
+std::string TransferRecordJson(const TTransferRecord& record);
+
+// Appends the record as one line with one write under a lock, so lines of
+// several processes never interleave; creates the folder and the file (0600).
+// False with a reason on failure: the transfer itself stands either way.
+bool AppendTransferLog(TTransferRecord record, const std::string& path, std::string& error);
+// The same at TransferLogPath(), with a file's SHA-256 worked out first when `record.file` is set.
+bool LogTransfer(TTransferRecord record, std::string& error);
+
+struct TTransferLogFilter {
+  std::string board;          // a board name, or a port: records of that board or port only
+  bool hasSince = false;
+  std::time_t since = 0;      // records from this moment on
+};
+
+struct TTransferLogRead {
+  bool ok = false;
+  std::string error;
+  std::vector<TTransferRecord> records;
+  int damagedLines = 0;       // lines that are no record (a crash mid-write, an edit by hand)
+};
+
+// Reads the log; a missing file is an empty log.
+TTransferLogRead ReadTransferLog(const std::string& path, const TTransferLogFilter& filter);
+
+}  // namespace banvero

@@ -1,0 +1,135 @@
+// The board list: a good list with every kind of port, and mistakes reported
+// with the line and the field, before anything is sent.
+#include <gtest/gtest.h>
+
+#include "device/fleet/BoardList.h"
+#include "device/fleet/FleetTransfer.h"
+#include "support/TempDir.h"
+
+namespace banvero::fleet {
+namespace {
+
+TEST(BoardList, AGoodListKeepsEveryField) {
+  const std::string text = R"({"boards": [
+  {"name": "Platform 1", "port": "rfc2217://192.0.2.7:2001", "library": 3, "address": 5, "groups": ["north"]},
+  {"name": "Double", "port": "COM2", "library": 7, "address": 5, "address2": 6, "groups": ["north", "south"]},
+  {"name": "Shop", "port": "/dev/ttyUSB0", "library": 0, "address": 0},
+  {"name": "Raw", "port": "tcp://192.0.2.8:4001", "library": 12, "address": 255, "groups": []}
+]})";
+  const TBoardListResult list = ParseBoardList(text, "boards.json");
+  ASSERT_TRUE(list.ok) << list.error;
+  ASSERT_EQ(list.boards.size(), 4u);
+  const TFleetBoard& first = list.boards[0];
+  EXPECT_EQ(first.name, "Platform 1");
+  EXPECT_EQ(first.port, "rfc2217://192.0.2.7:2001");
+  EXPECT_EQ(first.library, 3);
+  EXPECT_EQ(first.address, 5);
+  EXPECT_FALSE(first.hasAddress2);
+  EXPECT_EQ(first.groups, std::vector<std::string>{"north"});
+  EXPECT_EQ(first.line, 2);
+  EXPECT_TRUE(list.boards[1].hasAddress2);
+  EXPECT_EQ(list.boards[1].address2, 6);
+  EXPECT_EQ(list.boards[3].line, 5);
+}
+
+TEST(BoardList, MistakesNameTheirLineAndField) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"not JSON", "{\"boards\": [\n\n  {\"name\": \"x\" \"port\": 1}]}", "b.json:3: not valid JSON"},
+      {"no list", "[]", "b.json: the board list must be an object with a list \"boards\""},
+      {"entry not an object", "{\"boards\": [\n 5]}", "b.json: board 1: each board must be an object"},
+      {"missing name", "{\"boards\": [\n{\"port\": \"COM1\", \"library\": 0, \"address\": 1}]}",
+       "b.json:2: board 1: \"name\" is missing"},
+      {"empty port", "{\"boards\": [{\"name\": \"a\",\n \"port\": \"\", \"library\": 0, \"address\": 1}]}",
+       "b.json:2: board \"a\": \"port\" must be a text that is not empty"},
+      {"library out of range", "{\"boards\": [{\"name\": \"a\", \"port\": \"COM1\",\n\"library\": 13, \"address\": 1}]}",
+       "b.json:2: board \"a\": \"library\" must be a whole number 0..12"},
+      {"address as text", "{\"boards\": [{\"name\": \"a\", \"port\": \"COM1\", \"library\": 0,\n\"address\": \"5\"}]}",
+       "b.json:2: board \"a\": \"address\" must be a whole number 0..255"},
+      {"fractional address", "{\"boards\": [{\"name\": \"a\", \"port\": \"COM1\", \"library\": 0, \"address\": 1.5}]}",
+       "b.json:1: board \"a\": \"address\" must be a whole number 0..255"},
+      {"misspelt field",
+       "{\"boards\": [{\"name\": \"a\", \"port\": \"COM1\", \"library\": 0, \"address\": 1,\n \"adress2\": 2}]}",
+       "b.json:2: board \"a\": unknown field \"adress2\""},
+      {"double board without address2", "{\"boards\": [\n{\"name\": \"d\", \"port\": \"COM1\", \"library\": 7, \"address\": 1}]}",
+       "b.json:2: board \"d\": library 7 is a double board: give the second board's \"address2\""},
+      {"address2 on a single board",
+       "{\"boards\": [{\"name\": \"s\", \"port\": \"COM1\", \"library\": 0, \"address\": 1,\n\n \"address2\": 2}]}",
+       "b.json:3: board \"s\": \"address2\" is only for double boards"},
+      {"groups not a list", "{\"boards\": [{\"name\": \"a\", \"port\": \"COM1\", \"library\": 0, \"address\": 1, \"groups\": \"n\"}]}",
+       "\"groups\" must be a list of names"},
+      {"control character in a name", "{\"boards\": [{\"name\": \"a\\u0007\", \"port\": \"COM1\", \"library\": 0, \"address\": 1}]}",
+       "\"name\" holds a control character"},
+      {"same name twice",
+       "{\"boards\": [{\"name\": \"a\", \"port\": \"COM1\", \"library\": 0, \"address\": 1},\n"
+       "{\"name\": \"a\", \"port\": \"COM2\", \"library\": 0, \"address\": 1}]}",
+       "b.json:2: the name \"a\" is used twice (also line 1)"},
+      {"same address on one line",
+       "{\"boards\": [{\"name\": \"a\", \"port\": \"COM1\", \"library\": 0, \"address\": 3},\n"
+       "{\"name\": \"b\", \"port\": \"COM1\", \"library\": 7, \"address\": 4, \"address2\": 3}]}",
+       "b.json:2: board \"b\" has address 3 on COM1 as board \"a\" does"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TBoardListResult list = ParseBoardList(c.text, "b.json");
+    EXPECT_FALSE(list.ok);
+    EXPECT_TRUE(list.boards.empty());
+    EXPECT_NE(list.error.find(c.error), std::string::npos) << list.error;
+  }
+}
+
+TEST(BoardList, AFileThatCannotBeReadOrIsHugeIsRefused) {
+  test::TempDir dir;
+  EXPECT_NE(LoadBoardList(dir.File("none.json")).error.find("cannot read the board list"), std::string::npos);
+  const std::string huge = dir.Write("huge.json", std::string(kMaxBoardListBytes + 10, ' '));
+  EXPECT_NE(LoadBoardList(huge).error.find("larger than"), std::string::npos);
+  const std::string good = dir.Write("good.json", R"({"boards": []})");
+  EXPECT_TRUE(LoadBoardList(good).ok);
+}
+
+TEST(BoardList, ChoosingBoardsByNameGroupOrAll) {
+  const TBoardListResult list = ParseBoardList(R"({"boards": [
+    {"name": "n1", "port": "COM1", "library": 0, "address": 1, "groups": ["north"]},
+    {"name": "s1", "port": "COM1", "library": 0, "address": 2, "groups": ["south"]},
+    {"name": "n2", "port": "COM2", "library": 0, "address": 1, "groups": ["north", "night"]}]})", "b");
+  ASSERT_TRUE(list.ok) << list.error;
+  struct Case {
+    TBoardChoice choice;
+    bool ok;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {{{}, "north", false}, true, {"n1", "n2"}},
+      {{{"n2", "s1"}, "", false}, true, {"s1", "n2"}},
+      {{{}, "", true}, true, {"n1", "s1", "n2"}},
+      {{{"s1"}, "night", false}, true, {"s1", "n2"}},
+      {{{"x"}, "", false}, false, {}},
+      {{{}, "east", false}, false, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<TFleetBoard> chosen;
+    std::string error;
+    EXPECT_EQ(ChooseBoards(list.boards, c.choice, chosen, error), c.ok) << error;
+    std::vector<std::string> names;
+    for (const TFleetBoard& board : chosen) names.push_back(board.name);
+    if (c.ok) {
+      EXPECT_EQ(names, c.names);
+    } else {
+      EXPECT_FALSE(error.empty());
+    }
+  }
+}
+
+TEST(BoardList, ReadFileNamesStayInsideTheFolder) {
+  EXPECT_EQ(ReadFileName("Platform 1"), "Platform 1.$$$");
+  EXPECT_EQ(ReadFileName("../etc/passwd"), "_._etc_passwd.$$$");
+  EXPECT_EQ(ReadFileName(".."), "_...$$$");
+  EXPECT_EQ(ReadFileName("a\\b:c"), "a_b_c.$$$");
+}
+
+}  // namespace
+}  // namespace banvero::fleet

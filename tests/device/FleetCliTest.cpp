@@ -1,0 +1,251 @@
+// banvero-cli fleet against simulated buses: banvero-board processes with
+// several addresses each, some behind ser2net (raw and RFC 2217), one board
+// missing and one that refuses every program it receives. Every other board must be
+// served, each result must be right, and the transfer log must hold a line per board.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "DeviceTestSupport.h"
+#include "SerialServer.h"
+#include "support/RunProcess.h"
+
+namespace banvero::test {
+namespace {
+
+using nlohmann::json;
+
+class FleetCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ini_ = dir_.Write("Banvero.ini", "[Common]\nAnswerDelay=300\n");
+    ::setenv("XDG_STATE_HOME", dir_.File("state").c_str(), 1);
+  }
+
+  std::string SaveDocument(const std::string& name, int library,
+                           const std::vector<std::pair<int, std::string>>& commands) {
+    TStrokeArray document;
+    Fill(document, library, commands);
+    const std::string file = dir_.File(name);
+    EXPECT_EQ(document.SaveToFile(0, file), 0);
+    return file;
+  }
+  std::unique_ptr<BoardProcess> StartBoard(std::vector<std::string> args) {
+    return std::make_unique<BoardProcess>(args, dir_.File("events-" + std::to_string(++boards_) + ".log"));
+  }
+  // RunProgram passes our environment on: the log goes to the test's state folder.
+  ProcessResult Cli(std::vector<std::string> args) {
+    if (args.front() != "list") args.insert(args.end(), {"--ini", ini_});
+    args.insert(args.end(), {"--boards", boards_file_});
+    args.insert(args.begin(), "fleet");
+    return RunProgram(ProgramPath("banvero-cli"), args);
+  }
+  // Results of a --json run by board name.
+  static std::map<std::string, json> ByBoard(const ProcessResult& run) {
+    std::map<std::string, json> results;
+    const json all = json::parse(run.out, nullptr, false);
+    EXPECT_TRUE(all.is_array()) << run.out << run.err;
+    if (!all.is_array()) return results;
+    for (const json& result : all) results[result["board"].get<std::string>()] = result;
+    return results;
+  }
+  // The successful program events of one simulated board of a bus, by address.
+  static std::map<int, std::string> StoredStreams(const BoardProcess& bus, std::size_t count) {
+    std::map<int, std::string> streams;
+    for (const json& event : bus.Events(count)) {
+      if (event["event"] == "program" && event["ok"].get<bool>())
+        streams[event.value("board", event["address"].get<int>())] = event["stream"];
+    }
+    return streams;
+  }
+  std::vector<json> LogLines() {
+    std::vector<json> lines;
+    const std::string text = ReadBytes(dir_.File("state/banvero/transfers.log"));
+    std::size_t from = 0;
+    for (std::size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1)
+      lines.push_back(json::parse(text.substr(from, end - from)));
+    return lines;
+  }
+
+  TempDir dir_;
+  std::string ini_;
+  std::string boards_file_;
+  int boards_ = 0;
+};
+
+std::string StreamHex(int library, const std::vector<std::pair<int, std::string>>& commands) {
+  TStrokeArray document;
+  Fill(document, library, commands);
+  const ByteList stream = StreamOf(document);
+  static const char* const kHex = "0123456789abcdef";
+  std::string hex;
+  for (const std::uint8_t byte : stream) {
+    hex += kHex[byte >> 4];
+    hex += kHex[byte & 0x0F];
+  }
+  return hex;
+}
+
+TEST_F(FleetCli, EveryBoardThatCanBeServedIsAndEachResultSaysHowItWent) {
+  if (!ProgramOnPath("ser2net")) GTEST_SKIP() << "ser2net is not installed";
+  // Bus A: three simple boards on one pseudo-terminal (address 4 is missing).
+  auto busA = StartBoard({"--library", "0", "--address", "1,2,3"});
+  // Bus B: two ModBus boards behind a serial server speaking RFC 2217.
+  auto busB = StartBoard({"--library", "3", "--address", "5,6"});
+  SerialServer serverB(busB->Path(), true);
+  // Line C: a ModBus board that refuses every program with an error answer (no room), behind raw TCP.
+  auto lineC = StartBoard({"--library", "3", "--address", "7", "--capacity", "4"});
+  SerialServer serverC(lineC->Path(), false);
+  const std::string urlB = serverB.Url("rfc2217://");
+  const std::string urlC = serverC.Url("tcp://");
+  const json list = {{"boards",
+                      {{{"name", "A1"}, {"port", busA->Path()}, {"library", 0}, {"address", 1}, {"groups", {"simple"}}},
+                       {{"name", "A2"}, {"port", busA->Path()}, {"library", 0}, {"address", 2}, {"groups", {"simple"}}},
+                       {{"name", "A4 missing"}, {"port", busA->Path()}, {"library", 0}, {"address", 4},
+                        {"groups", {"simple"}}},
+                       {{"name", "B5"}, {"port", urlB}, {"library", 3}, {"address", 5}, {"groups", {"modbus"}}},
+                       {{"name", "B6"}, {"port", urlB}, {"library", 3}, {"address", 6}, {"groups", {"modbus"}}},
+                       {{"name", "C7 full"}, {"port", urlC}, {"library", 3}, {"address", 7}, {"groups", {"modbus"}}}}}};
+  boards_file_ = dir_.Write("boards.json", list.dump(2));
+  const std::vector<std::pair<int, std::string>> simple = {{20, "PLATFORM"}, {255, "TRAIN AT 9"}};
+  const std::vector<std::pair<int, std::string>> modbus = {{255, "MODBUS LINE"}};
+  const std::string simpleFile = SaveDocument("simple.$$$", 0, simple);
+  const std::string modbusFile = SaveDocument("modbus.$$$", 3, modbus);
+
+  // The library 0 file to every board: the ModBus boards refuse it before anything is sent.
+  ProcessResult run = Cli({"program", simpleFile, "--all", "--json"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  auto results = ByBoard(run);
+  ASSERT_EQ(results.size(), 6u) << run.out;
+  EXPECT_TRUE(results["A1"]["ok"].get<bool>()) << results["A1"].dump();
+  EXPECT_TRUE(results["A2"]["ok"].get<bool>()) << results["A2"].dump();
+  EXPECT_FALSE(results["A4 missing"]["ok"].get<bool>());
+  EXPECT_EQ(results["A4 missing"]["message"], "Device not Respond.");
+  for (const char* name : {"B5", "B6", "C7 full"}) {
+    EXPECT_FALSE(results[name]["ok"].get<bool>());
+    EXPECT_NE(results[name]["message"].get<std::string>().find("refused"), std::string::npos) << results[name];
+    EXPECT_EQ(results[name]["bytes"], 0) << "nothing was sent";
+  }
+  EXPECT_EQ(results["A1"]["port"], busA->Path());
+  EXPECT_EQ(results["A2"]["address"], 2);
+  EXPECT_GT(results["A1"]["bytes"].get<long long>(), 0);
+  EXPECT_GE(results["A1"]["seconds"].get<double>(), 0.0);
+  const auto storedA = StoredStreams(*busA, 2);
+  EXPECT_EQ(storedA, (std::map<int, std::string>{{1, StreamHex(0, simple)}, {2, StreamHex(0, simple)}}))
+      << "board 3 of the bus was not chosen and heard nothing for itself";
+
+  // The ModBus file to its group, through the serial servers: the full board takes the frames and
+  // refuses the program (a ModBus board says so by withholding its final answer).
+  run = Cli({"program", modbusFile, "--group", "modbus"});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("ok     B5"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("ok     B6"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("FAILED C7 full"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("A1"), std::string::npos) << "only the group";
+  EXPECT_EQ(StoredStreams(*busB, 2), (std::map<int, std::string>{{5, StreamHex(3, modbus)}, {6, StreamHex(3, modbus)}}));
+  const auto refused = lineC->Events(1);
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_FALSE(refused[0]["ok"].get<bool>()) << refused[0];
+
+  // Every clock: only the missing board fails.
+  run = Cli({"settime", "--all", "--json"});
+  EXPECT_EQ(run.status, 1);
+  results = ByBoard(run);
+  ASSERT_EQ(results.size(), 6u);
+  for (const auto& [name, result] : results) EXPECT_EQ(result["ok"].get<bool>(), name != "A4 missing") << result;
+
+  // One log line per board and transfer: 6 + 3 + 6.
+  const std::vector<json> log = LogLines();
+  ASSERT_EQ(log.size(), 15u);
+  std::map<std::string, int> perBoard;
+  for (const json& line : log) {
+    ++perBoard[line["board"].get<std::string>()];
+    EXPECT_EQ(line["source"], "fleet");
+    if (line["command"] == "program") {
+      EXPECT_EQ(line["sha256"].get<std::string>().size(), 64u) << line;
+    }
+  }
+  EXPECT_EQ(perBoard, (std::map<std::string, int>{{"A1", 2}, {"A2", 2}, {"A4 missing", 2}, {"B5", 3}, {"B6", 3},
+                                                   {"C7 full", 3}}));
+}
+
+TEST_F(FleetCli, ReadWritesAFilePerReadableBoard) {
+  auto bus = StartBoard({"--library", "6", "--address", "1,2"});
+  boards_file_ = dir_.Write("boards.json", json{{"boards",
+                                                 {{{"name", "left/one"}, {"port", bus->Path()}, {"library", 6}, {"address", 1}},
+                                                  {{"name", "right"}, {"port", bus->Path()}, {"library", 6}, {"address", 2}}}}}
+                                                   .dump());
+  const std::string left = SaveDocument("left.$$$", 6, {{255, "LEFT"}});
+  const std::string right = SaveDocument("right.$$$", 6, {{255, "RIGHT"}, {5, ""}});
+  ASSERT_EQ(Cli({"program", left, "--board", "left/one"}).status, 0);
+  ASSERT_EQ(Cli({"program", right, "--board", "right"}).status, 0);
+  const std::string out = dir_.File("out");
+  std::filesystem::create_directory(out);
+  const ProcessResult run = Cli({"read", out, "--all"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(ReadBytes(out + "/left_one.$$$"), ReadBytes(left)) << "each board kept its own program";
+  EXPECT_EQ(ReadBytes(out + "/right.$$$"), ReadBytes(right));
+
+  // Names that would share a file are refused before any board is asked.
+  boards_file_ = dir_.Write("boards.json", json{{"boards",
+                                                 {{{"name", "a/b"}, {"port", bus->Path()}, {"library", 6}, {"address", 1}},
+                                                  {{"name", "a:b"}, {"port", bus->Path()}, {"library", 6}, {"address", 2}}}}}
+                                                   .dump());
+  const ProcessResult clash = Cli({"read", out, "--all"});
+  EXPECT_EQ(clash.status, 64);
+  EXPECT_NE(clash.err.find("the same file a_b.$$$"), std::string::npos) << clash.err;
+}
+
+TEST_F(FleetCli, ADoubleBoardGetsBothHalvesAndBothClocks) {
+  // The two boards of a double board on one line: a bus of two addresses.
+  auto pair = StartBoard({"--library", "5", "--address", "3,4"});
+  boards_file_ = dir_.Write("boards.json", json{{"boards", {{{"name", "door"}, {"port", pair->Path()}, {"library", 5},
+                                                              {"address", 3}, {"address2", 4}}}}}
+                                                   .dump());
+  const std::string file = SaveDocument("door.$$$", 5, {{255, "left"}});
+  SaveDocument("door.$$1", 5, {{255, "right"}});
+  ProcessResult run = Cli({"program", file, "--all"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(StoredStreams(*pair, 2), (std::map<int, std::string>{{3, StreamHex(5, {{255, "left"}})},
+                                                                  {4, StreamHex(5, {{255, "right"}})}}));
+  run = Cli({"settime", "--all"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  std::set<int> clocks;
+  for (const json& event : pair->Events(4)) {
+    if (event["event"] == "clock" && event["ok"].get<bool>()) clocks.insert(event["board"].get<int>());
+  }
+  EXPECT_EQ(clocks, (std::set<int>{3, 4}));
+}
+
+TEST_F(FleetCli, ABadListOrChoiceStopsBeforeAnyTransfer) {
+  struct Case {
+    const char* name;
+    std::string list;
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+  };
+  const std::string good = R"({"boards": [{"name": "P1", "port": "/dev/null", "library": 0, "address": 1}]})";
+  const Case cases[] = {
+      {"syntax", "{\"boards\": [\n  {\"name\": \"P1\",,}\n]}", {"list"}, 2, "boards.json:2: not valid JSON"},
+      {"field", "{\"boards\": [\n {\"name\": \"P1\",\n  \"port\": \"COM1\",\n  \"library\": 14, \"address\": 1}]}",
+       {"list"}, 2, "boards.json:4: board \"P1\": \"library\" must be a whole number 0..12"},
+      {"unknown board", good, {"settime", "--board", "P9"}, 64, "no board is named \"P9\""},
+      {"unknown group", good, {"settime", "--group", "east"}, 64, "no board is in the group \"east\""},
+      {"no choice", good, {"settime"}, 64, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boards_file_ = dir_.Write("boards.json", c.list);
+    const ProcessResult run = Cli(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+  }
+  boards_file_ = dir_.File("no-such.json");
+  EXPECT_EQ(Cli({"list"}).status, 1);
+  EXPECT_TRUE(LogLines().empty()) << "nothing was sent, nothing is logged";
+}
+
+}  // namespace
+}  // namespace banvero::test
