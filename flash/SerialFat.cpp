@@ -281,13 +281,7 @@ int TSerialFat::StoreNamed(std::span<const std::uint8_t> data, const std::string
   // so that a later pack can put the file on one page without a spare copy.
   std::int64_t copyAt = 0;
   if (lastAddress != 0 && LinkStraddles(lastAddress)) {
-    TFileEntry linked = last;
-    SetNext(linked, at);
-    const auto before = last.Encode();
-    const auto after = linked.Encode();
-    const int split = mem_->PageSize() - static_cast<int>((lastAddress + kFileEntrySize - 4) % mem_->PageSize());
-    const bool twoPrograms = !std::equal(before.end() - 4, before.end() - 4 + split, after.end() - 4) &&
-                             !std::equal(before.end() - 4 + split, before.end(), after.end() - 4 + split);
+    const bool twoPrograms = LinkChangeTakesTwoPrograms(lastAddress, last, at);
     const std::int64_t candidate = LinkOnOnePage(at + 3);
     const std::int64_t behind = LinkOnOnePage(candidate + kFileEntrySize + last.Size);
     if (twoPrograms && behind + kFileEntrySize + entry.Size <= Capacity()) {
@@ -404,21 +398,30 @@ bool TSerialFat::Relink(std::int64_t link, std::int64_t target) {
   return WriteLink(link, position.NextPage, position.NextOffset);
 }
 
-bool TSerialFat::RelinkSafely(const std::vector<std::int64_t>& chain, int index, std::int64_t target,
-                              std::int64_t spare) {
-  if (index < 0) return Relink(0, target);
-  const std::int64_t at = chain[static_cast<std::size_t>(index)];
-  if (!LinkStraddles(at)) return Relink(at, target);
-  const TFileEntry entry = ReadEntry(at);
+bool TSerialFat::LinkChangeTakesTwoPrograms(std::int64_t address, const TFileEntry& entry,
+                                            std::int64_t target) const {
+  if (!LinkStraddles(address)) return false;
   TFileEntry linked = entry;
   SetNext(linked, target);
   const auto before = entry.Encode();
   const auto after = linked.Encode();
-  const auto split = static_cast<std::ptrdiff_t>(mem_->PageSize() - (at + kFileEntrySize - 4) % mem_->PageSize());
-  const bool twoPrograms = !std::equal(before.end() - 4, before.end() - 4 + split, after.end() - 4) &&
-                           !std::equal(before.end() - 4 + split, before.end(), after.end() - 4 + split);
+  const auto split = static_cast<std::ptrdiff_t>(mem_->PageSize() - (address + kFileEntrySize - 4) % mem_->PageSize());
+  const auto link = static_cast<std::ptrdiff_t>(kFileEntrySize - 4);
+  return !std::equal(before.begin() + link, before.begin() + link + split, after.begin() + link) &&
+         !std::equal(before.begin() + link + split, before.end(), after.begin() + link + split);
+}
+
+bool TSerialFat::RelinkSafely(const std::vector<std::int64_t>& chain, int index, std::int64_t target,
+                              std::int64_t spare) {
+  if (index < 0) return Relink(0, target);
+  const std::int64_t at = chain[static_cast<std::size_t>(index)];
+  const TFileEntry entry = ReadEntry(at);
+  TFileEntry linked = entry;
+  SetNext(linked, target);
   const std::int64_t copyAt = LinkOnOnePage(spare);
-  if (!twoPrograms || copyAt + kFileEntrySize + entry.Size > Capacity()) return Relink(at, target);
+  if (!LinkChangeTakesTwoPrograms(at, entry, target) || copyAt + kFileEntrySize + entry.Size > Capacity()) {
+    return Relink(at, target);  // a write in two programs is counted by WriteLink
+  }
   // The file gets a copy in the free space that carries the new link; the
   // link in front of it then turns to the copy, in one program (or by the
   // same way again, when that link crosses a page end too).

@@ -205,6 +205,9 @@ class TSerialFat {
   // Points the link of the chain's entry `index` (the header when -1) to
   // `target` so that a cut leaves the old or the new link whole; a spare
   // copy, if one is needed, goes at `spare` or behind it.
+  // True when turning the link of `entry` (at `address`) to `target` changes
+  // bytes on both sides of a page end.
+  bool LinkChangeTakesTwoPrograms(std::int64_t address, const TFileEntry& entry, std::int64_t target) const;
   bool RelinkSafely(const std::vector<std::int64_t>& chain, int index, std::int64_t target, std::int64_t spare);
   // Writes a copy of the file (entry and data) at `at`, keeping its next link.
   bool WriteCopy(std::int64_t at, TFileEntry entry, std::span<const std::uint8_t> data);
