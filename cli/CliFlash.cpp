@@ -123,6 +123,22 @@ int Free(TSerialFat& table, const FlashOptions& options) {
   return kExitDone;
 }
 
+// A file whose old and new places overlap is moved by way of a spare copy
+// in the free space, and so is a file whose link crosses a page end when
+// that link changes; on a nearly full module there is no room for one.
+void NoteRiskyMoves(const TSerialFat& table) {
+  if (table.RiskyMoves() > 0) {
+    std::cerr << "banvero-cli: note: " << table.RiskyMoves()
+              << " files were moved without a spare copy (no room for one on the module); had the power failed "
+                 "during such a move, that file would be damaged. 'flash verify' checks them.\n";
+  }
+  if (table.RiskyLinks() > 0) {
+    std::cerr << "banvero-cli: note: " << table.RiskyLinks()
+              << " links that cross a page end were rewritten in place (no room on the module for a spare copy); "
+                 "had the power failed then, the files behind them would have dropped out of the list.\n";
+  }
+}
+
 int Store(TSerialFat& table, const FlashOptions& options) {
   std::vector<std::uint8_t> data;
   const TReadResult read = ReadWholeFile(options.file, static_cast<std::size_t>(table.Capacity()), data);
@@ -147,20 +163,12 @@ int Store(TSerialFat& table, const FlashOptions& options) {
     PageProgress progress(table);
     result = table.StoreNamed(data, name, NowStamp());
   }
+  NoteRiskyMoves(table);
   if (result != kFatDone) return ModuleFailure(result, "store " + options.file);
   // The new entry's addresses are known only from a fresh listing; read it only when printed.
   if (options.json && table.ListFiles(files) == kFatDone && !files.empty())
     std::cout << FileJson(files.back(), table.Mem().PageSize(), files.size()).dump(2) << '\n';
   return kExitDone;
-}
-
-// A file whose old and new places overlap is moved by way of a spare copy
-// in the free space; on a nearly full module there is no room for one.
-void NoteRiskyMoves(const TSerialFat& table) {
-  if (table.RiskyMoves() == 0) return;
-  std::cerr << "banvero-cli: note: " << table.RiskyMoves()
-            << " files were moved without a spare copy (no room for one on the module); had the power failed "
-               "during such a move, that file would be damaged. 'flash verify' checks them.\n";
 }
 
 // The listed file the user means: the only one with that name, or the row

@@ -175,6 +175,26 @@ void TFlashController::ShowResult(int result) {
   }
 }
 
+// A pack on a nearly full module may have to move a file without a spare
+// copy, and a link across a page end may have to be rewritten in place:
+// the user hears of it, as the command line tells it.
+void TFlashController::NoteRisks() {
+  if (table_->RiskyMoves() > 0) {
+    Warn(TFlashText::RiskyMovesDone, TFlashText::WarningCaption, std::to_string(table_->RiskyMoves()));
+  }
+  if (table_->RiskyLinks() > 0) {
+    Warn(TFlashText::RiskyLinksDone, TFlashText::WarningCaption, std::to_string(table_->RiskyLinks()));
+  }
+  table_->ClearRiskCounts();
+}
+
+std::string TFlashController::DeleteQuestion(const TListedFile& file) {
+  std::string question = Text(TFlashText::DeleteQuestion, ListedName(file.Entry));
+  const int risky = table_->PackRisk(file.Address);
+  if (risky > 0) question += "\n" + Text(TFlashText::PackRiskAhead, std::to_string(risky));
+  return question;
+}
+
 void TFlashController::RememberFolder(const std::string& path) {
   std::string folder = std::filesystem::path(path).parent_path().string();
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
@@ -194,7 +214,9 @@ void TFlashController::StoreOne(const std::string& path) {
     Warn(TFlashText::CannotRead, TFlashText::FlashErrorCaption, path);
     return;
   }
+  table_->ClearRiskCounts();
   ShowResult(read == TReadResult::TooLarge ? kFatNoSpace : table_->StoreNamed(data, name, NowStamp()));
+  NoteRisks();
 }
 
 void TFlashController::StoreFile() {
@@ -238,22 +260,39 @@ void TFlashController::DeleteFile(int row) {
   if (row < 1 || row > static_cast<int>(files_.size())) return;
   RunCommand([this, row] {
     const TListedFile file = files_[static_cast<std::size_t>(row - 1)];
-    if (dialogs_.Message(Text(TFlashText::DeleteQuestion, ListedName(file.Entry)),
-                         Text(TFlashText::ConfirmationCaption), TFlashButtons::YesNo,
+    const std::string question = DeleteQuestion(file);
+    // A question that warns of a risk is answered No by Enter.
+    const bool warns = question.find('\n') != std::string::npos;
+    if (dialogs_.Message(question, Text(TFlashText::ConfirmationCaption),
+                         warns ? TFlashButtons::YesNoDefaultNo : TFlashButtons::YesNo,
                          TFlashIcon::Question) != TFlashAnswer::Yes) {
       return;
     }
+    table_->ClearRiskCounts();
     const int result = table_->DeleteAt(file.Address);
     if (result != kFatDone) {
       ShowResult(result);
       return;
     }
     table_->Pack();  // closes the gap at once; its result is not shown
+    NoteRisks();
   });
 }
 
 void TFlashController::PackSpace() {
-  RunCommand([this] { ShowResult(table_->Pack()); });
+  RunCommand([this] {
+    const int risky = table_->PackRisk();
+    if (risky > 0 &&
+        dialogs_.Message(Text(TFlashText::PackRiskAhead, std::to_string(risky)) + "\n" +
+                             Text(TFlashText::PackRiskQuestion),
+                         Text(TFlashText::ConfirmationCaption), TFlashButtons::YesNoDefaultNo,
+                         TFlashIcon::Warning) != TFlashAnswer::Yes) {
+      return;
+    }
+    table_->ClearRiskCounts();
+    ShowResult(table_->Pack());
+    NoteRisks();
+  });
 }
 
 void TFlashController::ClearAll() {

@@ -114,6 +114,10 @@ class TFlashController {
   void SetLocked(bool locked);
   void StoreOne(const std::string& path);
   void ShowResult(int result);
+  // Tells what the last writes did without a safe order, if anything.
+  void NoteRisks();
+  // The delete question, with what the pack after it risks.
+  std::string DeleteQuestion(const TListedFile& file);
   void Warn(TFlashText text, TFlashText caption, const std::string& argument = {});
   void RememberFolder(const std::string& path);
 

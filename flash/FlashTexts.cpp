@@ -94,6 +94,22 @@ TTextPair Texts(TFlashText text) {
     case TFlashText::LookAgainHint:
       return {"Look for the Flash-Module again after plugging it in",
               "Снова искать Flash-модуль после подключения"};
+    case TFlashText::PackRiskAhead:
+      return {"Packing moves %1 files without a spare copy (there is no room for one on the module); should the "
+              "power fail during such a move, that file would be damaged.",
+              "Упаковка переместит файлы без запасной копии (в модуле нет для неё места): %1. Если во время такого "
+              "перемещения пропадёт питание, файл будет повреждён."};
+    case TFlashText::PackRiskQuestion: return {"Pack anyway?", "Всё равно упаковать?"};
+    case TFlashText::RiskyMovesDone:
+      return {"%1 files were moved without a spare copy (no room for one on the module); had the power failed during "
+              "such a move, that file would be damaged. \"Verify\" (key V) checks them.",
+              "Файлы перемещены без запасной копии (в модуле нет для неё места): %1. Если бы во время такого "
+              "перемещения пропало питание, файл был бы повреждён. \"Проверка\" (клавиша V) проверит их."};
+    case TFlashText::RiskyLinksDone:
+      return {"%1 links that cross a page end were rewritten in place (no room on the module for a spare copy); had "
+              "the power failed then, the files behind them would have dropped out of the list.",
+              "Ссылки, пересекающие границу страницы, перезаписаны на месте (в модуле нет места для запасной копии): "
+              "%1. Если бы в этот момент пропало питание, файлы за ними выпали бы из списка."};
   }
   return {"", nullptr};
 }

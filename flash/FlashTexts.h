@@ -57,6 +57,10 @@ enum class TFlashText {
   VerifyDamaged,   // %1 = file names
   LookAgainButton,
   LookAgainHint,
+  PackRiskAhead,     // %1 = number of files
+  PackRiskQuestion,
+  RiskyMovesDone,    // %1 = number of files
+  RiskyLinksDone,    // %1 = number of links
 };
 
 inline constexpr int kRussian = 1;

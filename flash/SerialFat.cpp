@@ -272,6 +272,23 @@ int TSerialFat::StoreNamed(std::span<const std::uint8_t> data, const std::string
     at = 0;
     for (const TExtent& extent : extents) at = std::max(at, extent.End);
   }
+  // The new entry's own link must never cross a page end (see WriteLink).
+  at = LinkOnOnePage(at);
+  // A last entry whose link crosses a page end, in an image written
+  // elsewhere, cannot take the new link in one page program. It gets a copy
+  // in front of the new file that already carries the link, and the link in
+  // front of it turns to that copy instead. The copy stands three bytes off,
+  // so that a later pack can put the file on one page without a spare copy.
+  std::int64_t copyAt = 0;
+  if (lastAddress != 0 && LinkStraddles(lastAddress)) {
+    const bool twoPrograms = LinkChangeTakesTwoPrograms(lastAddress, last, at);
+    const std::int64_t candidate = LinkOnOnePage(at + 3);
+    const std::int64_t behind = LinkOnOnePage(candidate + kFileEntrySize + last.Size);
+    if (twoPrograms && behind + kFileEntrySize + entry.Size <= Capacity()) {
+      copyAt = candidate;
+      at = behind;
+    }
+  }
   SetData(entry, at + kFileEntrySize);
   if (Capacity() < at + kFileEntrySize + entry.Size) return kFatNoSpace;
 
@@ -286,9 +303,16 @@ int TSerialFat::StoreNamed(std::span<const std::uint8_t> data, const std::string
   bool linked = false;
   if (lastAddress == 0) {
     linked = SetFirstEntry(0, kTableHeaderSize);
+  } else if (copyAt != 0) {
+    const std::vector<std::uint8_t> lastData = ReadAt(DataAddress(last), last.Size);
+    TFileEntry copy = last;
+    SetNext(copy, at);
+    const TChainWalk walk = WalkChain(first);
+    linked = static_cast<std::int64_t>(lastData.size()) == last.Size && WriteCopy(copyAt, copy, lastData) &&
+             RelinkSafely(walk.Addresses, static_cast<int>(walk.Addresses.size()) - 2, copyAt,
+                          at + kFileEntrySize + entry.Size);
   } else {
-    SetNext(last, at);
-    linked = WriteEntry(lastAddress, last);
+    linked = Relink(lastAddress, at);
   }
   ListChanged();
   return linked ? kFatDone : kFatFailed;
@@ -329,13 +353,43 @@ int TSerialFat::FindEntry(std::int64_t address, TFileEntry& entry, std::int64_t&
                    nullptr);
 }
 
+bool TSerialFat::LinkStraddles(std::int64_t address) const {
+  const std::int64_t pageSize = mem_->PageSize();
+  if (pageSize <= 1 || address <= 0) return false;
+  const std::int64_t link = address + kFileEntrySize - 4;
+  return link / pageSize != (link + 3) / pageSize;
+}
+
+std::int64_t TSerialFat::LinkOnOnePage(std::int64_t address) const {
+  while (LinkStraddles(address)) ++address;
+  return address;
+}
+
+// A link changes atomically only within one page: the chip takes a page
+// into its buffer and programs it whole (erase and write) when the command
+// ends, so a cut leaves that page old or new. A link whose four bytes cross
+// a page end takes two programs, and a cut between them leaves half of each,
+// pointing anywhere. So the entries this table writes never have such a
+// link (LinkOnOnePage), a page whose link bytes stay the same is not
+// programmed at all, and the callers that meet such an entry in an image
+// written elsewhere go by way of a copy (RelinkSafely); a write that still
+// needs both programs is counted in RiskyLinks().
 bool TSerialFat::WriteLink(std::int64_t link, std::uint16_t page, std::uint16_t offset) {
   if (link == 0) return SetFirstEntry(page, offset);
   // Only the four bytes of the next position: the rest of the entry is not
   // touched, so a cut cannot damage it.
   const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(page), static_cast<std::uint8_t>(page >> 8),
                                  static_cast<std::uint8_t>(offset), static_cast<std::uint8_t>(offset >> 8)};
-  return WriteAt(link + kFileEntrySize - 4, bytes);
+  const std::int64_t at = link + kFileEntrySize - 4;
+  if (!LinkStraddles(link)) return WriteAt(at, bytes);
+  const std::vector<std::uint8_t> now = ReadAt(at, 4);
+  if (now.size() != 4) return false;
+  const std::size_t split = static_cast<std::size_t>(mem_->PageSize() - at % mem_->PageSize());
+  const bool firstChanges = !std::equal(bytes, bytes + split, now.begin());
+  const bool secondChanges = !std::equal(bytes + split, bytes + 4, now.begin() + static_cast<std::ptrdiff_t>(split));
+  if (firstChanges && secondChanges) ++riskyLinks_;
+  if (firstChanges && !WriteAt(at, std::span<const std::uint8_t>(bytes, split))) return false;
+  return !secondChanges || WriteAt(at + static_cast<std::int64_t>(split), std::span<const std::uint8_t>(bytes + split, 4 - split));
 }
 
 bool TSerialFat::Relink(std::int64_t link, std::int64_t target) {
@@ -344,12 +398,55 @@ bool TSerialFat::Relink(std::int64_t link, std::int64_t target) {
   return WriteLink(link, position.NextPage, position.NextOffset);
 }
 
+bool TSerialFat::LinkChangeTakesTwoPrograms(std::int64_t address, const TFileEntry& entry,
+                                            std::int64_t target) const {
+  if (!LinkStraddles(address)) return false;
+  TFileEntry linked = entry;
+  SetNext(linked, target);
+  const auto before = entry.Encode();
+  const auto after = linked.Encode();
+  const auto split = static_cast<std::ptrdiff_t>(mem_->PageSize() - (address + kFileEntrySize - 4) % mem_->PageSize());
+  const auto link = static_cast<std::ptrdiff_t>(kFileEntrySize - 4);
+  return !std::equal(before.begin() + link, before.begin() + link + split, after.begin() + link) &&
+         !std::equal(before.begin() + link + split, before.end(), after.begin() + link + split);
+}
+
+bool TSerialFat::RelinkSafely(const std::vector<std::int64_t>& chain, int index, std::int64_t target,
+                              std::int64_t spare) {
+  if (index < 0) return Relink(0, target);
+  const std::int64_t at = chain[static_cast<std::size_t>(index)];
+  const TFileEntry entry = ReadEntry(at);
+  TFileEntry linked = entry;
+  SetNext(linked, target);
+  const std::int64_t copyAt = LinkOnOnePage(spare);
+  if (!LinkChangeTakesTwoPrograms(at, entry, target) || copyAt + kFileEntrySize + entry.Size > Capacity()) {
+    return Relink(at, target);  // a write in two programs is counted by WriteLink
+  }
+  // The file gets a copy in the free space that carries the new link; the
+  // link in front of it then turns to the copy, in one program (or by the
+  // same way again, when that link crosses a page end too).
+  const std::vector<std::uint8_t> data = ReadAt(DataAddress(entry), entry.Size);
+  if (static_cast<std::int64_t>(data.size()) != entry.Size || !WriteCopy(copyAt, linked, data)) return false;
+  return RelinkSafely(chain, index - 1, copyAt, copyAt + kFileEntrySize + entry.Size);
+}
+
 int TSerialFat::DeleteAt(std::int64_t address) {
   TFileEntry entry;
   std::int64_t previous = 0;
   const int found = FindEntry(address, entry, previous);
   if (found != kFatDone) return found;
-  const bool written = WriteLink(previous, entry.NextPage, entry.NextOffset);
+  bool written = false;
+  const TChainWalk walk = previous != 0 && LinkStraddles(previous) ? WalkChain(FirstEntryAddress()) : TChainWalk{};
+  std::vector<TExtent> extents;
+  if (ChainIsSound(walk, &extents) && entry.NextOffset < mem_->PageSize()) {
+    // The entry in front has a link across a page end: see RelinkSafely.
+    const auto index = std::find(walk.Addresses.begin(), walk.Addresses.end(), previous) - walk.Addresses.begin();
+    std::int64_t spare = 0;
+    for (const TExtent& extent : extents) spare = std::max(spare, extent.End);
+    written = RelinkSafely(walk.Addresses, static_cast<int>(index), NextAddress(entry), spare);
+  } else {
+    written = WriteLink(previous, entry.NextPage, entry.NextOffset);
+  }
   ListChanged();
   return written ? kFatDone : kFatFailed;
 }
@@ -359,10 +456,7 @@ int TSerialFat::DeleteFile(double stamp) {
   std::int64_t previous = 0;
   std::int64_t address = 0;
   const int found = FindFile(stamp, entry, previous, &address);
-  if (found != kFatDone) return found;
-  const bool written = WriteLink(previous, entry.NextPage, entry.NextOffset);
-  ListChanged();
-  return written ? kFatDone : kFatFailed;
+  return found != kFatDone ? found : DeleteAt(address);
 }
 
 int TSerialFat::ReadEntryData(const TFileEntry& entry, std::vector<std::uint8_t>& data, bool& crcMatches) {
@@ -471,58 +565,103 @@ bool TSerialFat::CanPack() {
 // listed; afterwards the new one. A new place that overlaps the old copy
 // would destroy it while the copy is written, so such a file first goes to
 // the free space behind the furthest file and is linked there.
-int TSerialFat::Pack() {
-  riskyMoves_ = 0;
+//
+// Packed places are chosen so that no entry's link crosses a page end (a
+// gap of up to three bytes is left in front of such a place): every link
+// the pack writes then changes in one page program. An entry found with
+// such a link right where the packed files end is moved back by those few
+// bytes when that fits in front of the next file and a spare copy has room;
+// otherwise it stays as it is, and so does the next file, so that its link
+// is never rewritten.
+int TSerialFat::PlanPack(TPackPlan& plan, std::int64_t deleting) {
+  plan = TPackPlan{};
   if (!HasModule()) return kFatNoModule;
   const std::int64_t first = FirstEntryAddress();
   if (first <= 0) return kFatDone;
-  const TChainWalk walk = WalkChain(first);
-  std::vector<TExtent> extents;
-  if (!ChainIsSound(walk, &extents)) return kFatDamaged;
+  plan.Walk = WalkChain(first);
+  if (!ChainIsSound(plan.Walk, &plan.Extents)) return kFatDamaged;
+  if (deleting != 0) {
+    const auto found = std::find(plan.Walk.Addresses.begin(), plan.Walk.Addresses.end(), deleting);
+    if (found != plan.Walk.Addresses.end()) {
+      plan.Extents.erase(plan.Extents.begin() + (found - plan.Walk.Addresses.begin()));
+      plan.Walk.Addresses.erase(found);
+    }
+  }
+  const std::size_t count = plan.Walk.Addresses.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    plan.Entries.push_back(ReadEntry(plan.Walk.Addresses[i]));
+    plan.FreeStart = std::max(plan.FreeStart, plan.Extents[i].End);
+  }
+  std::vector<std::int64_t> laterStart(count + 1, Capacity());
+  for (std::size_t i = count; i-- > 0;) laterStart[i] = std::min(laterStart[i + 1], plan.Extents[i].Start);
 
-  std::vector<TFileEntry> entries;
-  std::vector<std::int64_t> places;
-  std::int64_t freeStart = 0;
   std::int64_t place = kTableHeaderSize;
-  for (std::size_t i = 0; i < walk.Addresses.size(); ++i) {
-    entries.push_back(ReadEntry(walk.Addresses[i]));
-    places.push_back(place);
-    place += kFileEntrySize + entries.back().Size;
-    freeStart = std::max(freeStart, extents[i].End);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::int64_t at = plan.Walk.Addresses[i];
+    const TExtent& extent = plan.Extents[i];
+    const std::int64_t size = kFileEntrySize + plan.Entries[i].Size;
+    const std::int64_t target = LinkOnOnePage(place);
+    if (target > at && at >= place && (target + size > laterStart[i + 1] || SparePlace(plan, target + size, size) < 0)) {
+      plan.Targets.push_back(at);
+      plan.Moves.push_back(false);
+      plan.ViaSpare.push_back(false);
+      place = i + 1 < count ? std::max(extent.End, plan.Extents[i + 1].Start) : extent.End;
+      continue;
+    }
+    plan.Targets.push_back(target);
+    const bool moves = at != target || DataAddress(plan.Entries[i]) != target + kFileEntrySize;
+    plan.Moves.push_back(moves);
+    const bool overlaps = moves && extent.Start < target + size && extent.End > target;
+    plan.ViaSpare.push_back(overlaps && SparePlace(plan, target + size, size) >= 0);
+    if (overlaps && !plan.ViaSpare.back()) ++plan.Risky;
+    place = target + size;
   }
   // A packed place must not cover a file that moves after it (possible only
   // when the chain is out of address order): checked before anything moves.
-  std::vector<std::int64_t> laterStart(entries.size() + 1, Capacity());
-  for (std::size_t i = entries.size(); i-- > 0;) laterStart[i] = std::min(laterStart[i + 1], extents[i].Start);
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const std::int64_t end = places[i] + kFileEntrySize + entries[i].Size;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::int64_t end = plan.Targets[i] + kFileEntrySize + plan.Entries[i].Size;
     if (laterStart[i + 1] >= end) continue;  // always so in address order
-    for (std::size_t j = i + 1; j < entries.size(); ++j) {
-      if (extents[j].Start < end && extents[j].End > places[i]) return kFatDamaged;
+    for (std::size_t j = i + 1; j < count; ++j) {
+      if (plan.Extents[j].Start < end && plan.Extents[j].End > plan.Targets[i]) return kFatDamaged;
     }
   }
+  return kFatDone;
+}
+
+std::int64_t TSerialFat::SparePlace(const TPackPlan& plan, std::int64_t targetEnd, std::int64_t size) const {
+  const std::int64_t at = std::max(plan.FreeStart, targetEnd);
+  return at + size <= Capacity() ? at : -1;
+}
+
+int TSerialFat::PackRisk(std::int64_t deleting) {
+  TPackPlan plan;
+  return PlanPack(plan, deleting) == kFatDone ? plan.Risky : -1;
+}
+
+int TSerialFat::Pack() {
+  TPackPlan plan;
+  const int planned = PlanPack(plan, 0);
+  if (planned != kFatDone || plan.Walk.Addresses.empty()) return planned;
 
   int result = kFatDone;
   std::int64_t link = 0;  // the header
-  for (std::size_t i = 0; i < entries.size() && result == kFatDone; ++i) {
+  for (std::size_t i = 0; i < plan.Walk.Addresses.size() && result == kFatDone; ++i) {
     std::this_thread::yield();
-    const std::int64_t at = walk.Addresses[i];
-    const TFileEntry& entry = entries[i];
+    const TFileEntry& entry = plan.Entries[i];
     const std::int64_t data = DataAddress(entry);
-    const std::int64_t target = places[i];
-    const std::int64_t end = target + kFileEntrySize + entry.Size;
-    if (at != target || data != target + kFileEntrySize) {
+    const std::int64_t target = plan.Targets[i];
+    const std::int64_t size = kFileEntrySize + entry.Size;
+    if (plan.Moves[i]) {
       const std::vector<std::uint8_t> bytes = ReadAt(data, entry.Size);
       if (static_cast<std::int64_t>(bytes.size()) != entry.Size) {
         result = kFatFailed;
         break;
       }
-      if (extents[i].Start < end && extents[i].End > target) {
-        if (freeStart + kFileEntrySize + entry.Size <= Capacity()) {
-          if (!WriteCopy(freeStart, entry, bytes) || !Relink(link, freeStart)) result = kFatFailed;
-        } else {
-          ++riskyMoves_;  // no room for a whole copy: the move goes straight from memory
-        }
+      if (plan.ViaSpare[i]) {
+        const std::int64_t spare = SparePlace(plan, target + size, size);
+        if (!WriteCopy(spare, entry, bytes) || !Relink(link, spare)) result = kFatFailed;
+      } else if (plan.Extents[i].Start < target + size && plan.Extents[i].End > target) {
+        ++riskyMoves_;  // no room for a whole copy: the move goes straight from memory
       }
       if (result == kFatDone && (!WriteCopy(target, entry, bytes) || !Relink(link, target))) result = kFatFailed;
     }

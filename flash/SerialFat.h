@@ -147,9 +147,23 @@ class TSerialFat {
   // counts the moves that found no room for one and went straight from
   // memory.
   int Pack();
+  // The moves a pack would make without a spare copy (nothing is written);
+  // with `deleting` as if the file whose entry is there were deleted first.
+  // -1 when the table cannot be packed.
+  int PackRisk(std::int64_t deleting = 0);
+  // What went without a safe order since the last ClearRiskCounts(): moves
+  // without a spare copy, and links across a page end rewritten in place
+  // (a cut between the two page programs would leave half a link).
   int RiskyMoves() const { return riskyMoves_; }
+  int RiskyLinks() const { return riskyLinks_; }
+  void ClearRiskCounts() { riskyMoves_ = riskyLinks_ = 0; }
   // True when Pack() would act: the chain is sound (or empty).
   bool CanPack();
+
+  // True when the four link bytes of an entry at `address` cross a page end.
+  bool LinkStraddles(std::int64_t address) const;
+  // The first place from `address` on where an entry's link lies on one page.
+  std::int64_t LinkOnOnePage(std::int64_t address) const;
 
   std::function<void()> OnListChange;
   std::function<void()> OnPageProgress;
@@ -188,13 +202,36 @@ class TSerialFat {
   bool WriteLink(std::int64_t link, std::uint16_t page, std::uint16_t offset);
   // Points the link at `link` (the header when 0, else the entry there) to `target`.
   bool Relink(std::int64_t link, std::int64_t target);
+  // Points the link of the chain's entry `index` (the header when -1) to
+  // `target` so that a cut leaves the old or the new link whole; a spare
+  // copy, if one is needed, goes at `spare` or behind it.
+  // True when turning the link of `entry` (at `address`) to `target` changes
+  // bytes on both sides of a page end.
+  bool LinkChangeTakesTwoPrograms(std::int64_t address, const TFileEntry& entry, std::int64_t target) const;
+  bool RelinkSafely(const std::vector<std::int64_t>& chain, int index, std::int64_t target, std::int64_t spare);
   // Writes a copy of the file (entry and data) at `at`, keeping its next link.
   bool WriteCopy(std::int64_t at, TFileEntry entry, std::span<const std::uint8_t> data);
+
+  // Where a pack puts each file of the chain, decided before anything moves.
+  struct TPackPlan {
+    TChainWalk Walk;
+    std::vector<TFileEntry> Entries;
+    std::vector<TExtent> Extents;
+    std::vector<std::int64_t> Targets;
+    std::vector<bool> Moves;
+    std::vector<bool> ViaSpare;  // old and new place overlap: a spare copy goes first
+    std::int64_t FreeStart = 0;  // behind the furthest file
+    int Risky = 0;               // overlapping moves without room for a spare copy
+  };
+  int PlanPack(TPackPlan& plan, std::int64_t deleting);
+  // Where the spare copy of a file bound for `targetEnd` goes, or -1 without room.
+  std::int64_t SparePlace(const TPackPlan& plan, std::int64_t targetEnd, std::int64_t size) const;
   bool FirstEntryUnreadable(const TFileEntry& entry) const;
   void ListChanged();
 
   std::unique_ptr<TFlashMemory> mem_;
   int riskyMoves_ = 0;
+  int riskyLinks_ = 0;
 };
 
 }  // namespace banvero

@@ -134,6 +134,7 @@ bool TSimulatedModule::LoadImage(const TSimOptions& options, std::string& error)
 }
 
 bool TSimulatedModule::CommitPage(int page) {
+  programAccesses_.push_back(accesses_);
   if (fd_ < 0) return true;
   const std::size_t size = chip_->Kind().PageSize;
   const off_t offset = static_cast<off_t>(page) * static_cast<off_t>(size);

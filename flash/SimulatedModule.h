@@ -56,6 +56,10 @@ class TSimulatedModule : public TPortBackend {
   void RecordDataWrites(bool on) { recordData_ = on; }
   const std::vector<std::uint8_t>& DataWrites() const { return dataWrites_; }
   const std::vector<std::uint16_t>& Tones() const { return tones_; }
+  // The access count at which each page program took effect. The chip
+  // programs a page whole when the command ends, so every cut between two
+  // of these leaves the same image.
+  const std::vector<std::uint64_t>& ProgramAccesses() const { return programAccesses_; }
   // Arms a fault after `accesses` more port accesses.
   void InjectFault(TSimFault fault, std::uint64_t accesses);
 
@@ -79,6 +83,7 @@ class TSimulatedModule : public TPortBackend {
   bool recordData_ = false;
   std::vector<std::uint8_t> dataWrites_;
   std::vector<std::uint16_t> tones_;
+  std::vector<std::uint64_t> programAccesses_;
 };
 
 }  // namespace banvero

@@ -439,3 +439,47 @@ TEST(FlashWindowLogic, LongNamesSharingSixLettersGetTheirOwnNumbers) {
   w.Store(w.File("Programme two.txt", 10));
   EXPECT_EQ(w.Names(), (std::vector<std::string>{"PROGRA~1.TXT", "PROGRA~2.TXT", "PROGRA~3.TXT"}));
 }
+
+// On a nearly full module a pack has no room for spare copies: the window
+// says so before (Enter answers No) and after, as the command line does.
+TEST(FlashWindowLogic, PackWithoutRoomForSpareCopiesAsksFirstAndTellsAfter) {
+  TempDir dir;
+  const std::string image = dir.File("m.img");
+  {
+    auto module = MakeModule(0x90, image);
+    auto fat = MakeFat(*module);
+    ASSERT_EQ(fat->StoreNamed(Pattern(30, 1), "A", 1.0), kFatDone);
+    ASSERT_EQ(fat->StoreNamed(Pattern(30, 2), "B", 2.0), kFatDone);
+    ASSERT_EQ(fat->StoreNamed(Pattern(400, 3), "C", 3.0), kFatDone);
+    ASSERT_EQ(fat->StoreNamed(Pattern(static_cast<std::size_t>(fat->FreeSize() - 34), 4), "D", 4.0), kFatDone);
+    ASSERT_EQ(fat->DeleteFile(1.0), kFatDone);  // a gap the pack closes
+  }
+  Window w(0, false, "sim:" + image + ",busy=0");
+  ASSERT_EQ(w.controller->Files().size(), 3u);
+  const std::string before = ReadBytes(image);
+  w.controller->PackSpace();  // no answer: No
+  ASSERT_EQ(w.dialogs.messages.size(), 1u);
+  EXPECT_EQ(w.dialogs.messages[0].text,
+            "Packing moves 2 files without a spare copy (there is no room for one on the module); should the power "
+            "fail during such a move, that file would be damaged.\nPack anyway?");
+  EXPECT_EQ(w.dialogs.messages[0].buttons, TFlashButtons::YesNoDefaultNo);
+  EXPECT_EQ(ReadBytes(image), before);
+
+  // The delete question tells what the pack after it risks.
+  w.controller->DeleteFile(1);
+  ASSERT_EQ(w.dialogs.messages.size(), 2u);
+  EXPECT_EQ(w.dialogs.messages[1].text.rfind("Delete File \"B\" from FLASH-Module?\nPacking moves 2 files", 0), 0u)
+      << w.dialogs.messages[1].text;
+  EXPECT_EQ(w.dialogs.messages[1].buttons, TFlashButtons::YesNoDefaultNo);
+
+  w.dialogs.answers.push_back(TFlashAnswer::Yes);
+  w.controller->PackSpace();
+  ASSERT_EQ(w.dialogs.messages.size(), 4u);
+  EXPECT_EQ(w.dialogs.messages[3].text,
+            "2 files were moved without a spare copy (no room for one on the module); had the power failed during "
+            "such a move, that file would be damaged. \"Verify\" (key V) checks them.");
+  EXPECT_EQ(w.dialogs.messages[3].caption, "Warning");
+  EXPECT_EQ(w.controller->Files()[0].Address, 9);
+  w.controller->VerifyFiles();
+  EXPECT_EQ(w.dialogs.messages.back().text, "Every file on the FLASH-Module matches its CRC.");
+}
