@@ -22,7 +22,8 @@ else()
   set(banvero_qt_mingw_finished ${BANVERO_QT_MINGW_DIR}/banvero-qt-mingw.stamp)
 endif()
 if(BANVERO_QT_MINGW_DIR AND EXISTS ${banvero_qt_mingw_finished}
-   AND EXISTS ${BANVERO_QT_MINGW_DIR}/lib/cmake/Qt6Widgets/Qt6WidgetsConfig.cmake)
+   AND EXISTS ${BANVERO_QT_MINGW_DIR}/lib/cmake/Qt6Widgets/Qt6WidgetsConfig.cmake
+   AND EXISTS ${BANVERO_QT_MINGW_DIR}/lib/cmake/Qt6/qt.toolchain.cmake)
   set(BANVERO_QT_MINGW_FOUND ON)
   message(STATUS "Qt for mingw-w64: found in ${BANVERO_QT_MINGW_DIR}")
 else()
