@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# scripts/qt-mingw.sh [--print-prefix | --check]
+# scripts/qt-mingw.sh [--print-prefix | --check | --add-source-lines DEB822_FILE LIST_FILE]
 #
 # Builds the small Qt the Windows suite needs (qtbase: Core, Gui, Widgets, the
 # qwindows platform plug-in and the windowsvista style) for 64-bit Windows from
@@ -15,6 +15,7 @@
 #
 #   --print-prefix  print the folder for the current recipe and stop
 #   --check         exit 0 when that folder holds a finished build, 1 when not
+#   --add-source-lines  only add the deb-src entries to the two apt files named
 #
 # Needs: mingw-w64 (posix), cmake, ninja-build, dpkg-dev (apt-get source) and
 # the host's Qt 6.4 tools (qt6-base-dev, qt6-base-dev-tools). Enables Debian's
@@ -37,11 +38,54 @@ cache=${BANVERO_QT_MINGW_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/banvero}
 prefix="$cache/qt6-mingw-$recipe"
 stamp="$prefix/banvero-qt-mingw.stamp"
 
+as_root() {
+  if [[ $(id -u) -eq 0 ]]; then "$@"; else sudo "$@"; fi
+}
+# Runs the command as root only when the file needs it.
+for_file() {
+  local file=$1
+  shift
+  if [[ -w "$file" ]]; then "$@"; else as_root "$@"; fi
+}
+
+# Adds deb-src beside every Debian deb entry of the two files that lacks one;
+# running it again changes nothing. Tells on stdout whether it changed a file.
+add_source_lines() {
+  local deb822=$1 classic=$2
+  if [[ -f "$deb822" ]] && grep -qE '^Types:[[:space:]]*deb[[:space:]]*$' "$deb822"; then
+    say "enabling source lines in $deb822"
+    for_file "$deb822" sed -i -E 's/^Types:[[:space:]]*deb[[:space:]]*$/Types: deb deb-src/' "$deb822"
+    echo changed
+  fi
+  if [[ -f "$classic" ]]; then
+    local line missing=()
+    while IFS= read -r line; do
+      [[ "$line" =~ ^deb[[:space:]]+(.*debian.*)$ ]] || continue
+      grep -qxF "deb-src ${BASH_REMATCH[1]}" "$classic" || missing+=("deb-src ${BASH_REMATCH[1]}")
+    done < "$classic"
+    if ((${#missing[@]} > 0)); then
+      say "adding source lines to $classic"
+      printf '%s\n' "${missing[@]}" | for_file "$classic" tee -a "$classic" >/dev/null
+      echo changed
+    fi
+  fi
+}
+
+enable_debian_sources() {
+  add_source_lines /etc/apt/sources.list.d/debian.sources /etc/apt/sources.list >/dev/null
+  as_root apt-get update -qq
+}
+
+source_known() {
+  apt-cache showsrc qt6-base 2>/dev/null | grep -q "^Version: $qt_version"
+}
+
 case "${1:-}" in
   --print-prefix) echo "$prefix"; exit 0 ;;
   --check) [[ -f "$stamp" ]]; exit ;;
+  --add-source-lines) (($# == 3)) || fail "--add-source-lines needs two files"; add_source_lines "$2" "$3"; exit 0 ;;
   "") ;;
-  *) fail "unknown option '$1' (use --print-prefix or --check)" ;;
+  *) fail "unknown option '$1' (use --print-prefix, --check or --add-source-lines)" ;;
 esac
 
 if [[ -f "$stamp" ]]; then
@@ -60,36 +104,6 @@ need_program patch patch
 need_program dpkg-source dpkg-dev
 [[ -x /usr/lib/qt6/libexec/moc ]] || fail "the host's Qt tools are missing (Debian package qt6-base-dev-tools)"
 [[ -d /usr/lib/x86_64-linux-gnu/cmake/Qt6 ]] || fail "the host's Qt is missing (Debian package qt6-base-dev)"
-
-as_root() {
-  if [[ $(id -u) -eq 0 ]]; then "$@"; else sudo "$@"; fi
-}
-
-# Adds deb-src beside every Debian deb entry that lacks one; running it again
-# changes nothing.
-enable_debian_sources() {
-  local deb822=/etc/apt/sources.list.d/debian.sources classic=/etc/apt/sources.list
-  if [[ -f "$deb822" ]] && grep -qE '^Types:[[:space:]]*deb[[:space:]]*$' "$deb822"; then
-    say "enabling source lines in $deb822"
-    as_root sed -i -E 's/^Types:[[:space:]]*deb[[:space:]]*$/Types: deb deb-src/' "$deb822"
-  fi
-  if [[ -f "$classic" ]]; then
-    local line missing=()
-    while IFS= read -r line; do
-      [[ "$line" =~ ^deb[[:space:]]+(.*debian.*)$ ]] || continue
-      grep -qxF "deb-src ${BASH_REMATCH[1]}" "$classic" || missing+=("deb-src ${BASH_REMATCH[1]}")
-    done < "$classic"
-    if ((${#missing[@]} > 0)); then
-      say "adding source lines to $classic"
-      printf '%s\n' "${missing[@]}" | as_root tee -a "$classic" >/dev/null
-    fi
-  fi
-  as_root apt-get update -qq
-}
-
-source_known() {
-  apt-cache showsrc qt6-base 2>/dev/null | grep -q "^Version: $qt_version"
-}
 
 mkdir -p "$cache"
 exec 9>"$prefix.lock"
