@@ -2,9 +2,14 @@
 // computer. The receiver is polled (mailslots cannot be waited on together
 // with window messages); the sender writes one message into it. Text on the
 // wire is UTF-8, so file names outside the ANSI code page arrive intact.
+//
+// A mailslot is reachable from other computers of the network and, by name,
+// from other sessions; hand-over messages can program a board, so only this
+// user's own local processes (and the system) may write to ours.
 #include "shell/sMailSlot.h"
 
 #include <windows.h>
+#include <sddl.h>
 // windows.h maps SendMessage to SendMessageW, which would rename ours.
 #undef SendMessage
 
@@ -82,6 +87,27 @@ std::optional<std::string> ActivationToken(std::string_view bytes) {
   return std::string(token);
 }
 
+// "Deny network logons; allow this user and the system", in the platform's
+// descriptor language; empty when the user's identity cannot be read.
+std::wstring OwnUserOnlyDescriptor() {
+  HANDLE token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+  std::vector<unsigned char> buffer(256);
+  DWORD size = 0;
+  BOOL ok = ::GetTokenInformation(token, TokenUser, buffer.data(), static_cast<DWORD>(buffer.size()), &size);
+  if (!ok && ::GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+    buffer.resize(size);
+    ok = ::GetTokenInformation(token, TokenUser, buffer.data(), static_cast<DWORD>(buffer.size()), &size);
+  }
+  ::CloseHandle(token);
+  if (!ok) return {};
+  wchar_t* sid = nullptr;
+  if (!::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &sid)) return {};
+  std::wstring descriptor = L"D:P(D;;GA;;;NU)(A;;GA;;;" + std::wstring(sid) + L")(A;;GA;;;SY)";
+  ::LocalFree(sid);
+  return descriptor;
+}
+
 std::wstring SlotPath(const std::string& mailBox) { return L"\\\\.\\mailslot\\" + WideFromUtf8(mailBox); }
 
 void ShowNameTooLong() {
@@ -125,7 +151,17 @@ void TsMailSlot::SetActive(bool active) {
 void TsMailSlot::Open() {
   // Bounded messages, reads that never wait. When another process serves
   // the name, creation fails and nothing is received, as on every platform.
-  HANDLE slot = ::CreateMailslotW(SlotPath(mailBox_).c_str(), static_cast<DWORD>(kMaxMailSlotMessage), 0, nullptr);
+  // Without its descriptor the mailbox stays closed rather than open to all.
+  const std::wstring descriptor = OwnUserOnlyDescriptor();
+  PSECURITY_DESCRIPTOR security = nullptr;
+  if (descriptor.empty() || !::ConvertStringSecurityDescriptorToSecurityDescriptorW(descriptor.c_str(), SDDL_REVISION_1,
+                                                                                    &security, nullptr)) {
+    return;
+  }
+  SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), security, FALSE};
+  HANDLE slot =
+      ::CreateMailslotW(SlotPath(mailBox_).c_str(), static_cast<DWORD>(kMaxMailSlotMessage), 0, &attributes);
+  ::LocalFree(security);
   if (slot != INVALID_HANDLE_VALUE) slot_ = slot;
 }
 
