@@ -144,6 +144,21 @@ bool IsValidProfileKey(std::string_view key) {
          key.front() != '[' && key.front() != ';' && IsTrimmed(key);
 }
 
+std::string CutProfileValue(std::string value, std::size_t maxBytes) {
+  const std::size_t zero = value.find('\0');
+  if (zero != std::string::npos) value.resize(zero);
+  if (value.size() <= maxBytes) return value;
+  std::size_t cut = maxBytes;
+  std::size_t back = 0;
+  while (back < 3 && cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) {
+    --cut;
+    ++back;
+  }
+  if (back == 3 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) cut = maxBytes;
+  value.resize(cut);
+  return value;
+}
+
 bool IsValidProfileValue(std::string_view value) { return !HasLineBreakOrZero(value); }
 
 }  // namespace banvero

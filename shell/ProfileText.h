@@ -54,4 +54,8 @@ bool IsValidProfileKey(std::string_view key);
 // A value that stays one line (no CR, LF or zero byte).
 bool IsValidProfileValue(std::string_view value);
 
+// A value as a read returns it: cut at a zero byte and to at most maxBytes,
+// without splitting a UTF-8 sequence.
+std::string CutProfileValue(std::string value, std::size_t maxBytes);
+
 }  // namespace banvero

@@ -23,22 +23,6 @@ std::optional<std::string> ReadProfile(const std::string& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// Cut at a zero byte and at the value limit, without splitting a UTF-8 sequence.
-std::string LimitValue(std::string value) {
-  const std::size_t zero = value.find('\0');
-  if (zero != std::string::npos) value.resize(zero);
-  if (value.size() <= kMaxSettingsValue) return value;
-  std::size_t cut = kMaxSettingsValue;
-  std::size_t back = 0;
-  while (back < 3 && cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) {
-    --cut;
-    ++back;
-  }
-  if (back == 3 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) cut = kMaxSettingsValue;
-  value.resize(cut);
-  return value;
-}
-
 bool CanReplace(const std::string& path) {
   if (::access(path.c_str(), F_OK) != 0) return errno == ENOENT;
   return ::access(path.c_str(), W_OK) == 0;
@@ -55,7 +39,7 @@ std::string TsIni::ReadString(const std::string& section, const std::string& key
   const std::optional<std::string> content = ReadProfile(fileName_);
   if (!content) return defaultValue;
   std::optional<std::string> value = TProfileText(*content).Find(section, key);
-  return value ? LimitValue(std::move(*value)) : defaultValue;
+  return value ? CutProfileValue(std::move(*value), kMaxSettingsValue) : defaultValue;
 }
 
 int TsIni::ReadInteger(const std::string& section, const std::string& key, int defaultValue) const {

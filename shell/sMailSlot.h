@@ -4,7 +4,9 @@
 // datagram socket named after it in the user's private runtime folder.
 // Receiving is driven by the host's event loop: it watches FileDescriptor()
 // and calls DispatchPending() when it becomes readable, so messages arrive at
-// once and always on the host's thread.
+// once and always on the host's thread. On Windows the mailbox is the mailslot
+// "\\.\mailslot\<name>", which cannot be watched: FileDescriptor() stays -1
+// and the host calls DispatchPending() every CheckInterval() instead.
 #include <functional>
 #include <string>
 
@@ -102,6 +104,9 @@ class TsMailSlot {
   int checkInterval_ = 1000;
   int fd_ = -1;
   std::string boundPath_;
+#ifdef _WIN32
+  void* slot_ = nullptr;  // the mailslot's server handle while active
+#endif
   std::string computer_;
   std::string user_;
 };
