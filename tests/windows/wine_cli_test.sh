@@ -9,7 +9,9 @@
 #    Protocol 5C, and one that never answers) on a pseudo-terminal that the
 #    prefix maps to COM1 through the registry. The mapping is read back, and
 #    Wine's own device link checked, before any program may open COM1: an
-#    unmapped COM port is never opened.
+#    unmapped COM port is never opened;
+#  - the settings file is found beside the program, else in %APPDATA%;
+#  - a board behind ser2net is programmed through tcp:// and rfc2217://.
 # The prefix lives under a scratch HOME and is removed, with its wine server
 # and the boards, however the test ends.
 set -uo pipefail
@@ -32,6 +34,7 @@ mkdir -p "$HOME"
 wine=$(command -v wine || true)
 wineserver=$(command -v wineserver || command -v wineserver-stable || echo /usr/lib/wine/wineserver)
 board_pid=
+ser2net_pid=
 
 stop_board() {
   if [[ -n "$board_pid" ]]; then
@@ -42,6 +45,7 @@ stop_board() {
 }
 cleanup() {
   stop_board
+  if [[ -n "$ser2net_pid" ]]; then kill "$ser2net_pid" 2>/dev/null; wait "$ser2net_pid" 2>/dev/null; fi
   # Ends only the server of our own prefix.
   if [[ -d "$WINEPREFIX" ]]; then "$wineserver" -k >/dev/null 2>&1 || true; fi
   rm -rf "$scratch"
@@ -282,6 +286,47 @@ if wine_run "$exe" settime --port COM1 --library 0 --address 2 >/dev/null 2>"$sc
 else
   fail "without a settings file COM1 is not the Windows port"
   say_why
+fi
+
+# Serial servers through Winsock: ser2net serves the board's terminal on two
+# loopback ports, one raw TCP and one RFC 2217.
+ser2net=$(command -v ser2net || { [[ -x /usr/sbin/ser2net ]] && echo /usr/sbin/ser2net; } || true)
+if [[ -z "$ser2net" ]]; then
+  if [[ "${CI:-}" == true ]]; then fail "ser2net is not installed"; else echo "skipped: serial servers (no ser2net)"; fi
+else
+  start_board --library 0 --address 2
+  pty=$(readlink "$link")
+  base=$((20000 + RANDOM % 20000))
+  cat >"$scratch/ser2net.yaml" <<YAML
+connection: &raw
+  accepter: tcp,127.0.0.1,$base
+  connector: serialdev,$pty,9600n81,local
+connection: &rfc
+  accepter: telnet(rfc2217),tcp,127.0.0.1,$((base + 1))
+  connector: serialdev,$pty,9600n81,local
+YAML
+  "$ser2net" -n -u -c "$scratch/ser2net.yaml" -P "$scratch/ser2net.pid" >"$scratch/ser2net.log" 2>&1 &
+  ser2net_pid=$!
+  # Listening once a probe connection is accepted; the probe is gone before the tool connects.
+  for _ in $(seq 100); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$((base + 1))") 2>/dev/null && break
+    sleep 0.1
+  done
+  sleep 0.3
+  for url in "rfc2217://127.0.0.1:$((base + 1))" "tcp://127.0.0.1:$base"; do
+    : >"$events"
+    if wine_run "$exe" program 'worked.$$$' --port "$url" --address 2 --ini Banvero.ini >/dev/null \
+         2>"$scratch/windows.err" && board_event program 2; then
+      pass "program through ${url%%:*}:// (Winsock)"
+    else
+      fail "program through $url"
+      say_why
+    fi
+    sleep 0.3
+  done
+  kill "$ser2net_pid" 2>/dev/null
+  wait "$ser2net_pid" 2>/dev/null
+  ser2net_pid=
 fi
 
 # A board that never answers: the transfer fails, and says so.
