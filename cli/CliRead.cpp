@@ -19,7 +19,7 @@ bool CanWriteFile(const std::string& file) {
   const fs::path path(file);
   if (fs::exists(path, code)) return fs::is_regular_file(path, code) && ::access(file.c_str(), W_OK) == 0;
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  return fs::is_directory(folder, code) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+  return fs::is_directory(folder, code) && ::access(folder.string().c_str(), W_OK | X_OK) == 0;
 }
 
 struct ReadOptions {

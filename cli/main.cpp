@@ -2,10 +2,12 @@
 #include <iostream>
 
 #include "CliCommon.h"
+#include "StandardStreams.h"
 #include "shell/InfoRequest.h"
 
 int main(int argc, char** argv) {
   using namespace banvero::cli;
+  UseBinaryStandardStreams();
   CLI::App app{"Banvero command-line tool: string files, boards and flash modules", "banvero-cli"};
   app.require_subcommand(1);
   // Answered before the subcommand is required.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/LocalTime.h"
+
 namespace banvero {
 
 namespace {
@@ -54,7 +56,7 @@ double NowStamp() {
   const auto millis =
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   std::tm local{};
-  localtime_r(&seconds, &local);
+  LocalCalendar(seconds, local);
   return StampFromLocalTime(local, static_cast<int>(millis));
 }
 

@@ -5,8 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "flash/PpdevBackend.h"
-#include "flash/RawIoBackend.h"
+#include "flash/HardwareBackend.h"
 #include "flash/SerialMem.h"
 #include "flash/SimulatedModule.h"
 
@@ -53,13 +52,6 @@ bool ParseSimulated(const std::string& rest, TModuleSpec& spec, std::string& err
   spec.Kind = TModuleKind::Simulated;
   spec.Path = path;
   return true;
-}
-
-std::uint16_t BaseOfDevice(const TLptTable& table, const std::string& device) {
-  for (int i = 0; i < table.Count; ++i) {
-    if (table.Device[table.Numbers[i]] == device) return table.BaseAddress[table.Numbers[i]];
-  }
-  return kDefaultLptBase;
 }
 
 }  // namespace
@@ -128,10 +120,8 @@ TOpenedModule OpenFlashModule(const TModuleSpec& spec, bool beeps, TFatOpening o
       break;
     }
     case TModuleKind::Ppdev:
-      backend = std::make_unique<TPpdevBackend>(spec.Path, BaseOfDevice(LptTable(), spec.Path));
-      break;
     case TModuleKind::RawIo:
-      backend = std::make_unique<TRawIoBackend>(spec.IoBase);
+      backend = MakeHardwareBackend(spec, opened.Problem);
       break;
     case TModuleKind::None:
       opened.Problem = spec.Problem.empty() ? "no flash module port" : spec.Problem;

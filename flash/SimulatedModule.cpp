@@ -1,11 +1,5 @@
 #include "flash/SimulatedModule.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <algorithm>
 #include <cstring>
 
@@ -23,38 +17,11 @@ constexpr std::uint8_t kLineData = kModuleBoardWiring.DataToChip.Mask;
 constexpr std::uint8_t kControlClock = kModuleBoardWiring.Clock.Mask;
 constexpr std::uint8_t kStatusData = kModuleBoardWiring.DataFromChip.Mask;
 
-bool WriteAllAt(int fd, const std::uint8_t* data, std::size_t size, off_t offset) {
-  while (size > 0) {
-    const ssize_t done = ::pwrite(fd, data, size, offset);
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += done;
-    size -= static_cast<std::size_t>(done);
-    offset += done;
-  }
-  return true;
-}
-
-bool ReadAllAt(int fd, std::uint8_t* data, std::size_t size) {
-  off_t offset = 0;
-  while (size > 0) {
-    const ssize_t done = ::pread(fd, data, size, offset);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    data += done;
-    size -= static_cast<std::size_t>(done);
-    offset += done;
-  }
-  return true;
-}
-
-const TChipKind* ChipOfCapacity(off_t size) {
+const TChipKind* ChipOfCapacity(std::uint64_t size) {
   int count = 0;
   const TChipKind* chips = ChipTable(count);
   for (int i = 0; i < count; ++i) {
-    if (static_cast<off_t>(chips[i].PageSize) * chips[i].PageCount == size) return &chips[i];
+    if (static_cast<std::uint64_t>(chips[i].PageSize) * chips[i].PageCount == size) return &chips[i];
   }
   return nullptr;
 }
@@ -69,30 +36,15 @@ std::unique_ptr<TSimulatedModule> TSimulatedModule::Create(const TSimOptions& op
   return module;
 }
 
-TSimulatedModule::~TSimulatedModule() {
-  if (fd_ >= 0) ::close(fd_);  // also drops the lock
-}
+TSimulatedModule::~TSimulatedModule() = default;
 
 bool TSimulatedModule::LoadImage(const TSimOptions& options, std::string& error) {
   path_ = options.ImagePath;
-  off_t existingSize = 0;
+  std::uint64_t existingSize = 0;
   if (!path_.empty()) {
-    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0) {
-      error = "cannot open module image " + path_ + ": " + std::strerror(errno);
-      return false;
-    }
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-      error = "module image " + path_ + " is not a regular file";
-      return false;
-    }
-    // One program at a time drives a module, as with the real port.
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      error = "module image " + path_ + " is in use by another program";
-      return false;
-    }
-    existingSize = info.st_size;
+    image_ = std::make_unique<TImageFile>();
+    if (!image_->Open(path_, error)) return false;
+    existingSize = image_->Size();
   }
 
   std::uint8_t status = kDefaultSimChip;
@@ -119,12 +71,12 @@ bool TSimulatedModule::LoadImage(const TSimOptions& options, std::string& error)
   }
   memory_.assign(capacity, 0xFF);
   std::copy_n(options.Initial.begin(), std::min(options.Initial.size(), capacity), memory_.begin());
-  if (fd_ >= 0) {
-    const bool ok = existingSize > 0 ? ReadAllAt(fd_, memory_.data(), capacity)
-                                     : WriteAllAt(fd_, memory_.data(), capacity, 0);
+  if (image_ != nullptr) {
+    const bool ok = existingSize > 0 ? image_->ReadAt(memory_.data(), capacity, 0)
+                                     : image_->WriteAt(memory_.data(), capacity, 0);
     if (!ok) {
       error = "cannot " + std::string(existingSize > 0 ? "read" : "create") + " module image " + path_ + ": " +
-              std::strerror(errno);
+              image_->LastError();
       return false;
     }
   }
@@ -135,10 +87,10 @@ bool TSimulatedModule::LoadImage(const TSimOptions& options, std::string& error)
 
 bool TSimulatedModule::CommitPage(int page) {
   programAccesses_.push_back(accesses_);
-  if (fd_ < 0) return true;
+  if (image_ == nullptr) return true;
   const std::size_t size = chip_->Kind().PageSize;
-  const off_t offset = static_cast<off_t>(page) * static_cast<off_t>(size);
-  return WriteAllAt(fd_, memory_.data() + offset, size, offset);
+  const std::size_t offset = static_cast<std::size_t>(page) * size;
+  return image_->WriteAt(memory_.data() + offset, size, offset);
 }
 
 std::string TSimulatedModule::Describe() const { return "sim " + (path_.empty() ? std::string("(memory)") : path_); }

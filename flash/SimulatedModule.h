@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "flash/At45Chip.h"
+#include "flash/ImageFile.h"
 #include "flash/PortBackend.h"
 
 namespace banvero {
@@ -71,7 +72,7 @@ class TSimulatedModule : public TPortBackend {
   void ApplyDataRegister(std::uint8_t value);
 
   std::string path_;
-  int fd_ = -1;
+  std::unique_ptr<TImageFile> image_;
   std::uint16_t base_ = 0x378;
   std::vector<std::uint8_t> memory_;
   std::unique_ptr<TAt45Chip> chip_;

@@ -1,9 +1,5 @@
 #include "shell/TransferLog.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/Sha256.h"
+#include "core/LocalTime.h"
+#include "shell/TransferLogFile.h"
 #include "shell/UserFolders.h"
 
 namespace banvero {
@@ -20,24 +18,6 @@ namespace {
 
 constexpr std::size_t kMaxMessageLength = 2000;
 constexpr std::size_t kMaxLineLength = 64 * 1024;
-
-// Seconds east of UTC of local time at `when`.
-long UtcOffsetSeconds(std::time_t when) {
-  std::tm local{};
-  ::localtime_r(&when, &local);
-  return local.tm_gmtoff;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 std::string Text(const nlohmann::json& line, const char* key) {
   const auto found = line.find(key);
@@ -79,7 +59,7 @@ std::string TransferLogPath() {
 
 std::string LogTimeText(std::time_t when) {
   std::tm local{};
-  ::localtime_r(&when, &local);
+  if (!LocalCalendar(when, local)) return {};
   char text[40];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
   const long offset = UtcOffsetSeconds(when);
@@ -126,7 +106,7 @@ bool ParseLogTime(const std::string& text, std::time_t& when) {
     return false;
   }
   const long offset = (sign == '-' ? -1 : 1) * (zoneHours * 3600L + zoneMinutes * 60L);
-  when = ::timegm(&parts) - offset;
+  when = UtcMoment(parts) - offset;
   return true;
 }
 
@@ -152,23 +132,7 @@ bool AppendTransferLog(TTransferRecord record, const std::string& path, std::str
   }
   if (record.time.empty()) record.time = LogTimeText(std::time(nullptr));
   const std::string line = TransferRecordJson(record) + "\n";
-  const std::size_t slash = path.rfind('/');
-  if (slash != std::string::npos && slash > 0) MakeFolders(path.substr(0, slash + 1));
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    error = "cannot write the transfer log " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  // O_APPEND places each write at the end; the lock keeps a long line whole
-  // against another process's line even where one write is split.
-  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-  }
-  const bool written = WriteAll(fd, line);
-  const int saved = errno;
-  ::flock(fd, LOCK_UN);
-  ::close(fd);
-  if (!written) error = "cannot write the transfer log " + path + ": " + std::strerror(saved);
-  return written;
+  return AppendLogLine(path, line, error);
 }
 
 bool LogTransfer(TTransferRecord record, std::string& error) {
@@ -185,7 +149,8 @@ TTransferLogRead ReadTransferLog(const std::string& path, const TTransferLogFilt
   TTransferLogRead result;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    if (::access(path.c_str(), F_OK) != 0 && errno == ENOENT) {
+    std::error_code missing;
+    if (!std::filesystem::exists(path, missing) && !missing) {
       result.ok = true;
       return result;
     }

@@ -29,7 +29,8 @@ struct TPortError {
 
 TPortError MakePortError(TPortErrorKind kind, const std::string& device, const std::string& detail);
 
-// The error for a failed open(2)/connect(2) errno on the device.
+// The error for a failed open(2)/connect(2) errno on the device (POSIX builds;
+// the Win32 line maps its system errors itself).
 TPortError PortErrorFromErrno(int error, const std::string& device);
 
 }  // namespace banvero

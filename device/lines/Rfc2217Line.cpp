@@ -1,13 +1,6 @@
 #include "device/lines/Rfc2217Line.h"
 
-#include <linux/sockios.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -73,9 +66,9 @@ std::uint32_t BigEndian(const std::vector<std::uint8_t>& value, std::size_t from
 }  // namespace
 
 std::unique_ptr<TRfc2217Line> TRfc2217Line::Open(const std::string& url, int connectMilliseconds, TPortError& error) {
-  const int fd = ConnectServer(url, "rfc2217://", connectMilliseconds, error);
-  if (fd < 0) return nullptr;
-  std::unique_ptr<TRfc2217Line> line(new TRfc2217Line(fd, url));
+  const TSocketHandle socket = ConnectServer(url, "rfc2217://", connectMilliseconds, error);
+  if (socket == kNoSocket) return nullptr;
+  std::unique_ptr<TRfc2217Line> line(new TRfc2217Line(socket, url));
   if (!line->Negotiate(kNegotiateMilliseconds, error)) return nullptr;
   return line;
 }
@@ -88,8 +81,7 @@ TRfc2217Line::~TRfc2217Line() {
     WaitWritable(50);
     if (pending_.size() < before) moved = Clock::now();
   }
-  ::shutdown(fd_, SHUT_WR);
-  ::close(fd_);
+  CloseSocket(socket_);
 }
 
 bool TRfc2217Line::Negotiate(int milliseconds, TPortError& error) {
@@ -113,12 +105,12 @@ void TRfc2217Line::Queue(const std::vector<std::uint8_t>& bytes) {
 
 bool TRfc2217Line::Flush() {
   while (!lost_ && !pending_.empty()) {
-    const ssize_t sent = ::send(fd_, pending_.data(), pending_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    const long sent = SocketSend(socket_, pending_.data(), pending_.size());
     if (sent > 0) {
       pending_.erase(pending_.begin(), pending_.begin() + sent);
       continue;
     }
-    if (sent < 0 && (errno == EAGAIN || errno == EINTR)) break;
+    if (sent == 0) break;
     lost_ = true;
   }
   return !lost_;
@@ -127,10 +119,10 @@ bool TRfc2217Line::Flush() {
 bool TRfc2217Line::Receive() {
   std::uint8_t buffer[4096];
   while (!lost_ && data_.size() < kMostData) {
-    const ssize_t got = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (got < 0 && (errno == EAGAIN || errno == EINTR)) break;
-    if (got <= 0) {
-      lost_ = true;  // 0: the server closed the connection
+    const long got = SocketReceive(socket_, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      lost_ = true;  // the server closed the connection
       break;
     }
     std::vector<std::uint8_t> reply;
@@ -141,8 +133,7 @@ bool TRfc2217Line::Receive() {
 }
 
 void TRfc2217Line::ReceiveFor(int milliseconds) {
-  pollfd p{fd_, POLLIN, 0};
-  if (::poll(&p, 1, std::max(0, milliseconds)) > 0) Receive();
+  if (WaitSocket(socket_, false, milliseconds) == TSocketWait::Ready) Receive();
 }
 
 void TRfc2217Line::SendComPortOption(std::uint8_t command, const std::vector<std::uint8_t>& value) {
@@ -217,16 +208,14 @@ long TRfc2217Line::Read(std::uint8_t* data, std::size_t size) {
 
 long TRfc2217Line::OutputQueue() {
   Flush();
-  int queued = 0;
-  if (lost_ || ::ioctl(fd_, SIOCOUTQNSD, &queued) != 0) queued = 0;
+  const long queued = lost_ ? 0 : SocketUnsentBytes(socket_);
   return static_cast<long>(pending_.size()) + queued;
 }
 
 bool TRfc2217Line::WaitWritable(int milliseconds) {
   if (!Flush()) return false;
   if (pending_.size() < kMostPending) return true;
-  pollfd p{fd_, POLLOUT, 0};
-  if (::poll(&p, 1, std::max(0, milliseconds)) <= 0) return false;
+  if (WaitSocket(socket_, true, milliseconds) == TSocketWait::TimedOut) return false;
   return Flush() && pending_.size() < kMostPending;
 }
 

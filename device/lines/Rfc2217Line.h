@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "device/lines/SerialLine.h"
+#include "device/lines/SocketOps.h"
 #include "device/lines/TelnetStream.h"
 
 namespace banvero {
@@ -35,7 +36,7 @@ class TRfc2217Line : public TSerialLine {
   bool QueueFollowsWire() const override { return false; }
 
  private:
-  TRfc2217Line(int fd, std::string url) : fd_(fd), url_(std::move(url)) {}
+  TRfc2217Line(TSocketHandle socket, std::string url) : socket_(socket), url_(std::move(url)) {}
   // Sends what is pending without blocking; false when the connection failed.
   bool Flush();
   // Queues bytes as they are (already escaped) and tries to send them.
@@ -47,7 +48,7 @@ class TRfc2217Line : public TSerialLine {
   void SendComPortOption(std::uint8_t command, const std::vector<std::uint8_t>& value);
   bool Negotiate(int milliseconds, TPortError& error);
 
-  int fd_;
+  TSocketHandle socket_;
   std::string url_;
   TTelnetDecoder telnet_;
   std::vector<std::uint8_t> pending_;  // encoded bytes not yet taken by the socket

@@ -1,15 +1,7 @@
 #include "device/lines/TcpConnect.h"
 
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <string>
 
 namespace banvero {
 
@@ -18,35 +10,6 @@ namespace {
 bool AllDigits(const std::string& text) {
   return !text.empty() && text.size() <= 5 &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// Connects without blocking longer than the time given; returns the socket or -1.
-int ConnectWithin(const addrinfo& address, int milliseconds, int& error) {
-  const int fd = ::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol);
-  if (fd < 0) {
-    error = errno;
-    return -1;
-  }
-  if (::connect(fd, address.ai_addr, address.ai_addrlen) != 0 && errno != EINPROGRESS) {
-    error = errno;
-    ::close(fd);
-    return -1;
-  }
-  pollfd p{fd, POLLOUT, 0};
-  if (::poll(&p, 1, milliseconds) <= 0) {
-    error = ETIMEDOUT;
-    ::close(fd);
-    return -1;
-  }
-  int result = 0;
-  socklen_t length = sizeof result;
-  ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &result, &length);
-  if (result != 0) {
-    error = result;
-    ::close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 }  // namespace
@@ -71,33 +34,14 @@ bool ParseServerUrl(const std::string& url, const std::string& scheme, std::stri
   return number > 0 && number <= 65535;
 }
 
-int ConnectServer(const std::string& url, const std::string& scheme, int connectMilliseconds, TPortError& error) {
+TSocketHandle ConnectServer(const std::string& url, const std::string& scheme, int connectMilliseconds,
+                            TPortError& error) {
   std::string host, port;
   if (!ParseServerUrl(url, scheme, host, port)) {
     error = MakePortError(TPortErrorKind::BadName, url, url + ": expected " + scheme + "host:port");
-    return -1;
+    return kNoSocket;
   }
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (const int lookup = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found); lookup != 0) {
-    error = MakePortError(TPortErrorKind::Unreachable, url, url + ": " + ::gai_strerror(lookup));
-    return -1;
-  }
-  int fd = -1;
-  int lastError = ECONNREFUSED;
-  for (const addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) fd = ConnectWithin(*a, connectMilliseconds, lastError);
-  ::freeaddrinfo(found);
-  if (fd < 0) {
-    error = MakePortError(TPortErrorKind::Unreachable, url, url + ": " + std::strerror(lastError));
-    return -1;
-  }
-  // Frames should leave as soon as they are written.
-  const int on = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  error = {};
-  return fd;
+  return ConnectSocket(host, port, url, connectMilliseconds, error);
 }
 
 }  // namespace banvero

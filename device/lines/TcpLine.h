@@ -6,6 +6,7 @@
 #include <string>
 
 #include "device/lines/SerialLine.h"
+#include "device/lines/SocketOps.h"
 
 namespace banvero {
 
@@ -31,9 +32,9 @@ class TTcpLine : public TSerialLine {
   bool QueueFollowsWire() const override { return false; }
 
  private:
-  explicit TTcpLine(int fd) : fd_(fd) {}
+  explicit TTcpLine(TSocketHandle socket) : socket_(socket) {}
 
-  int fd_;
+  TSocketHandle socket_;
   long characterMicroseconds_ = 1042;
   bool lost_ = false;
 };

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "device/lines/DeviceLine.h"
 #include "device/lines/TermiosSpeed.h"
 
 namespace banvero {
@@ -204,6 +205,10 @@ void TTermiosLine::DrainBeforeClose() {
     if (now < queued) lastProgress = Clock::now();
     queued = now;
   }
+}
+
+std::unique_ptr<TSerialLine> OpenDeviceLine(const std::string& device, TPortError& error) {
+  return TTermiosLine::Open(device, error);
 }
 
 }  // namespace banvero

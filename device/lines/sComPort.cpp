@@ -4,10 +4,10 @@
 #include <chrono>
 #include <thread>
 
+#include "device/lines/DeviceLine.h"
 #include "device/lines/PortList.h"
 #include "device/lines/Rfc2217Line.h"
 #include "device/lines/TcpLine.h"
-#include "device/lines/TermiosLine.h"
 
 namespace banvero {
 
@@ -98,7 +98,7 @@ std::unique_ptr<TSerialLine> TsComPort::OpenByName(TPortError& error) const {
   if (device.empty()) return nullptr;
   if (IsTcpUrl(device)) return TTcpLine::Open(device, kConnectMilliseconds, error);
   if (IsRfc2217Url(device)) return TRfc2217Line::Open(device, kConnectMilliseconds, error);
-  return TTermiosLine::Open(device, error);
+  return OpenDeviceLine(device, error);
 }
 
 bool TsComPort::Open() {

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "core/LocalTime.h"
+
 namespace banvero {
 
 namespace {
@@ -10,7 +12,7 @@ std::atomic<TLocalTimeSource> g_source{nullptr};
 std::tm PlatformLocalTime() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
-  ::localtime_r(&now, &local);
+  LocalCalendar(now, local);
   return local;
 }
 }  // namespace

@@ -44,7 +44,7 @@ TFileWriteLock::TFileWriteLock(const std::string& path) {
       return;
     }
     if (StillNamed(fd, path)) {
-      fd_ = fd;
+      handle_ = fd;
       return;
     }
     ::close(fd);
@@ -52,7 +52,7 @@ TFileWriteLock::TFileWriteLock(const std::string& path) {
 }
 
 TFileWriteLock::~TFileWriteLock() {
-  if (fd_ >= 0) ::close(fd_);
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 
 }  // namespace banvero

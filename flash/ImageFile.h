@@ -1,0 +1,34 @@
+#pragma once
+// The simulated module's image file: opened (or created) for reading and
+// writing and held exclusively, so one program at a time drives a module, as
+// with the real port. Reads and writes go to explicit offsets.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace banvero {
+
+class TImageFile {
+ public:
+  TImageFile() = default;
+  ~TImageFile();
+  TImageFile(const TImageFile&) = delete;
+  TImageFile& operator=(const TImageFile&) = delete;
+
+  // Opens or creates the file; false with a readable `error` (naming the file) on failure.
+  bool Open(const std::string& path, std::string& error);
+  bool IsOpen() const;
+  // The file's size in bytes when it was opened.
+  std::uint64_t Size() const { return size_; }
+  bool ReadAt(std::uint8_t* data, std::size_t size, std::uint64_t offset);
+  bool WriteAt(const std::uint8_t* data, std::size_t size, std::uint64_t offset);
+  // Why the last read or write failed, for the user.
+  std::string LastError() const { return lastError_; }
+
+ private:
+  std::intptr_t handle_ = -1;  // a file descriptor, or a Win32 HANDLE
+  std::uint64_t size_ = 0;
+  std::string lastError_;
+};
+
+}  // namespace banvero

@@ -1,0 +1,73 @@
+#include "flash/ImageFile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace banvero {
+
+namespace {
+int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
+}  // namespace
+
+TImageFile::~TImageFile() {
+  if (IsOpen()) ::close(Fd(handle_));  // also drops the lock
+}
+
+bool TImageFile::IsOpen() const { return handle_ >= 0; }
+
+bool TImageFile::Open(const std::string& path, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = "cannot open module image " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  handle_ = fd;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    error = "module image " + path + " is not a regular file";
+    return false;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    error = "module image " + path + " is in use by another program";
+    return false;
+  }
+  size_ = static_cast<std::uint64_t>(info.st_size);
+  return true;
+}
+
+bool TImageFile::ReadAt(std::uint8_t* data, std::size_t size, std::uint64_t offset) {
+  while (size > 0) {
+    const ssize_t done = ::pread(Fd(handle_), data, size, static_cast<off_t>(offset));
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) {
+      lastError_ = done < 0 ? std::strerror(errno) : "the file ended early";
+      return false;
+    }
+    data += done;
+    size -= static_cast<std::size_t>(done);
+    offset += static_cast<std::uint64_t>(done);
+  }
+  return true;
+}
+
+bool TImageFile::WriteAt(const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
+  while (size > 0) {
+    const ssize_t done = ::pwrite(Fd(handle_), data, size, static_cast<off_t>(offset));
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      lastError_ = std::strerror(errno);
+      return false;
+    }
+    data += done;
+    size -= static_cast<std::size_t>(done);
+    offset += static_cast<std::uint64_t>(done);
+  }
+  return true;
+}
+
+}  // namespace banvero

@@ -1,0 +1,93 @@
+#include "flash/ImageFile.h"
+
+#include <windows.h>
+
+namespace banvero {
+
+namespace {
+
+HANDLE H(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+std::string SystemText(DWORD code) {
+  char text[256] = {};
+  const DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                        text, sizeof text, nullptr);
+  std::string message(text, length);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
+    message.pop_back();
+  }
+  return message.empty() ? "system error " + std::to_string(code) : message;
+}
+
+OVERLAPPED At(std::uint64_t offset) {
+  OVERLAPPED where{};
+  where.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  where.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return where;
+}
+
+}  // namespace
+
+TImageFile::~TImageFile() {
+  if (IsOpen()) ::CloseHandle(H(handle_));
+}
+
+bool TImageFile::IsOpen() const { return handle_ != -1; }
+
+bool TImageFile::Open(const std::string& path, std::string& error) {
+  // No sharing: a second program opening the image is refused, as the lock does elsewhere.
+  const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD code = ::GetLastError();
+    error = code == ERROR_SHARING_VIOLATION ? "module image " + path + " is in use by another program"
+                                            : "cannot open module image " + path + ": " + SystemText(code);
+    return false;
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+  LARGE_INTEGER size{};
+  if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileSizeEx(file, &size)) {
+    error = "module image " + path + " is not a regular file";
+    return false;
+  }
+  size_ = static_cast<std::uint64_t>(size.QuadPart);
+  return true;
+}
+
+bool TImageFile::ReadAt(std::uint8_t* data, std::size_t size, std::uint64_t offset) {
+  while (size > 0) {
+    OVERLAPPED where = At(offset);
+    DWORD done = 0;
+    const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    if (!::ReadFile(H(handle_), data, chunk, &done, &where)) {
+      lastError_ = SystemText(::GetLastError());
+      return false;
+    }
+    if (done == 0) {
+      lastError_ = "the file ended early";
+      return false;
+    }
+    data += done;
+    size -= done;
+    offset += done;
+  }
+  return true;
+}
+
+bool TImageFile::WriteAt(const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
+  while (size > 0) {
+    OVERLAPPED where = At(offset);
+    DWORD done = 0;
+    const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    if (!::WriteFile(H(handle_), data, chunk, &done, &where) || done == 0) {
+      lastError_ = SystemText(::GetLastError());
+      return false;
+    }
+    data += done;
+    size -= done;
+    offset += done;
+  }
+  return true;
+}
+
+}  // namespace banvero
