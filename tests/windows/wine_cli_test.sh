@@ -288,6 +288,18 @@ else
   say_why
 fi
 
+# The transfer log: the Windows tool's transfers in %LOCALAPPDATA%\Banvero,
+# read back by its own log command.
+if wine_run "$exe" log --json >"$scratch/log.json" 2>"$scratch/windows.err" &&
+   grep -q '"command": *"settime"' "$scratch/log.json" && grep -q '"ok": *true' "$scratch/log.json" &&
+   grep -q '"ok": *false' "$scratch/log.json"; then
+  pass "the transfers are in the transfer log"
+else
+  fail "the transfers are not in the transfer log"
+  head -c 600 "$scratch/log.json"
+  say_why
+fi
+
 # Serial servers through Winsock: ser2net serves the board's terminal on two
 # loopback ports, one raw TCP and one RFC 2217.
 ser2net=$(command -v ser2net || { [[ -x /usr/sbin/ser2net ]] && echo /usr/sbin/ser2net; } || true)
