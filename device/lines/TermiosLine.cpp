@@ -16,18 +16,15 @@
 #include <thread>
 
 #include "device/lines/DeviceLine.h"
+#include "device/lines/OutputDrain.h"
 #include "device/lines/TermiosSpeed.h"
 
 namespace banvero {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // A driver may round the rate a little; beyond this the board would not understand us.
 constexpr double kRateTolerance = 0.02;
-// Closing waits for queued bytes as long as the queue keeps moving.
-constexpr auto kCloseStall = std::chrono::seconds(3);
 
 tcflag_t DataBitsFlag(TComPortDataBits bits) {
   switch (bits) {
@@ -184,27 +181,11 @@ bool TTermiosLine::WaitWritable(int milliseconds) {
 }
 
 bool TTermiosLine::WaitDrained(int milliseconds) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, milliseconds));
-  for (;;) {
-    const long queued = OutputQueue();
-    if (queued <= 0) return true;
-    const auto now = Clock::now();
-    if (now >= deadline) return false;
-    // Sleep about as long as the queue needs, in steps short enough to stay responsive.
-    const auto need = std::chrono::microseconds(std::clamp(queued * characterMicroseconds_, 200L, 20000L));
-    std::this_thread::sleep_for(std::min<Clock::duration>(need, deadline - now));
-  }
+  return WaitOutputDrained([this] { return OutputQueue(); }, characterMicroseconds_, milliseconds);
 }
 
 void TTermiosLine::DrainBeforeClose() {
-  long queued = OutputQueue();
-  auto lastProgress = Clock::now();
-  while (queued > 0 && Clock::now() - lastProgress < kCloseStall) {
-    WaitDrained(50);
-    const long now = OutputQueue();
-    if (now < queued) lastProgress = Clock::now();
-    queued = now;
-  }
+  DrainOutputBeforeClose([this] { return OutputQueue(); }, characterMicroseconds_);
 }
 
 std::unique_ptr<TSerialLine> OpenDeviceLine(const std::string& device, TPortError& error) {

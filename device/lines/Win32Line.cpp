@@ -8,17 +8,14 @@
 #include <thread>
 
 #include "device/lines/DeviceLine.h"
+#include "device/lines/OutputDrain.h"
 
 namespace banvero {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // A driver may round the rate a little; beyond this the board would not understand us.
 constexpr double kRateTolerance = 0.02;
-// Closing waits for queued bytes as long as the queue keeps moving.
-constexpr auto kCloseStall = std::chrono::seconds(3);
 // A UART's transmit FIFO: a write no longer than this may leave the driver's queue at once.
 constexpr std::size_t kUartFifo = 16;
 // A write gives up after the line time of its bytes plus this much (a stalled handshake).
@@ -231,27 +228,11 @@ bool TWin32Line::WaitWritable(int milliseconds) {
 }
 
 bool TWin32Line::WaitDrained(int milliseconds) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, milliseconds));
-  for (;;) {
-    const long queued = OutputQueue();
-    if (queued <= 0) return true;
-    const auto now = Clock::now();
-    if (now >= deadline) return false;
-    // Sleep about as long as the queue needs, in steps short enough to stay responsive.
-    const auto need = std::chrono::microseconds(std::clamp(queued * characterMicroseconds_, 200L, 20000L));
-    std::this_thread::sleep_for(std::min<Clock::duration>(need, deadline - now));
-  }
+  return WaitOutputDrained([this] { return OutputQueue(); }, characterMicroseconds_, milliseconds);
 }
 
 void TWin32Line::DrainBeforeClose() {
-  long queued = OutputQueue();
-  auto lastProgress = Clock::now();
-  while (queued > 0 && Clock::now() - lastProgress < kCloseStall) {
-    WaitDrained(50);
-    const long now = OutputQueue();
-    if (now < queued) lastProgress = Clock::now();
-    queued = now;
-  }
+  DrainOutputBeforeClose([this] { return OutputQueue(); }, characterMicroseconds_);
 }
 
 std::unique_ptr<TSerialLine> OpenDeviceLine(const std::string& device, TPortError& error) {
