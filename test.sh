@@ -8,21 +8,22 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # Every test runs once and every failure counts: a flaky test must show.
 "$root/scripts/setup.sh"
 
-# Qt for Windows: built once into a cache folder outside the tree when
-# mingw-w64 is installed; the normal build then finds it.
-if command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 && ! "$root/scripts/qt-mingw.sh" --check; then
-  echo "== Qt for Windows (mingw-w64): building it once into the cache"
-  if ! "$root/scripts/qt-mingw.sh" >/dev/null; then
-    if [[ "${CI:-}" == "true" ]]; then
-      echo "FAIL: Qt for Windows could not be built (see above)" >&2
-      exit 1
-    fi
+# Qt for Windows, on request (BANVERO_WINDOWS_QT=1): built once into a cache
+# folder outside the tree when mingw-w64 is installed; the build then uses it.
+windows_qt=()
+if [[ "${BANVERO_WINDOWS_QT:-}" == 1 ]] && command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1; then
+  if "$root/scripts/qt-mingw.sh" --check || { echo "== Qt for Windows (mingw-w64): building it once into the cache"; "$root/scripts/qt-mingw.sh" >/dev/null; }; then
+    windows_qt=(-DBANVERO_WINDOWS_QT=ON)
+  elif [[ "${CI:-}" == "true" ]]; then
+    echo "FAIL: Qt for Windows could not be built (see above)" >&2
+    exit 1
+  else
     echo "== Qt for Windows could not be built: its tests are left out" >&2
   fi
 fi
 
 echo "== build and test (RelWithDebInfo)"
-"$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+"$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${windows_qt[@]}"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 
 echo "== build and test (Debug, address and undefined-behaviour sanitizers)"

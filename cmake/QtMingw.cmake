@@ -3,9 +3,16 @@
 # BANVERO_QT_MINGW_PREFIX may name another install; left empty, it is the
 # folder of the script's current recipe, used only once that build finished.
 # Sets BANVERO_QT_MINGW_FOUND and BANVERO_QT_MINGW_DIR.
+# Off until the Windows editor is built on it: ./test.sh builds and uses it
+# only with BANVERO_WINDOWS_QT=1.
+option(BANVERO_WINDOWS_QT "Build the Windows programs that need Qt against our own Qt for mingw-w64" OFF)
 set(BANVERO_QT_MINGW_PREFIX "" CACHE PATH
   "Qt for mingw-w64 (empty: the folder scripts/qt-mingw.sh builds for its current recipe)")
 set(BANVERO_QT_MINGW_FOUND OFF)
+if(NOT BANVERO_WINDOWS_QT)
+  message(STATUS "Qt for mingw-w64: not used (BANVERO_WINDOWS_QT is OFF)")
+  return()
+endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/../scripts/qt-mingw.sh
   ${CMAKE_CURRENT_LIST_DIR}/../scripts/qt-mingw/qwindows-directwrite-needs-direct2d.patch
