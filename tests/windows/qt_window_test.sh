@@ -13,18 +13,8 @@ qt=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 started=$SECONDS
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/banvero-qtwin-XXXXXX")
-export HOME="$scratch/home"
-export WINEPREFIX="$HOME/prefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEARCH=win64
-export LC_ALL=C.UTF-8
-unset WAYLAND_DISPLAY
-mkdir -p "$HOME"
-
-wine=$(command -v wine || true)
-wineserver=$(command -v wineserver || command -v wineserver-stable || echo /usr/lib/wine/wineserver)
+source "$(dirname "${BASH_SOURCE[0]}")/../support/wine_prefix.sh"
+wine_test_setup qtwin keep-display
 xvfb_pid=
 program_pid=
 
@@ -37,12 +27,6 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-pass() { echo "ok: $*"; }
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
 for tool in "$wine" Xvfb xdotool; do

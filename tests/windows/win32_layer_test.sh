@@ -13,18 +13,8 @@ check_exe=$1
 board=$2
 started=$SECONDS
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/banvero-win32-XXXXXX")
-export HOME="$scratch/home"
-export WINEPREFIX="$HOME/prefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEARCH=win64
-export LC_ALL=C.UTF-8
-unset DISPLAY WAYLAND_DISPLAY
-mkdir -p "$HOME"
-
-wine=$(command -v wine || true)
-wineserver=$(command -v wineserver || command -v wineserver-stable || echo /usr/lib/wine/wineserver)
+source "$(dirname "${BASH_SOURCE[0]}")/../support/wine_prefix.sh"
+wine_test_setup win32
 board_pid=
 
 cleanup() {
@@ -35,12 +25,6 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-pass() { echo "ok: $*"; }
 
 [[ -n "$wine" ]] || { echo "wine is not installed"; exit 1; }
 [[ -f "$check_exe" ]] || { echo "FAIL: no check program at $check_exe"; exit 1; }

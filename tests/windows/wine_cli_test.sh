@@ -21,18 +21,8 @@ windows_cli=$2
 board=$3
 started=$SECONDS
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/banvero-wine-cli-XXXXXX")
-export HOME="$scratch/home"
-export WINEPREFIX="$HOME/prefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEARCH=win64
-export LC_ALL=C.UTF-8
-unset DISPLAY WAYLAND_DISPLAY
-mkdir -p "$HOME"
-
-wine=$(command -v wine || true)
-wineserver=$(command -v wineserver || command -v wineserver-stable || echo /usr/lib/wine/wineserver)
+source "$(dirname "${BASH_SOURCE[0]}")/../support/wine_prefix.sh"
+wine_test_setup wine-cli
 board_pid=
 ser2net_pid=
 
@@ -53,12 +43,6 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-pass() { echo "ok: $*"; }
 
 [[ -n "$wine" ]] || { echo "wine is not installed"; exit 1; }
 for program in "$linux_cli" "$windows_cli" "$board"; do
