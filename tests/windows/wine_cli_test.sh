@@ -181,16 +181,28 @@ start_board() {
 }
 
 # board_event KIND ADDRESS: true when the board logged a successful KIND event for that address.
+# The wait is generous: a loaded machine may run the board late, and only a failure waits it out.
 board_event() {
-  for _ in $(seq 30); do
+  for _ in $(seq 150); do
     grep -q "\"event\":\"$1\",\"protocol\":\"[^\"]*\",\"address\":$2,\"ok\":true" "$events" && return 0
     sleep 0.1
   done
   return 1
 }
 
-cli() { wine_run "$exe" "$@" --port COM1 --ini Banvero.ini >"$scratch/windows.out" 2>"$scratch/windows.err"; }
-say_why() { sed 's/^/   /' "$scratch/windows.err"; }
+cli_status=
+cli() {
+  wine_run "$exe" "$@" --port COM1 --ini Banvero.ini >"$scratch/windows.out" 2>"$scratch/windows.err"
+  cli_status=$?
+  return $cli_status
+}
+# say_why: what the program and the board said, for a failed check.
+say_why() {
+  echo "   exit status $cli_status; the program said:"
+  sed 's/^/     /' "$scratch/windows.err"
+  echo "   the board logged:"
+  sed 's/^/     /' "$events" "$scratch/board.err"
+}
 
 # Simple protocol: a program goes to the board and comes back byte for byte; then the clock.
 for library in 0 6; do
