@@ -4,13 +4,15 @@
 // writable by nobody else. A group counts as nobody else when it is the
 // owner's private group (named like the owner, the owner's primary group, no
 // further members), as a build under umask 002 leaves it.
-#include <sys/types.h>
-
 #include <functional>
 #include <string>
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
 
 namespace banvero {
 
+#ifndef _WIN32
 struct TFileOwnership {
   uid_t owner = 0;
   gid_t group = 0;
@@ -26,6 +28,7 @@ bool IsPrivateGroupOf(gid_t group, uid_t user);
 // "its group may change it".
 std::string UntrustedReason(const TFileOwnership& file, const TFileOwnership& folder, uid_t user,
                             const TPrivateGroupCheck& isPrivateGroup = IsPrivateGroupOf);
+#endif
 
 enum class TPluginFileState { Trusted, Missing, Refused };
 
