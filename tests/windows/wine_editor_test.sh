@@ -134,17 +134,28 @@ programmed_after() {
   done
   return 1
 }
+# remote COMMAND [HEX]: a second start with the command programs the board.
+# The editor closes its mailbox while a transfer still winds down, and a
+# hand-over sent then is lost by design; so a start whose command left no
+# program is repeated, at most three times.
+remote() {
+  local before
+  for _ in 1 2 3; do
+    before=$(programs_logged)
+    second_start "$1" || return 1
+    programmed_after "$before" "${2:-}" && return 0
+  done
+  return 1
+}
 # "Hello world" as the board logs it, in hex.
 hello_hex=48656c6c6f20776f726c64
-before=$(programs_logged)
-if second_start '@text1`7`Hello world' && programmed_after "$before" "$hello_hex"; then
+if remote '@text1`7`Hello world' "$hello_hex"; then
   pass "@text1 programmed the board with 'Hello world'"
 else
   fail "@text1 did not program the board"
   sed 's/^/   /' "$events" "$scratch/board.err" "$scratch/second.log"
 fi
-before=$(programs_logged)
-if second_start '@send' && programmed_after "$before" "$hello_hex"; then
+if remote '@send' "$hello_hex"; then
   pass "@send programmed the board again with the open program"
 else
   fail "@send did not program the board"
