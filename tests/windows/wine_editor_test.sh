@@ -77,6 +77,7 @@ cd "$work" || exit 1
 # The worked example of the string-file format: four commands, library 0.
 printf '\x00\x14HELLO       \x00\x09\x00\x09\x00\x09\x00\x2f\xfb\x41\x42\x43\x00\x00\x4c\x00' >'first.$$$'
 cp 'first.$$$' 'second.$$$'
+cp 'first.$$$' 'табло.$$$'
 
 # window_named REGEX: the id of a visible window whose title matches, waiting up to 120 s.
 window_named() {
@@ -116,6 +117,13 @@ if window=$(window_named 'second\.\$\$\$'); then
   pass "the first window now shows second.\$\$\$"
 else
   fail "the first window does not show second.\$\$\$"
+fi
+# A name outside any single-byte code page arrives and opens intact.
+if second_start 'табло.$$$' && window_named 'табло\.\$\$\$' >/dev/null; then
+  pass "a Cyrillic file name is handed over and opened"
+else
+  fail "the first window does not show табло.\$\$\$"
+  sed 's/^/   /' "$scratch/second.log"
 fi
 kill -0 "$editor_pid" 2>/dev/null && pass "the first editor still runs" || fail "the first editor ended"
 
