@@ -44,6 +44,9 @@ if [[ ! -f "$win64/Banvero.exe" ]]; then
   echo "   (no Windows editor in this build: banvero-cli.exe stands in for Banvero.exe)"
   cp "$win64/banvero-cli.exe" "$content/Banvero.exe"
 fi
+# A name with dollar signs, as string files have, in a sub-folder of its own.
+mkdir -p "$content/examples"
+printf 'L\x01' >"$content/examples/demo.\$\$\$"
 setup="$scratch/out/Banvero-$version-setup.exe"
 if bash "$make_installer" "$setup" "$version" --content "$win64" --content "$content" \
   --folder "$locale" --folder "$manual" >"$scratch/makensis.log" 2>&1; then
@@ -53,6 +56,26 @@ else
   fail "makensis"
   exit 1
 fi
+# Refusals: no editor among the files, a name NSIS strings cannot carry.
+refused() {  # LABEL EXPECTED-MESSAGE ARGS...
+  local label=$1 message=$2 output
+  shift 2
+  if output=$(bash "$make_installer" "$scratch/refused/setup.exe" "$version" "$@" 2>&1); then
+    fail "$label: built anyway"
+  elif [[ "$output" == *"$message"* && ! -e "$scratch/refused/setup.exe" ]]; then
+    pass "$label: $output"
+  else
+    fail "$label: '$output'"
+  fi
+}
+mkdir -p "$scratch/no-editor" "$scratch/odd-name"
+printf 'MZ' >"$scratch/odd-name/Banvero.exe"
+printf 'x' >"$scratch/no-editor/readme.txt"
+printf 'x' >"$scratch/odd-name/say \"hi\".txt"
+refused "no Banvero.exe" "no Banvero.exe" --content "$scratch/no-editor"
+refused "a quote in a file name" "file name not supported" --content "$scratch/odd-name"
+refused "a missing folder" "no folder" --content "$scratch/nowhere"
+
 # What the program folder must hold, as relative paths.
 expected="$scratch/expected.txt"
 {
@@ -145,6 +168,9 @@ mkdir -p "$program/locale/ru/mine"
 printf 'x' >"$program/locale/ru/mine/notes.txt"
 user_files=$'Banvero.ini\nlocale/ru/mine/notes.txt\nmy board.$$$'
 
+# Another program takes over the companion files after the install.
+wine_run reg add 'HKCR\.$$1' /ve /d 'Other.File' /f >/dev/null 2>&1 || fail "reg add .\$\$1"
+
 echo "-- silent uninstall"
 if wine_run "$program/Uninstall.exe" /S >"$scratch/uninstall.log" 2>&1; then pass "Uninstall.exe /S exited 0"; else fail "Uninstall.exe /S exited $?"; fi
 wine_settle
@@ -153,6 +179,8 @@ left=$(cd "$program" 2>/dev/null && find . -type f | sed 's|^\./||' | sort)
 [[ "$left" == "$user_files" ]] && pass "only the user's files are left: $(tr '\n' ' ' <<<"$left")" ||
   fail "left in the program folder: '$(tr '\n' ' ' <<<"$left")', expected the user's files only"
 [[ ! -e "$start_menu" ]] && pass "the Start-menu folder is gone" || fail "Start menu still has: $(ls "$start_menu")"
+expect_value 'HKCR\.$$1' '' 'Other.File'
+wine_run reg delete 'HKCR\.$$1' /f >/dev/null 2>&1
 rm -rf "$program"
 snapshot after
 if diff "$scratch/before.registry" "$scratch/after.registry" >"$scratch/registry.diff"; then

@@ -46,15 +46,15 @@ makensis=$(command -v makensis || true)
 [[ -n "$makensis" ]] || { echo "make-installer: makensis is not installed (Debian package nsis)" >&2; exit 1; }
 
 # Names go into NSIS strings: a dollar sign is doubled, and characters that
-# would end or bend a string are refused rather than guessed at.
-nsis_text() {
-  local text=$1
-  if [[ "$text" == *[\"\`\'\\]* || "$text" =~ [[:cntrl:]] ]]; then
-    echo "make-installer: file name not supported in the installer: $text" >&2
+# would end or bend a string, or that Windows does not allow in a name, are
+# refused rather than guessed at.
+while IFS= read -r -d '' path; do
+  if [[ "$path" == *[\"\`\'\\*?\<\>\|:]* || "$path" == *'${'* || "$path" =~ [[:cntrl:]] ]]; then
+    echo "make-installer: file name not supported in the installer: ${path#"$staging"/}" >&2
     exit 1
   fi
-  printf '%s' "${text//\$/\$\$}"
-}
+done < <(find "$staging" -mindepth 1 -print0)
+nsis_text() { local text=$1; printf '%s' "${text//\$/\$\$}"; }
 windows_path() { local p=$1; printf '%s' "${p//\//\\}"; }
 
 files_nsh="$work/files.nsh"
@@ -70,7 +70,8 @@ while IFS= read -r -d '' dir; do
   printf 'SetOutPath "%s"\n' "$target" >>"$files_nsh"
   while IFS= read -r -d '' file; do
     name=${file##*/}
-    printf 'File "%s"\n' "$(nsis_text "$staging/${file#./}")" >>"$files_nsh"
+    # The source path is taken as it is; the installed name is an NSIS string.
+    printf 'File "/oname=%s" "%s"\n' "$(nsis_text "$name")" "$staging/${file#./}" >>"$files_nsh"
     printf 'Delete "%s\\%s"\n' "$target" "$(nsis_text "$name")" >>"$unfiles_nsh"
   done < <(find "$dir" -mindepth 1 -maxdepth 1 -type f -print0 | sort -z)
 done < <(find . -type d -print0 | sort -z)
