@@ -196,6 +196,27 @@ else
   head -n 40 "$scratch/files.diff"
 fi
 
+echo "-- an info tip that cannot be registered is reported, not passed over"
+broken="$scratch/broken"
+mkdir -p "$broken"
+cp "$win64/banvero-cli.exe" "$broken/BV_InfoTip.dll"
+if bash "$make_installer" "$scratch/out/broken-setup.exe" "$version" --content "$win64" --content "$content" \
+  --content "$broken" >"$scratch/makensis-broken.log" 2>&1; then
+  wine_run "$scratch/out/broken-setup.exe" /S >/dev/null 2>&1
+  status=$?
+  wine_settle
+  [[ $status -eq 3 ]] && pass "setup /S exited 3" || fail "setup /S with a broken info tip exited $status, expected 3"
+  if wine_run reg query 'HKCR\.$$$\shellex\{00021500-0000-0000-C000-000000000046}' >/dev/null 2>&1; then
+    fail "the .\$\$\$ info-tip binding was written for a DLL that did not register"
+  else
+    pass "no info-tip binding for it"
+  fi
+  [[ -f "$program/Banvero.exe" ]] && pass "the rest is installed" || fail "Banvero.exe is not installed"
+else
+  cat "$scratch/makensis-broken.log"
+  fail "makensis with a broken info tip"
+fi
+
 elapsed=$((SECONDS - started))
 echo "-- $failures failed, ${elapsed} s"
 ((failures == 0))
