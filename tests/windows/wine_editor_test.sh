@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# wine_editor_test.sh WINDOWS_PROGRAM_FOLDER BOARD
+# wine_editor_test.sh WINDOWS_PROGRAM_FOLDER BOARD [SETUP_EXE]
 #
 # Banvero.exe, deployed with its Qt and mingw DLLs, under Wine on a headless
-# X server in a fresh prefix:
+# X server in a fresh prefix; with SETUP_EXE, the suite as its installer puts
+# it under "Program Files" (silent install), removed again at the end by its
+# silent uninstaller:
 #  - started with a string file, its window shows that file in the title;
 #  - a second start with another file hands it over through the mailslot and
 #    ends, and the first window then shows the second file;
@@ -15,6 +17,7 @@ set -uo pipefail
 
 program_folder=$1
 board=$2
+setup=${3:-}
 started=$SECONDS
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/wine_prefix.sh"
@@ -64,10 +67,22 @@ echo "   prefix ready after $((SECONDS - started)) s"
 wine_map_com1 "$scratch/com1" || finish
 start_board "$board" --library 0 || finish
 
-# The suite in a program folder with a blank, as under "Program Files".
-install_dir="$scratch/Program Files/Banvero"
-mkdir -p "$install_dir"
-cp -r "$program_folder/." "$install_dir/"
+if [[ -n "$setup" ]]; then
+  echo "-- silent install"
+  install_dir="$WINEPREFIX/drive_c/Program Files/Banvero"
+  if timeout 300 "$wine" "$setup" /S >"$scratch/setup.log" 2>&1 && [[ -f "$install_dir/Banvero.exe" ]]; then
+    pass "$(basename "$setup") /S installed Banvero.exe into C:\\Program Files\\Banvero"
+  else
+    fail "the silent install did not put Banvero.exe into $install_dir"
+    sed 's/^/   /' "$scratch/setup.log"
+    finish
+  fi
+else
+  # The suite in a program folder with a blank, as under "Program Files".
+  install_dir="$scratch/Program Files/Banvero"
+  mkdir -p "$install_dir"
+  cp -r "$program_folder/." "$install_dir/"
+fi
 exe="$install_dir/Banvero.exe"
 
 # The files sit in a folder without blanks: a blank makes a hand-over two words.
@@ -170,5 +185,29 @@ else
   sed 's/^/   /' "$events" "$scratch/board.err"
 fi
 kill -0 "$editor_pid" 2>/dev/null && pass "the editor still runs after the remote commands" || fail "the editor ended"
+
+if [[ -n "$setup" ]]; then
+  echo "-- silent uninstall"
+  kill "$editor_pid" 2>/dev/null
+  "$wineserver" -k >/dev/null 2>&1
+  "$wineserver" -w >/dev/null 2>&1
+  editor_pid=
+  # The uninstaller runs from a copy of itself in the temporary folder, and
+  # the call returns before that copy has finished: wait for the prefix to settle.
+  timeout 120 "$wine" "$install_dir/Uninstall.exe" /S >"$scratch/uninstall.log" 2>&1
+  "$wineserver" -w >/dev/null 2>&1
+  # The settings the editor saved beside itself are the user's, and stay.
+  left=$(cd "$install_dir" 2>/dev/null && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')
+  if [[ -z "$left" || "$left" == "Banvero.ini " ]]; then
+    pass "the uninstaller removed the suite (left: '${left% }')"
+  else
+    fail "left after the uninstall: $left"
+  fi
+  if timeout 60 "$wine" reg query 'HKCR\.$$$' >/dev/null 2>&1; then
+    fail "the .\$\$\$ association is still there"
+  else
+    pass "the .\$\$\$ association is gone"
+  fi
+fi
 
 finish
