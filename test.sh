@@ -8,10 +8,11 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # Every test runs once and every failure counts: a flaky test must show.
 "$root/scripts/setup.sh"
 
-# Qt for Windows, on request (BANVERO_WINDOWS_QT=1): built once into a cache
-# folder outside the tree when mingw-w64 is installed; the build then uses it.
+# Qt for Windows, whenever mingw-w64 (posix threads) is installed: built once
+# into a cache folder outside the tree; the build then makes Banvero.exe on it.
+# BANVERO_WINDOWS_QT=0 leaves it out.
 windows_qt=()
-if [[ "${BANVERO_WINDOWS_QT:-}" == 1 ]] && command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1; then
+if [[ "${BANVERO_WINDOWS_QT:-1}" != 0 ]] && command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1; then
   if "$root/scripts/qt-mingw.sh" --check || { echo "== Qt for Windows (mingw-w64): building it once into the cache"; "$root/scripts/qt-mingw.sh" >/dev/null; }; then
     windows_qt=(-DBANVERO_WINDOWS_QT=ON)
   elif [[ "${CI:-}" == "true" ]]; then

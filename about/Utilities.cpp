@@ -1,6 +1,9 @@
 #include "about/Utilities.h"
 
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -50,6 +53,26 @@ std::string OsReleaseValue(std::string_view content, std::string_view key) {
   return {};
 }
 
+#ifdef _WIN32
+// The version the system reports, not the one a compatibility shim makes up
+// for the program (RtlGetVersion is not subject to manifests).
+bool WindowsVersion(unsigned& major, unsigned& minor, unsigned& build) {
+  using TRtlGetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
+  HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  if (ntdll == nullptr) return false;
+  const auto getVersion = reinterpret_cast<TRtlGetVersion>(
+      reinterpret_cast<void*>(::GetProcAddress(ntdll, "RtlGetVersion")));
+  OSVERSIONINFOW info{};
+  info.dwOSVersionInfoSize = sizeof info;
+  if (getVersion == nullptr || getVersion(&info) != 0) return false;
+  major = info.dwMajorVersion;
+  minor = info.dwMinorVersion;
+  build = info.dwBuildNumber;
+  return true;
+}
+#endif
+
+#ifndef _WIN32
 std::string ReadOsRelease() {
   for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
     std::vector<std::uint8_t> bytes;
@@ -57,6 +80,7 @@ std::string ReadOsRelease() {
   }
   return {};
 }
+#endif
 
 std::string OwnProgramPath() {
   std::error_code error;
@@ -97,8 +121,34 @@ int Channel(TColor color, int shift) { return (static_cast<std::uint32_t>(color)
 int OSVersionCode() { return 0; }
 
 std::string OSName() {
+#ifdef _WIN32
+  static const std::string name = [] {
+    unsigned major = 0, minor = 0, build = 0;
+    return WindowsVersion(major, minor, build) ? WindowsVersionName(major, minor, build) : std::string("Unknown");
+  }();
+#else
   static const std::string name = OSNameFromOsRelease(ReadOsRelease());
+#endif
   return name;
+}
+
+std::string WindowsVersionName(unsigned major, unsigned minor, unsigned build) {
+  const unsigned low = build & 0xFFFF;
+  if (major == 4) return "Windows NT";
+  if (major == 5) {
+    if (minor == 1 || low == 2462) return "Windows XP";
+    return minor == 2 ? "Windows 2003" : "Windows 2000";
+  }
+  if (major == 6) {
+    switch (minor) {
+      case 0: return "Windows Vista";
+      case 1: return "Windows 7";
+      case 2: return "Windows 8";
+      default: return "Windows 8.1";
+    }
+  }
+  if (major == 10) return build >= 22000 ? "Windows 11" : "Windows 10";
+  return "Unknown";
 }
 
 std::string OSNameFromOsRelease(std::string_view content) {

@@ -13,6 +13,9 @@ int OSVersionCode();
 std::string OSName();
 // PRETTY_NAME of an os-release text (quotes and escapes removed), else NAME, else "Unknown".
 std::string OSNameFromOsRelease(std::string_view content);
+// The name of an NT-family Windows version ("Windows XP", "Windows 10"), or
+// "Unknown".
+std::string WindowsVersionName(unsigned major, unsigned minor, unsigned build);
 
 // Process privileges do not exist here: always false, and enabling does nothing.
 bool IsPrivilegeSystem();

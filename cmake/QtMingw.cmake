@@ -3,8 +3,8 @@
 # BANVERO_QT_MINGW_PREFIX may name another install; left empty, it is the
 # folder of the script's current recipe, used only once that build finished.
 # Sets BANVERO_QT_MINGW_FOUND and BANVERO_QT_MINGW_DIR.
-# Off until the Windows editor is built on it: ./test.sh builds and uses it
-# only with BANVERO_WINDOWS_QT=1.
+# ./test.sh builds it and switches this on whenever mingw-w64 is installed
+# (BANVERO_WINDOWS_QT=0 in its environment leaves it out).
 option(BANVERO_WINDOWS_QT "Build the Windows programs that need Qt against our own Qt for mingw-w64" OFF)
 set(BANVERO_QT_MINGW_PREFIX "" CACHE PATH
   "Qt for mingw-w64 (empty: the folder scripts/qt-mingw.sh builds for its current recipe)")

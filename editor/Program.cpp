@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -59,10 +60,18 @@ class TMessenger {
   void SetActive(bool active) {
     if (active == slot_.Active()) return;
     notifier_.reset();
+    poll_.reset();
     slot_.SetActive(active);
     if (active && slot_.FileDescriptor() >= 0) {
       notifier_ = std::make_unique<QSocketNotifier>(slot_.FileDescriptor(), QSocketNotifier::Read);
       QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { slot_.DispatchPending(); });
+    } else if (active) {
+      // A mailbox without a descriptor to watch (a Windows mailslot) is read
+      // on a timer.
+      poll_ = std::make_unique<QTimer>();
+      poll_->setInterval(slot_.CheckInterval());
+      QObject::connect(poll_.get(), &QTimer::timeout, [this] { slot_.DispatchPending(); });
+      poll_->start();
     }
   }
 
@@ -70,6 +79,7 @@ class TMessenger {
   TMainForm& form_;
   TsMailSlot slot_;
   std::unique_ptr<QSocketNotifier> notifier_;
+  std::unique_ptr<QTimer> poll_;
 };
 
 constexpr const char* kHelp =
@@ -156,7 +166,11 @@ int RunProgram(int argc, char** argv) {
   TQtMessagePresenter presenter;
   SetMessagePresenter(&presenter);
   TInstanceLock lock;
+#ifdef _WIN32
+  const TStartPlatform platform = WindowsStartPlatform(lock, screenSize, runEditor);
+#else
   const TStartPlatform platform = LinuxStartPlatform(lock, runtimeFolder, screenSize, runEditor);
+#endif
   const int exitCode = RunStartSequence(args, platform).exitCode;
   SetMessagePresenter(nullptr);
   return exitCode;

@@ -1,6 +1,11 @@
 #include "editor/UrlOpener.h"
 
 #include <QDesktopServices>
+#include <QDir>
+
+#ifdef _WIN32
+#include "shell/win32/ShellOpen.h"
+#endif
 
 namespace banvero {
 
@@ -16,7 +21,12 @@ void OpenExternalUrl(const QUrl& url) {
     Opener()(url);
     return;
   }
+#ifdef _WIN32
+  // The shell's own open verb, which refuses programs and scripts.
+  ShellOpen(url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()).toStdString() : url.toString().toStdString());
+#else
   QDesktopServices::openUrl(url);
+#endif
 }
 
 void SetUrlOpener(TUrlOpener opener) { Opener() = std::move(opener); }

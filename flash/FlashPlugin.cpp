@@ -58,12 +58,7 @@ QWidget* HostWindow(void* handle) {
 
 // One Flash Sender at a time, across processes.
 bool PassStartChecks(TInstanceLock& lock, int language, const TFlashStartOptions& options, TFlashDialogs& dialogs) {
-#ifdef _WIN32
-  // There the lock is a named mutex, which lives in no folder.
-  const std::string folder = options.RuntimeFolder;
-#else
   const std::string folder = options.RuntimeFolder.empty() ? RuntimeFolder() : options.RuntimeFolder;
-#endif
   const TInstanceLockResult result = lock.Acquire(folder, kFlashInstanceLock);
   if (result == TInstanceLockResult::Acquired) return true;
   const TFlashText text =

@@ -3,9 +3,7 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
 #include "shell/DisplayCheck.h"
-#endif
 #include "shell/InfoRequest.h"
 
 extern "C" void Run(void* window, void* instance, const char* commandLine, int show);
@@ -34,15 +32,11 @@ int main(int argc, char** argv) {
                  args[0].c_str());
     return 2;
   }
-#ifndef _WIN32
-  // A window program on Windows always has its desktop; elsewhere the X
-  // display may be missing.
   const std::string noDisplay = banvero::MissingDisplayReason("bv-flash", args);
   if (!noDisplay.empty()) {
     std::fputs(noDisplay.c_str(), stderr);
     return 1;
   }
-#endif
   Run(nullptr, nullptr, "", 0);
   return 0;
 }

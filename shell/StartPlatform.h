@@ -17,8 +17,15 @@ namespace banvero {
 TStartPlatform LinuxStartPlatform(TInstanceLock& lock, const std::string& runtimeFolder,
                                   std::function<TScreenSize()> screenSize, std::function<void()> runEditor);
 
+// On Windows: the session's named mutex and the mailslot; the runtime folder
+// is not used.
+TStartPlatform WindowsStartPlatform(TInstanceLock& lock, std::function<TScreenSize()> screenSize,
+                                    std::function<void()> runEditor);
+
 // The program's arguments prepared for the start sequence: relative file
-// names made absolute (HandOverArgument) against the current folder.
+// names made absolute (HandOverArgument) against the current folder. On
+// Windows they are read from the wide command line, so names outside the
+// ANSI code page arrive intact (as UTF-8); argv is not used there.
 std::vector<std::string> StartArguments(int argc, const char* const* argv);
 
 }  // namespace banvero

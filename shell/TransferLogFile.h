@@ -13,7 +13,4 @@ bool AppendLogLine(const std::string& path, const std::string& line, std::string
 // Seconds east of UTC of local time at `when`.
 long UtcOffsetSeconds(std::time_t when);
 
-// The moment of UTC calendar fields.
-std::time_t UtcMoment(std::tm& parts);
-
 }  // namespace banvero

@@ -52,6 +52,4 @@ long UtcOffsetSeconds(std::time_t when) {
   return local.tm_gmtoff;
 }
 
-std::time_t UtcMoment(std::tm& parts) { return ::timegm(&parts); }
-
 }  // namespace banvero

@@ -38,6 +38,4 @@ long UtcOffsetSeconds(std::time_t when) {
   return static_cast<long>(::_mkgmtime(&local) - when);
 }
 
-std::time_t UtcMoment(std::tm& parts) { return ::_mkgmtime(&parts); }
-
 }  // namespace banvero

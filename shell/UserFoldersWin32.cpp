@@ -28,6 +28,9 @@ std::string ConfigFolder() { return FolderIn("APPDATA"); }
 
 std::string StateFolder() { return FolderIn("LOCALAPPDATA"); }
 
+// The mutex and the mailslot are named objects of the session: no folder.
+std::string RuntimeFolder() { return {}; }
+
 void MakeFolders(const std::string& folder) {
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);

@@ -10,15 +10,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <ctime>
-#include <optional>
 #include <string_view>
 #include <vector>
 
-#include "core/Translation.h"
-#include "shell/LocalSeparators.h"
 #include "shell/MailSlotMessage.h"
-#include "shell/MessageCatalogue.h"
+#include "shell/MailSlotRules.h"
 
 namespace banvero {
 
@@ -35,48 +31,6 @@ std::string LocalComputerName() {
 std::string LocalUserName() {
   const passwd* entry = ::getpwuid(::getuid());
   return (entry != nullptr && entry->pw_name != nullptr && entry->pw_name[0] != '\0') ? entry->pw_name : kNoName;
-}
-
-std::string CurrentMailTime() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  return FormatMailTime(local, LocalDateSeparator(), LocalTimeSeparator());
-}
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string LowerCase(std::string text) {
-  for (char& c : text) c = Lower(c);
-  return text;
-}
-
-bool IsPlainFileName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-         name.find('\0') == std::string::npos;
-}
-
-bool IsLocalComputer(const std::string& computer, const std::string& local) {
-  return computer.empty() || computer == "." || LowerCase(computer) == LowerCase(local);
-}
-
-bool IsActivationToken(std::string_view token) {
-  if (token.empty() || token.size() > kMaxActivationToken) return false;
-  for (const char c : token) {
-    if (c <= ' ' || c > '~') return false;
-  }
-  return true;
-}
-
-// The token of an activation datagram, or nullopt for anything else.
-std::optional<std::string> ActivationToken(std::string_view bytes) {
-  const std::string_view marker = kActivationMarker;
-  if (bytes.size() < marker.size() + 4 || bytes.substr(0, marker.size()) != marker) return std::nullopt;
-  bytes.remove_prefix(marker.size());
-  if (bytes.substr(0, 2) != "\r\n" || bytes.substr(bytes.size() - 2) != "\r\n") return std::nullopt;
-  const std::string_view token = bytes.substr(2, bytes.size() - 4);
-  if (!IsActivationToken(token)) return std::nullopt;
-  return std::string(token);
 }
 
 bool FillAddress(const std::string& path, sockaddr_un& address) {
@@ -97,46 +51,13 @@ bool SomeoneServes(const sockaddr_un& address) {
   return served;
 }
 
-void ShowNameTooLong() {
-  TMessagePresenter* presenter = MessagePresenter();
-  if (presenter == nullptr) return;
-  presenter->Present({Tr("MailBox name cannot be greater than 8 characters long."), Tr("Warning")},
-                     {TMessageButtons::Ok, TMessageIcon::Warning});
-}
-
 }  // namespace
 
 TsMailSlot::TsMailSlot(std::string folder)
     : folder_(std::move(folder)), computer_(LocalComputerName()), user_(LocalUserName()) {}
 
-TsMailSlot::~TsMailSlot() { SetActive(false); }
-
 std::string TsMailSlot::SocketPath(const std::string& mailBox) const {
   return folder_.empty() ? std::string() : folder_ + mailBox;
-}
-
-bool TsMailSlot::SetMailBox(const std::string& name) {
-  if (name == mailBox_) return true;
-  if (name.size() > kMaxMailBoxName) {
-    ShowNameTooLong();
-    return false;
-  }
-  if (!IsPlainFileName(name)) return false;
-  const bool wasActive = active_;
-  SetActive(false);
-  mailBox_ = name;
-  SetActive(wasActive);
-  return true;
-}
-
-void TsMailSlot::SetActive(bool active) {
-  if (active == active_) return;
-  active_ = active;
-  if (active) {
-    Open();
-  } else {
-    Close();
-  }
 }
 
 void TsMailSlot::Open() {
@@ -163,20 +84,6 @@ void TsMailSlot::Close() {
   fd_ = -1;
   ::unlink(boundPath_.c_str());
   boundPath_.clear();
-}
-
-bool TsMailSlot::Send(const std::string& computer, const std::string& text) {
-  return SendMessage(computer, text) == TMailSendResult::Sent;
-}
-
-TMailSendResult TsMailSlot::SendMessage(const std::string& computer, const std::string& text, int timeoutMs) {
-  if (!IsLocalComputer(computer, computer_)) return TMailSendResult::NoReceiver;
-  return SendBytes(BuildMailSlotMessage(user_, computer_, CurrentMailTime(), text), timeoutMs);
-}
-
-TMailSendResult TsMailSlot::SendActivationToken(const std::string& token, int timeoutMs) {
-  if (!IsActivationToken(token)) return TMailSendResult::TooLarge;
-  return SendBytes(std::string(kActivationMarker) + "\r\n" + token + "\r\n", timeoutMs);
 }
 
 TMailSendResult TsMailSlot::SendBytes(const std::string& message, int timeoutMs) {
@@ -232,7 +139,7 @@ bool TsMailSlot::ReceiveOne() {
   // Only this user's own processes may hand over; oversized messages are cut and dropped.
   if (!hasSender || sender.uid != ::getuid() || (header.msg_flags & MSG_TRUNC) != 0) return true;
   const std::string_view bytes(buffer.data(), static_cast<std::size_t>(got));
-  if (const auto token = ActivationToken(bytes)) {
+  if (const auto token = ActivationTokenOf(bytes)) {
     if (OnActivationToken) OnActivationToken(*token);
     return true;
   }

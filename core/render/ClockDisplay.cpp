@@ -2,11 +2,13 @@
 
 #include <cstdio>
 
+#include "core/LocalTime.h"
+
 namespace banvero::render {
 
 TClockTime LocalClock(std::time_t moment) {
   std::tm parts{};
-  localtime_r(&moment, &parts);
+  LocalCalendar(moment, parts);
   return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec};
 }
 
@@ -20,9 +22,9 @@ TClockTime ClockAfter(const TClockTime& start, long long seconds) {
   parts.tm_hour = start.hour;
   parts.tm_min = start.minute;
   parts.tm_sec = start.second;
-  const std::time_t moment = timegm(&parts) + static_cast<std::time_t>(seconds);
+  const std::time_t moment = UtcMoment(parts) + static_cast<std::time_t>(seconds);
   std::tm out{};
-  gmtime_r(&moment, &out);
+  UtcCalendar(moment, out);
   return {out.tm_year + 1900, out.tm_mon + 1, out.tm_mday, out.tm_hour, out.tm_min, out.tm_sec};
 }
 

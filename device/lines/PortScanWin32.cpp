@@ -1,15 +1,12 @@
 #include "device/lines/PortList.h"
+#include "device/lines/SerialCommPorts.h"
 
 namespace banvero {
 
 const std::vector<std::string>& PresentPorts() {
-  // Windows numbers its ports itself: COMn is the device \\.\COMn, present or not;
-  // opening a missing one says so.
-  static const std::vector<std::string> present = [] {
-    std::vector<std::string> names;
-    for (int number = 1; number <= kMaxComNumber; ++number) names.push_back("\\\\.\\COM" + std::to_string(number));
-    return names;
-  }();
+  // The ports the registry lists as present (SERIALCOMM), read once per
+  // process as the COM menu shows them; slot n-1 holds \\.\COMn or "".
+  static const std::vector<std::string> present = ComSlotsOf(ComNumbersOf(ReadSerialCommEntries()));
   return present;
 }
 

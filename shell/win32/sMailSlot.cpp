@@ -13,15 +13,11 @@
 // windows.h maps SendMessage to SendMessageW, which would rename ours.
 #undef SendMessage
 
-#include <ctime>
-#include <optional>
 #include <string_view>
 #include <vector>
 
-#include "core/Translation.h"
-#include "shell/LocalSeparators.h"
 #include "shell/MailSlotMessage.h"
-#include "shell/MessageCatalogue.h"
+#include "shell/MailSlotRules.h"
 #include "shell/win32/WideText.h"
 
 namespace banvero {
@@ -43,48 +39,6 @@ std::string LocalUserName() {
   DWORD size = 257;
   if (!::GetUserNameW(name, &size) || size <= 1) return kNoName;
   return Utf8FromWide(std::wstring_view(name, size - 1));  // size counts the terminating zero
-}
-
-std::string CurrentMailTime() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_s(&local, &now);
-  return FormatMailTime(local, LocalDateSeparator(), LocalTimeSeparator());
-}
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string LowerCase(std::string text) {
-  for (char& c : text) c = Lower(c);
-  return text;
-}
-
-// A mailslot name is one path element.
-bool IsPlainMailBoxName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("/\\\0", 3)) ==
-                                                             std::string::npos;
-}
-
-bool IsLocalComputer(const std::string& computer, const std::string& local) {
-  return computer.empty() || computer == "." || LowerCase(computer) == LowerCase(local);
-}
-
-bool IsActivationToken(std::string_view token) {
-  if (token.empty() || token.size() > kMaxActivationToken) return false;
-  for (const char c : token) {
-    if (c <= ' ' || c > '~') return false;
-  }
-  return true;
-}
-
-std::optional<std::string> ActivationToken(std::string_view bytes) {
-  const std::string_view marker = kActivationMarker;
-  if (bytes.size() < marker.size() + 4 || bytes.substr(0, marker.size()) != marker) return std::nullopt;
-  bytes.remove_prefix(marker.size());
-  if (bytes.substr(0, 2) != "\r\n" || bytes.substr(bytes.size() - 2) != "\r\n") return std::nullopt;
-  const std::string_view token = bytes.substr(2, bytes.size() - 4);
-  if (!IsActivationToken(token)) return std::nullopt;
-  return std::string(token);
 }
 
 // "Deny network logons; allow this user and the system", in the platform's
@@ -110,43 +64,10 @@ std::wstring OwnUserOnlyDescriptor() {
 
 std::wstring SlotPath(const std::string& mailBox) { return L"\\\\.\\mailslot\\" + WideFromUtf8(mailBox); }
 
-void ShowNameTooLong() {
-  TMessagePresenter* presenter = MessagePresenter();
-  if (presenter == nullptr) return;
-  presenter->Present({Tr("MailBox name cannot be greater than 8 characters long."), Tr("Warning")},
-                     {TMessageButtons::Ok, TMessageIcon::Warning});
-}
-
 }  // namespace
 
 TsMailSlot::TsMailSlot(std::string folder)
     : folder_(std::move(folder)), computer_(LocalComputerName()), user_(LocalUserName()) {}
-
-TsMailSlot::~TsMailSlot() { SetActive(false); }
-
-bool TsMailSlot::SetMailBox(const std::string& name) {
-  if (name == mailBox_) return true;
-  if (name.size() > kMaxMailBoxName) {
-    ShowNameTooLong();
-    return false;
-  }
-  if (!IsPlainMailBoxName(name)) return false;
-  const bool wasActive = active_;
-  SetActive(false);
-  mailBox_ = name;
-  SetActive(wasActive);
-  return true;
-}
-
-void TsMailSlot::SetActive(bool active) {
-  if (active == active_) return;
-  active_ = active;
-  if (active) {
-    Open();
-  } else {
-    Close();
-  }
-}
 
 void TsMailSlot::Open() {
   // Bounded messages, reads that never wait. When another process serves
@@ -169,20 +90,6 @@ void TsMailSlot::Close() {
   if (slot_ == nullptr) return;
   ::CloseHandle(static_cast<HANDLE>(slot_));
   slot_ = nullptr;
-}
-
-bool TsMailSlot::Send(const std::string& computer, const std::string& text) {
-  return SendMessage(computer, text) == TMailSendResult::Sent;
-}
-
-TMailSendResult TsMailSlot::SendMessage(const std::string& computer, const std::string& text, int timeoutMs) {
-  if (!IsLocalComputer(computer, computer_)) return TMailSendResult::NoReceiver;
-  return SendBytes(BuildMailSlotMessage(user_, computer_, CurrentMailTime(), text), timeoutMs);
-}
-
-TMailSendResult TsMailSlot::SendActivationToken(const std::string& token, int timeoutMs) {
-  if (!IsActivationToken(token)) return TMailSendResult::TooLarge;
-  return SendBytes(std::string(kActivationMarker) + "\r\n" + token + "\r\n", timeoutMs);
 }
 
 // A local mailslot takes a message at once or not at all, so there is nothing
@@ -213,7 +120,7 @@ bool TsMailSlot::ReceiveOne() {
     return false;
   }
   const std::string_view bytes(buffer.data(), got);
-  if (const auto token = ActivationToken(bytes)) {
+  if (const auto token = ActivationTokenOf(bytes)) {
     if (OnActivationToken) OnActivationToken(*token);
     return true;
   }

@@ -23,6 +23,19 @@ TEST(UtilitiesTest, SystemNameComesFromOsRelease) {
   EXPECT_FALSE(OSName().empty());
 }
 
+TEST(UtilitiesTest, WindowsVersionNames) {
+  struct {
+    unsigned major, minor, build;
+    const char* name;
+  } cases[] = {
+      {4, 0, 1381, "Windows NT"},        {5, 0, 2195, "Windows 2000"},  {5, 0, 2462, "Windows XP"},
+      {5, 1, 2600, "Windows XP"},        {5, 2, 3790, "Windows 2003"},  {6, 0, 6002, "Windows Vista"},
+      {6, 1, 7601, "Windows 7"},         {6, 3, 9600, "Windows 8.1"},   {10, 0, 19045, "Windows 10"},
+      {10, 0, 22631, "Windows 11"},      {3, 51, 1057, "Unknown"},      {11, 0, 0, "Unknown"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WindowsVersionName(c.major, c.minor, c.build), c.name) << c.major << "." << c.minor;
+}
+
 TEST(UtilitiesTest, NoPrivilegesOnThisSystem) {
   EXPECT_FALSE(IsPrivilegeSystem());
   EXPECT_FALSE(EnablePrivilege("SeTakeOwnershipPrivilege", true));

@@ -136,7 +136,7 @@ TEST_F(sMailSlotTest, MailBoxNamesAreLimitedToEightCharacters) {
   EXPECT_EQ(presenter.Shown()[0].message.text, "MailBox name cannot be greater than 8 characters long.");
   EXPECT_EQ(presenter.Shown()[0].message.caption, "Warning");
   EXPECT_EQ(presenter.Shown()[0].style, (TMessageStyle{TMessageButtons::Ok, TMessageIcon::Warning}));
-  for (const char* unsafe : {"../x", "a/b", "..", "."}) EXPECT_FALSE(receiver_->SetMailBox(unsafe)) << unsafe;
+  for (const char* unsafe : {"../x", "a/b", "a\\b", "..", "."}) EXPECT_FALSE(receiver_->SetMailBox(unsafe)) << unsafe;
   EXPECT_EQ(presenter.Shown().size(), 1u);
   SetMessagePresenter(nullptr);
 

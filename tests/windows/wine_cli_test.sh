@@ -10,7 +10,8 @@
 #    prefix maps to COM1 through the registry. The mapping is read back, and
 #    Wine's own device link checked, before any program may open COM1: an
 #    unmapped COM port is never opened;
-#  - the settings file is found beside the program, else in %APPDATA%;
+#  - the settings file is found beside the program when the user may write
+#    it there, else in %APPDATA%;
 #  - a board behind ser2net is programmed through tcp:// and rfc2217://.
 # The prefix lives under a scratch HOME and is removed, with its wine server
 # and the boards, however the test ends.
@@ -22,17 +23,9 @@ board=$3
 started=$SECONDS
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/wine_prefix.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/wine_com1.sh"
 wine_test_setup wine-cli
-board_pid=
 ser2net_pid=
-
-stop_board() {
-  if [[ -n "$board_pid" ]]; then
-    kill "$board_pid" 2>/dev/null
-    wait "$board_pid" 2>/dev/null
-    board_pid=
-  fi
-}
 cleanup() {
   stop_board
   if [[ -n "$ser2net_pid" ]]; then kill "$ser2net_pid" 2>/dev/null; wait "$ser2net_pid" 2>/dev/null; fi
@@ -148,47 +141,7 @@ same_bytes "flash list after the Windows store" flash --module "sim:$image,busy=
 link="$scratch/com1"   # always points at the pseudo-terminal of the board of the moment
 printf '[Common]\nAnswerDelay=300\n' >Banvero.ini
 
-wine_run reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$link" /f >/dev/null 2>&1
-"$wineserver" -k >/dev/null 2>&1
-"$wineserver" -w >/dev/null 2>&1
-mapped=$(wine_run reg query 'HKLM\Software\Wine\Ports' /v COM1 2>/dev/null | tr -d '\r' |
-         sed -n 's/^ *COM1 *REG_SZ *//p')
-# The cold start just made creates the device link from the registry.
-device_link=$(readlink "$WINEPREFIX/dosdevices/com1" 2>/dev/null)
-if [[ "$mapped" != "$link" || "$device_link" != "$link" ]]; then
-  fail "COM1 is not mapped to $link (registry: '$mapped', device link: '$device_link'); no port is opened"
-  echo "== $failures failure(s) after $((SECONDS - started)) s"
-  exit 1
-fi
-pass "COM1 maps to the test's pseudo-terminal link"
-
-# start_board ARGS...: a board on a new pseudo-terminal, reached through the link.
-start_board() {
-  stop_board
-  events="$scratch/events-$RANDOM.log"
-  : >"$events"
-  "$board" --log "$events" "$@" >"$scratch/board.out" 2>"$scratch/board.err" &
-  board_pid=$!
-  local pty=
-  for _ in $(seq 100); do
-    pty=$(head -n 1 "$scratch/board.out" 2>/dev/null)
-    [[ -n "$pty" && -c "$pty" ]] && break
-    pty=
-    sleep 0.1
-  done
-  [[ -n "$pty" ]] || { fail "banvero-board did not start"; cat "$scratch/board.err"; return 1; }
-  ln -sfn "$pty" "$link"
-}
-
-# board_event KIND ADDRESS: true when the board logged a successful KIND event for that address.
-# The wait is generous: a loaded machine may run the board late, and only a failure waits it out.
-board_event() {
-  for _ in $(seq 150); do
-    grep -q "\"event\":\"$1\",\"protocol\":\"[^\"]*\",\"address\":$2,\"ok\":true" "$events" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+wine_map_com1 "$link" || { echo "== $failures failure(s) after $((SECONDS - started)) s"; exit 1; }
 
 cli_status=
 cli() {
@@ -208,7 +161,7 @@ say_why() {
 for library in 0 6; do
   file='worked.$$$'
   [[ $library == 6 ]] && file='cyrillic.$$$'
-  start_board --library "$library" --address 2 || continue
+  start_board "$board" --library "$library" --address 2 || continue
   if cli program "$file" --address 2 && board_event program 2; then
     pass "program, simple protocol, library $library"
   else
@@ -234,7 +187,7 @@ for library in 3 12; do
   printf '{"library": %d, "commands": [{"code": 255, "text": "%s"}]}' "$library" \
     "$(printf 'w%.0s' $(seq 600))" >"long-$library.json"
   "$linux_cli" encode "long-$library.json" "long-$library.\$\$\$" >/dev/null 2>&1 || fail "no fixture for $library"
-  start_board --library "$library" --address 4 || continue
+  start_board "$board" --library "$library" --address 4 || continue
   if cli program "long-$library.\$\$\$" --address 4 && board_event program 4; then
     pass "program, library $library"
   else
@@ -249,7 +202,8 @@ for library in 3 12; do
   fi
 done
 
-# The settings file: Banvero.ini beside the program, else %APPDATA%\Banvero\Banvero.ini.
+# The settings file: Banvero.ini beside the program when the user may write it
+# there, else %APPDATA%\Banvero\Banvero.ini.
 # Each maps COM1 to a closed local TCP port, so the refusal shows which file was
 # read; without either, COM1 is the board again.
 appdata=$(wine_run cmd /c 'echo %APPDATA%' 2>/dev/null | tr -d '\r')
@@ -268,11 +222,16 @@ settings_case() {
     say_why
   fi
 }
-start_board --library 0 --address 2
+start_board "$board" --library 0 --address 2
 if [[ -n "$appdata_unix" ]]; then
   settings_case "Banvero.ini beside the program" "$install_dir/Banvero.ini"
+  # A Banvero.ini beside the program that the user may not write (no port
+  # mapping in it) sends the settings to the application data folder.
   mkdir -p "$appdata_unix/Banvero"
+  printf '[Common]\nAnswerDelay=300\n' >"$install_dir/Banvero.ini"
+  chmod a-w "$install_dir/Banvero.ini"
   settings_case "the application data folder" "$appdata_unix/Banvero/Banvero.ini"
+  rm -f "$install_dir/Banvero.ini"
 else
   fail "no application data folder in the prefix"
 fi
@@ -302,7 +261,7 @@ ser2net=$(command -v ser2net || { [[ -x /usr/sbin/ser2net ]] && echo /usr/sbin/s
 if [[ -z "$ser2net" ]]; then
   if [[ "${CI:-}" == true ]]; then fail "ser2net is not installed"; else echo "skipped: serial servers (no ser2net)"; fi
 else
-  start_board --library 0 --address 2
+  start_board "$board" --library 0 --address 2
   pty=$(readlink "$link")
   base=$((20000 + RANDOM % 20000))
   cat >"$scratch/ser2net.yaml" <<YAML
@@ -338,7 +297,7 @@ YAML
 fi
 
 # A board that never answers: the transfer fails, and says so.
-start_board --library 0 --silent
+start_board "$board" --library 0 --silent
 cli program 'worked.$$$' --address 1
 status=$?
 if [[ $status -eq 1 ]] && grep -q "Device not Respond." "$scratch/windows.err"; then
