@@ -6,6 +6,14 @@
 // plug-in copies it at entry.
 #include <cstdint>
 
+// Marks a plug-in's entries for export: the DLL's export table on Windows,
+// default visibility elsewhere (the rest of a plug-in stays hidden).
+#ifdef _WIN32
+#define BANVERO_PLUGIN_EXPORT __declspec(dllexport)
+#else
+#define BANVERO_PLUGIN_EXPORT __attribute__((visibility("default")))
+#endif
+
 namespace banvero {
 
 extern "C" {

@@ -26,7 +26,11 @@ void TFlashController::Open(TOpenedModule module) {
   dataPort_ = module.Ports.DataPort;
   table_->OnListChange = [this] { RefreshList(); };
   table_->OnPageProgress = [this] { ProgressStep(); };
-  if (module.DriverFailed) {
+  if (module.NoPortDriver) {
+    // Not a fault to look into: this build works with simulated modules only.
+    dialogs_.Message(Text(TFlashText::NoPortDriver), Text(TFlashText::InformationCaption), TFlashButtons::Ok,
+                     TFlashIcon::Information);
+  } else if (module.DriverFailed) {
     std::string text = Text(TFlashText::DriverError);
     if (!module.Problem.empty()) text += "\n" + module.Problem;
     dialogs_.Message(text, Text(TFlashText::ErrorCaption), TFlashButtons::Ok, TFlashIcon::Warning);

@@ -10,7 +10,7 @@ using banvero::TPluginRecord;
 
 extern "C" {
 
-__attribute__((visibility("default"))) void Run(void* window, void* instance, const char* commandLine, int show) {
+BANVERO_PLUGIN_EXPORT void Run(void* window, void* instance, const char* commandLine, int show) {
   (void)window;
   (void)instance;
   (void)commandLine;
@@ -21,7 +21,7 @@ __attribute__((visibility("default"))) void Run(void* window, void* instance, co
   }
 }
 
-__attribute__((visibility("default"))) std::int32_t StartFlash(void* window, TPluginRecord* record,
+BANVERO_PLUGIN_EXPORT std::int32_t StartFlash(void* window, TPluginRecord* record,
                                                                const char* fileName) {
   try {
     return banvero::StartFlashWindow(window, record, fileName, {});
@@ -30,7 +30,7 @@ __attribute__((visibility("default"))) std::int32_t StartFlash(void* window, TPl
   }
 }
 
-__attribute__((visibility("default"))) std::int32_t StopFlash() {
+BANVERO_PLUGIN_EXPORT std::int32_t StopFlash() {
   try {
     return banvero::StopFlashWindow();
   } catch (...) {
@@ -38,5 +38,5 @@ __attribute__((visibility("default"))) std::int32_t StopFlash() {
   }
 }
 
-__attribute__((visibility("default"))) std::uint32_t QueryVersion() { return banvero::kFlashPluginVersion; }
+BANVERO_PLUGIN_EXPORT std::uint32_t QueryVersion() { return banvero::kFlashPluginVersion; }
 }

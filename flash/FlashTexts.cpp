@@ -110,6 +110,12 @@ TTextPair Texts(TFlashText text) {
               "the power failed then, the files behind them would have dropped out of the list.",
               "Ссылки, пересекающие границу страницы, перезаписаны на месте (в модуле нет места для запасной копии): "
               "%1. Если бы в этот момент пропало питание, файлы за ними выпали бы из списка."};
+    case TFlashText::NoPortDriver:
+      return {"This Windows version of the Flash Sender has no parallel-port driver, so it cannot reach a real "
+              "Flash-Module. It works with a simulated module: set Module=sim:FILE in section [Flash] of Banvero.ini.",
+              "В этой версии Flash Sender для Windows нет драйвера параллельного порта, поэтому она не может работать "
+              "с настоящим Flash-Модулем. Она работает с имитацией модуля: укажите Module=sim:ФАЙЛ в разделе [Flash] "
+              "файла Banvero.ini."};
   }
   return {"", nullptr};
 }

@@ -61,6 +61,7 @@ enum class TFlashText {
   PackRiskQuestion,
   RiskyMovesDone,    // %1 = number of files
   RiskyLinksDone,    // %1 = number of links
+  NoPortDriver,
 };
 
 inline constexpr int kRussian = 1;

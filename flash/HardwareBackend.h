@@ -12,4 +12,8 @@ namespace banvero {
 // when this platform has no such access.
 std::unique_ptr<TPortBackend> MakeHardwareBackend(const TModuleSpec& spec, std::string& problem);
 
+// False where this build cannot drive a real parallel port at all (on
+// Windows port I/O needs a kernel driver, which the suite does not have).
+bool HasParallelPortDriver();
+
 }  // namespace banvero

@@ -25,4 +25,6 @@ std::unique_ptr<TPortBackend> MakeHardwareBackend(const TModuleSpec& spec, std::
   return std::make_unique<TRawIoBackend>(spec.IoBase);
 }
 
+bool HasParallelPortDriver() { return true; }
+
 }  // namespace banvero

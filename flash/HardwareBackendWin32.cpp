@@ -8,4 +8,6 @@ std::unique_ptr<TPortBackend> MakeHardwareBackend(const TModuleSpec&, std::strin
   return nullptr;
 }
 
+bool HasParallelPortDriver() { return false; }
+
 }  // namespace banvero

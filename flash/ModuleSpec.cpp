@@ -122,6 +122,7 @@ TOpenedModule OpenFlashModule(const TModuleSpec& spec, bool beeps, TFatOpening o
     case TModuleKind::Ppdev:
     case TModuleKind::RawIo:
       backend = MakeHardwareBackend(spec, opened.Problem);
+      opened.NoPortDriver = !HasParallelPortDriver();
       break;
     case TModuleKind::None:
       opened.Problem = spec.Problem.empty() ? "no flash module port" : spec.Problem;

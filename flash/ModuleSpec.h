@@ -39,6 +39,7 @@ bool ModuleSpecFromSettings(const TSettingsSource* settings, TModuleSpec& spec, 
 struct TOpenedModule {
   std::unique_ptr<TSerialFat> Table;
   bool DriverFailed = false;  // the port could not be opened
+  bool NoPortDriver = false;  // a real port was asked for, and this build cannot drive one
   std::string Problem;        // why, for the user
   int OpenError = 0;          // the system error of opening the port
   TPortNumbers Ports;         // the registers driven (the caption shows DataPort)

@@ -65,9 +65,9 @@ int RunPreview(void* handle, const TPluginRecord& record, THostFunctionLookup lo
 
 extern "C" {
 
-__attribute__((visibility("default"))) std::uint32_t QueryVersion() { return kPreviewVersion; }
+BANVERO_PLUGIN_EXPORT std::uint32_t QueryVersion() { return kPreviewVersion; }
 
-__attribute__((visibility("default"))) std::int32_t StartPreview(void* window, TPluginRecord* record,
+BANVERO_PLUGIN_EXPORT std::int32_t StartPreview(void* window, TPluginRecord* record,
                                                                  THostFunctionLookup lookup) {
   if (record == nullptr) return 0;
   try {
@@ -80,7 +80,7 @@ __attribute__((visibility("default"))) std::int32_t StartPreview(void* window, T
 }
 
 // Closes the preview window; 1 when there was one.
-__attribute__((visibility("default"))) std::int32_t StopPreview() {
+BANVERO_PLUGIN_EXPORT std::int32_t StopPreview() {
   if (g_window == nullptr) return 0;
   g_window->reject();
   return 1;

@@ -8,7 +8,7 @@
 
 namespace banvero {
 
-// "<programFolder><baseName>.so", e.g. BV_Flash.so.
+// "<programFolder><baseName>.so", e.g. BV_Flash.so; BV_Flash.dll on Windows.
 std::string PluginPath(const std::string& programFolder, const std::string& baseName);
 
 class TPluginLibrary {
@@ -37,7 +37,8 @@ class TPluginLibrary {
 bool LibraryLoads(const std::string& absolutePath);
 // True only if the library loads and exports the entry.
 bool LibraryExports(const std::string& absolutePath, const char* entry);
-// The same answer without loading the library where its symbol table tells:
+// The same answer without loading the library where its symbol table (on
+// Windows its export directory) tells:
 // a file the loader would refuse, or that lacks the entry, is not present.
 // A library that declares the entry but fails to load is found when it is launched.
 bool LibraryDeclaresExport(const std::string& absolutePath, const char* entry);

@@ -85,6 +85,4 @@ TPluginFileCheck CheckPluginFile(const std::string& absolutePath) {
   return check;
 }
 
-std::string TPluginFileCheck::Sentence() const { return "The plug-in " + file + " was not loaded: " + why + "."; }
-
 }  // namespace banvero

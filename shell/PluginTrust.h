@@ -4,15 +4,22 @@
 // writable by nobody else. A group counts as nobody else when it is the
 // owner's private group (named like the owner, the owner's primary group, no
 // further members), as a build under umask 002 leaves it.
-#include <functional>
-#include <string>
+//
+// On Windows the same rule reads the security descriptors: file and folder
+// owned by the user, the administrators, the system or the installer service,
+// no access entry that lets anyone else change them, and neither of them a
+// link or another reparse point.
 #ifndef _WIN32
 #include <sys/types.h>
 #endif
 
+#include <functional>
+#include <string>
+
 namespace banvero {
 
 #ifndef _WIN32
+
 struct TFileOwnership {
   uid_t owner = 0;
   gid_t group = 0;
@@ -37,11 +44,11 @@ struct TPluginFileCheck {
   std::string file;  // the path asked for
   std::string why;   // Refused: the reason of UntrustedReason
   // "The plug-in <file> was not loaded: <why>." (English, for stderr).
-  std::string Sentence() const;
+  std::string Sentence() const { return "The plug-in " + file + " was not loaded: " + why + "."; }
 };
 
-// The real file behind an absolute path (links followed) and its folder, for
-// the running user.
+// The real file behind an absolute path (links followed; on Windows a link
+// is refused) and its folder, for the running user.
 TPluginFileCheck CheckPluginFile(const std::string& absolutePath);
 
 }  // namespace banvero

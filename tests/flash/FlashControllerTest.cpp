@@ -88,6 +88,35 @@ TEST(FlashWindowLogic, WithoutAModuleTheWindowStaysLocked) {
   EXPECT_EQ(w.dialogs.messages.size(), 1u);
 }
 
+// A build without a parallel-port driver (Windows) says so and how to use a
+// simulated module, instead of reporting a driver fault.
+TEST(FlashWindowLogic, WithoutAPortDriverTheWindowSaysItWorksWithSimulatedModules) {
+  struct TCase {
+    int language;
+    const char* says;
+  };
+  for (const TCase& c : {TCase{0, "has no parallel-port driver"}, TCase{kRussian, "нет драйвера параллельного порта"}}) {
+    ScriptedDialogs dialogs;
+    RecordingView view;
+    TFlashSetup setup;
+    setup.Language = c.language;
+    TFlashController controller(setup, dialogs, view);
+    TModuleSpec spec;
+    std::string error;
+    ASSERT_TRUE(ParseModuleSpec("none", spec, error));
+    TOpenedModule module = OpenFlashModule(spec, false);
+    module.NoPortDriver = true;  // as the Windows build reports a real port
+    controller.Open(std::move(module));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    const ShownMessage& shown = dialogs.messages[0];
+    EXPECT_NE(shown.text.find(c.says), std::string::npos) << shown.text;
+    EXPECT_NE(shown.text.find("Module=sim:"), std::string::npos) << shown.text;
+    EXPECT_EQ(shown.text.find("Initialize Driver"), std::string::npos) << shown.text;
+    EXPECT_EQ(shown.icon, TFlashIcon::Information);
+    EXPECT_TRUE(controller.Locked());
+  }
+}
+
 TEST(FlashWindowLogic, OpensUnlockedWithTheFreeSizeAndCaption) {
   Window w;
   EXPECT_TRUE(w.dialogs.messages.empty());
