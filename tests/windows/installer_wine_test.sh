@@ -148,7 +148,7 @@ expect_value 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Banvero' 
 expect_value 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Banvero' 'UninstallString' "\"$install_win\\Uninstall.exe\""
 
 links=(Banvero.lnk 'Uninstall Banvero.lnk' 'Banvero Manual.lnk')
-[[ -f "$win64/BV_Flash.dll" ]] && links+=('Flash Sender.lnk')
+[[ -f "$win64/bv-flash.exe" ]] && links+=('Flash Sender.lnk')
 for link in "${links[@]}"; do
   [[ -f "$start_menu/$link" ]] && pass "Start menu: $link" || fail "Start menu: no $link"
 done

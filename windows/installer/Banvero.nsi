@@ -103,7 +103,7 @@ Section "Install"
   CreateDirectory "${STARTMENU}"
   CreateShortCut "${STARTMENU}\Banvero.lnk" "$INSTDIR\Banvero.exe"
 !ifdef HAVE_FLASH
-  CreateShortCut "${STARTMENU}\Flash Sender.lnk" "$SYSDIR\rundll32.exe" '"$INSTDIR\BV_Flash.dll",Run' "$INSTDIR\Banvero.exe" 0
+  CreateShortCut "${STARTMENU}\Flash Sender.lnk" "$INSTDIR\bv-flash.exe"
 !endif
 !ifdef HAVE_MANUAL
   CreateShortCut "${STARTMENU}\Banvero Manual.lnk" "$INSTDIR\manual\index.html"

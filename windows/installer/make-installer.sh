@@ -82,7 +82,7 @@ while IFS= read -r -d '' dir; do
 done < <(find . -mindepth 1 -type d -print0 | sort -zr)
 
 defines=()
-[[ -f BV_Flash.dll ]] && defines+=(-DHAVE_FLASH)
+[[ -f bv-flash.exe ]] && defines+=(-DHAVE_FLASH)
 [[ -f BV_InfoTip.dll ]] && defines+=(-DHAVE_INFOTIP)
 [[ -f manual/index.html ]] && defines+=(-DHAVE_MANUAL)
 version4=$version
