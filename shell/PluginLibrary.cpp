@@ -10,8 +10,6 @@ std::string PluginPath(const std::string& programFolder, const std::string& base
   return programFolder + baseName + ".so";
 }
 
-TPluginLibrary::~TPluginLibrary() { Free(); }
-
 bool TPluginLibrary::Load(const std::string& absolutePath) {
   Free();
   check_ = CheckPluginFile(absolutePath);
@@ -27,16 +25,6 @@ void TPluginLibrary::Free() {
 
 void* TPluginLibrary::Entry(const char* name) const {
   return handle_ != nullptr ? ::dlsym(handle_, name) : nullptr;
-}
-
-bool LibraryLoads(const std::string& absolutePath) {
-  TPluginLibrary library;
-  return library.Load(absolutePath);
-}
-
-bool LibraryExports(const std::string& absolutePath, const char* entry) {
-  TPluginLibrary library;
-  return library.Load(absolutePath) && library.Entry(entry) != nullptr;
 }
 
 bool LibraryDeclaresExport(const std::string& absolutePath, const char* entry) {

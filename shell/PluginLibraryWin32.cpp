@@ -10,8 +10,6 @@ std::string PluginPath(const std::string& programFolder, const std::string& base
   return programFolder + baseName + ".dll";
 }
 
-TPluginLibrary::~TPluginLibrary() { Free(); }
-
 bool TPluginLibrary::Load(const std::string& absolutePath) {
   Free();
   check_ = CheckPluginFile(absolutePath);
@@ -34,16 +32,6 @@ void TPluginLibrary::Free() {
 void* TPluginLibrary::Entry(const char* name) const {
   if (handle_ == nullptr) return nullptr;
   return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(handle_), name));
-}
-
-bool LibraryLoads(const std::string& absolutePath) {
-  TPluginLibrary library;
-  return library.Load(absolutePath);
-}
-
-bool LibraryExports(const std::string& absolutePath, const char* entry) {
-  TPluginLibrary library;
-  return library.Load(absolutePath) && library.Entry(entry) != nullptr;
 }
 
 bool LibraryDeclaresExport(const std::string& absolutePath, const char* entry) {

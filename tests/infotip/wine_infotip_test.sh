@@ -12,31 +12,11 @@ set -uo pipefail
 cli=$1
 dll=$2
 client=$3
-started=$SECONDS
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/wine_prefix.sh"
 wine_test_setup wine
-
-cleanup() {
-  # Ends only the server of our own prefix.
-  if [[ -d "$WINEPREFIX" ]]; then WINEPREFIX="$WINEPREFIX" "$wineserver" -k >/dev/null 2>&1 || true; fi
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM HUP
-
-
-[[ -n "$wine" ]] || { echo "wine is not installed"; exit 1; }
-[[ -x "$cli" ]] || { echo "FAIL: no banvero-cli at $cli"; exit 1; }
-# Every Wine program is bounded, so a hang ends in a failure and a clean-up, not a killed test.
-wine_run() { timeout 60 "$wine" "$@"; }
-
-# Windows path of a Unix path (the Z: drive maps /).
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
-
-echo "-- wine prefix in $WINEPREFIX"
-wine_run wineboot -i >"$scratch/wineboot.log" 2>&1 || { cat "$scratch/wineboot.log"; fail "wineboot"; exit 1; }
-echo "   prefix ready after $((SECONDS - started)) s"
+wine_require "$cli"
+wine_boot
 
 # The DLL goes into a folder with a blank, as under "Program Files".
 install_dir="$scratch/Program Files/Banvero"
@@ -202,6 +182,4 @@ else
   pass "unregistering twice reports a failure"
 fi
 
-elapsed=$((SECONDS - started))
-echo "-- $failures failed, ${elapsed} s"
-((failures == 0))
+wine_test_finish

@@ -16,26 +16,16 @@ win64=$3
 locale=$4
 manual=$5
 client=$6
-started=$SECONDS
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/wine_prefix.sh"
 wine_test_setup installer
 # Start-menu links would otherwise become desktop entries under $HOME.
 export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
+wine_require
 
-cleanup() {
-  if [[ -d "$WINEPREFIX" ]]; then WINEPREFIX="$WINEPREFIX" "$wineserver" -k >/dev/null 2>&1 || true; fi
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM HUP
-
-[[ -n "$wine" ]] || { echo "FAIL: wine is not installed"; exit 1; }
-wine_run() { timeout 120 "$wine" "$@"; }
 # Waits until every program of the prefix has ended (the uninstaller runs
 # from a copy of itself and returns at once).
 wine_settle() { timeout 300 "$wineserver" -w; }
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
 echo "-- the installer"
 content="$scratch/content"
@@ -86,10 +76,8 @@ expected="$scratch/expected.txt"
   echo ./Uninstall.exe
 } | sed 's|^\./||' | sort -u >"$expected"
 
-echo "-- wine prefix in $WINEPREFIX"
-wine_run wineboot -i >"$scratch/wineboot.log" 2>&1 || { cat "$scratch/wineboot.log"; fail "wineboot"; exit 1; }
+wine_boot
 wine_settle
-echo "   prefix ready after $((SECONDS - started)) s"
 
 drive_c="$WINEPREFIX/drive_c"
 program="$drive_c/Program Files/Banvero"
@@ -217,6 +205,4 @@ else
   fail "makensis with a broken info tip"
 fi
 
-elapsed=$((SECONDS - started))
-echo "-- $failures failed, ${elapsed} s"
-((failures == 0))
+wine_test_finish

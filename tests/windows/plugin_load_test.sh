@@ -10,26 +10,11 @@
 set -uo pipefail
 
 checks=$1
-started=$SECONDS
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/wine_prefix.sh"
 wine_test_setup plugins
-
-cleanup() {
-  if [[ -d "$WINEPREFIX" ]]; then WINEPREFIX="$WINEPREFIX" "$wineserver" -k >/dev/null 2>&1 || true; fi
-  chmod -R u+w "$scratch" 2>/dev/null
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM HUP
-
-[[ -n "$wine" ]] || { echo "wine is not installed"; exit 1; }
-for product in plugin-load-check.exe fixture-flash-v1.dll fixture-preview-v2.dll fixture-bare-v2.dll \
-  fixture-helper-user.dll fixture-helper.dll; do
-  [[ -f "$checks/$product" ]] || { echo "FAIL: no $product in $checks"; exit 1; }
-done
-wine_run() { timeout 120 "$wine" "$@"; }
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
+wine_require "$checks"/{plugin-load-check.exe,fixture-flash-v1.dll,fixture-preview-v2.dll,fixture-bare-v2.dll} \
+  "$checks"/{fixture-helper-user.dll,fixture-helper.dll}
 # check LABEL ARGS...: runs the check program, shows its lines, counts a failure.
 check() {
   local label=$1
@@ -37,9 +22,7 @@ check() {
   if wine_run "$program_dir/plugin-load-check.exe" "$@"; then pass "$label"; else fail "$label"; fi
 }
 
-echo "-- wine prefix in $WINEPREFIX"
-wine_run wineboot -i >"$scratch/wineboot.log" 2>&1 || { cat "$scratch/wineboot.log"; fail "wineboot"; exit 1; }
-echo "   prefix ready after $((SECONDS - started)) s"
+wine_boot
 
 # The program folder, with a blank in its name as under "Program Files".
 program_dir="$scratch/Program Files/Banvero"
@@ -85,6 +68,4 @@ check "a truncated DLL" exports "$(winpath "$scratch/truncated.dll")" StartFlash
 check "a text file" exports "$(winpath "$program_dir/notes.dll")" StartFlash missing
 check "a program, not a DLL" exports "$(winpath "$program_dir/plugin-load-check.exe")" wmain missing
 
-elapsed=$((SECONDS - started))
-echo "-- $failures failed, ${elapsed} s"
-((failures == 0))
+wine_test_finish

@@ -11,27 +11,13 @@ set -uo pipefail
 
 check_exe=$1
 board=$2
-started=$SECONDS
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/wine_prefix.sh"
 wine_test_setup win32
 board_pid=
 
-cleanup() {
-  [[ -n "$board_pid" ]] && kill "$board_pid" 2>/dev/null
-  if [[ -d "$WINEPREFIX" ]]; then WINEPREFIX="$WINEPREFIX" "$wineserver" -k >/dev/null 2>&1 || true; fi
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM HUP
-
-
-[[ -n "$wine" ]] || { echo "wine is not installed"; exit 1; }
-[[ -f "$check_exe" ]] || { echo "FAIL: no check program at $check_exe"; exit 1; }
-[[ -x "$board" ]] || { echo "FAIL: no banvero-board at $board"; exit 1; }
-# Every Wine program is bounded, so a hang ends in a failure and a clean-up.
-wine_run() { timeout 120 "$wine" "$@"; }
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
+wine_test_cleanup() { [[ -n "$board_pid" ]] && kill "$board_pid" 2>/dev/null; }
+wine_require "$check_exe" "$board"
 # check LABEL ARGS...: runs the check program, shows its lines, counts a failure.
 check() {
   local label=$1
@@ -39,9 +25,7 @@ check() {
   if wine_run "$program_exe" "$@"; then pass "$label"; else fail "$label"; fi
 }
 
-echo "-- wine prefix in $WINEPREFIX"
-wine_run wineboot -i >"$scratch/wineboot.log" 2>&1 || { cat "$scratch/wineboot.log"; fail "wineboot"; exit 1; }
-echo "   prefix ready after $((SECONDS - started)) s"
+wine_boot
 
 # The program in a folder with a blank, as under "Program Files".
 program_dir="$scratch/Program Files/Banvero"
@@ -106,14 +90,12 @@ done
 wine_run reg add 'HKLM\Software\Wine\Ports' /v COM5 /d "$scratch/board-tty" /f >/dev/null 2>&1 ||
   fail "mapping COM5"
 # Wine reads its port mapping when its server starts.
-WINEPREFIX="$WINEPREFIX" "$wineserver" -k >/dev/null 2>&1
-WINEPREFIX="$WINEPREFIX" "$wineserver" -w >/dev/null 2>&1
+"$wineserver" -k >/dev/null 2>&1
+"$wineserver" -w >/dev/null 2>&1
 wine_run reg query 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' >/dev/null 2>&1
 # The mapping is checked before anything is judged: COM5 must be the simulator's terminal.
 mapped=$(readlink "$WINEPREFIX/dosdevices/com5" 2>/dev/null)
 if [[ "$mapped" == "$scratch/board-tty" ]]; then pass "COM5 is mapped to the simulator"; else fail "COM5 is mapped to '$mapped'"; fi
 check "the registry lists COM5" ports 5
 
-elapsed=$((SECONDS - started))
-echo "-- $failures failed, ${elapsed} s"
-((failures == 0))
+wine_test_finish

@@ -20,33 +20,18 @@ set -uo pipefail
 linux_cli=$1
 windows_cli=$2
 board=$3
-started=$SECONDS
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/wine_prefix.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../support/wine_com1.sh"
 wine_test_setup wine-cli
 ser2net_pid=
-cleanup() {
+wine_test_cleanup() {
   stop_board
   if [[ -n "$ser2net_pid" ]]; then kill "$ser2net_pid" 2>/dev/null; wait "$ser2net_pid" 2>/dev/null; fi
-  # Ends only the server of our own prefix.
-  if [[ -d "$WINEPREFIX" ]]; then "$wineserver" -k >/dev/null 2>&1 || true; fi
-  rm -rf "$scratch"
 }
-trap cleanup EXIT
-trap 'exit 130' INT TERM HUP
+wine_require "$linux_cli" "$windows_cli" "$board"
 
-
-[[ -n "$wine" ]] || { echo "wine is not installed"; exit 1; }
-for program in "$linux_cli" "$windows_cli" "$board"; do
-  [[ -f "$program" ]] || { echo "FAIL: missing $program"; exit 1; }
-done
-# Every Wine program is bounded, so a hang ends in a failure and a clean-up, not a killed test.
-wine_run() { timeout 120 "$wine" "$@"; }
-
-echo "-- wine prefix in $WINEPREFIX"
-wine_run wineboot -i >"$scratch/wineboot.log" 2>&1 || { cat "$scratch/wineboot.log"; fail "wineboot"; exit 1; }
-echo "   prefix ready after $((SECONDS - started)) s"
+wine_boot
 
 # The program goes into a folder with a blank, as under "Program Files".
 install_dir="$scratch/Program Files/Banvero"
@@ -141,7 +126,7 @@ same_bytes "flash list after the Windows store" flash --module "sim:$image,busy=
 link="$scratch/com1"   # always points at the pseudo-terminal of the board of the moment
 printf '[Common]\nAnswerDelay=300\n' >Banvero.ini
 
-wine_map_com1 "$link" || { echo "== $failures failure(s) after $((SECONDS - started)) s"; exit 1; }
+wine_map_com1 "$link" || wine_test_finish
 
 cli_status=
 cli() {
@@ -308,5 +293,4 @@ else
 fi
 stop_board
 
-echo "== $failures failure(s) after $((SECONDS - started)) s"
-[[ $failures -eq 0 ]]
+wine_test_finish

@@ -18,54 +18,18 @@ set -uo pipefail
 program_folder=$1
 board=$2
 setup=${3:-}
-started=$SECONDS
-
 source "$(dirname "${BASH_SOURCE[0]}")/../support/wine_prefix.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../support/wine_com1.sh"
 wine_test_setup wine-editor keep-display
-xvfb_pid=
-editor_pid=
+wine_test_cleanup() { stop_board; }
 
-cleanup() {
-  stop_board
-  [[ -n "$editor_pid" ]] && kill "$editor_pid" 2>/dev/null
-  if [[ -d "$WINEPREFIX" ]]; then "$wineserver" -k >/dev/null 2>&1 || true; fi
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM HUP
-
-finish() {
-  echo "-- $failures failed, $((SECONDS - started)) s"
-  ((failures == 0))
-  exit
-}
-
-for tool in "$wine" Xvfb xdotool; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is not installed"; exit 1; }
-done
-for file in "$program_folder/Banvero.exe" "$program_folder/Qt6Widgets.dll" "$board"; do
-  [[ -f "$file" ]] || { echo "FAIL: missing $file"; exit 1; }
-done
-
-echo "-- headless X server"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [[ -s "$scratch/display" ]] && break
-  sleep 0.1
-done
-[[ -s "$scratch/display" ]] || { cat "$scratch/xvfb.log"; echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=":$(tr -d '\n' <"$scratch/display")"
-
-echo "-- wine prefix in $WINEPREFIX"
-timeout 180 "$wine" wineboot -i >"$scratch/wineboot.log" 2>&1 || { cat "$scratch/wineboot.log"; echo "FAIL: wineboot"; exit 1; }
-echo "   prefix ready after $((SECONDS - started)) s"
+wine_require Xvfb xdotool "$program_folder/Banvero.exe" "$program_folder/Qt6Widgets.dll" "$board"
+wine_start_display
+wine_boot
 
 # The board first: COM1 must be mapped (and checked) before the editor runs.
-wine_map_com1 "$scratch/com1" || finish
-start_board "$board" --library 0 || finish
+wine_map_com1 "$scratch/com1" || wine_test_finish
+start_board "$board" --library 0 || wine_test_finish
 
 if [[ -n "$setup" ]]; then
   echo "-- silent install"
@@ -75,7 +39,7 @@ if [[ -n "$setup" ]]; then
   else
     fail "the silent install did not put Banvero.exe into $install_dir"
     sed 's/^/   /' "$scratch/setup.log"
-    finish
+    wine_test_finish
   fi
 else
   # The suite in a program folder with a blank, as under "Program Files".
@@ -94,31 +58,20 @@ printf '\x00\x14HELLO       \x00\x09\x00\x09\x00\x09\x00\x2f\xfb\x41\x42\x43\x00
 cp 'first.$$$' 'second.$$$'
 cp 'first.$$$' 'табло.$$$'
 
-# window_named REGEX: the id of a visible window whose title matches, waiting up to 120 s.
-window_named() {
-  local window
-  for _ in $(seq 240); do
-    window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
-    [[ -n "$window" ]] && { echo "$window"; return 0; }
-    [[ -n "$editor_pid" ]] && ! kill -0 "$editor_pid" 2>/dev/null && return 1
-    sleep 0.5
-  done
-  return 1
-}
 # second_start ARGS...: a second Banvero.exe that must hand over and end by itself.
 second_start() {
-  timeout 120 "$wine" "$exe" "$@" >"$scratch/second.log" 2>&1
+  wine_run "$exe" "$@" >"$scratch/second.log" 2>&1
 }
 
 echo "-- the first start shows its file"
 timeout 900 "$wine" "$exe" 'first.$$$' >"$scratch/editor.log" 2>&1 &
-editor_pid=$!
-if window=$(window_named 'first\.\$\$\$'); then
-  pass "the window shows first.\$\$\$: '$(xdotool getwindowname "$window")' after $((SECONDS - started)) s"
+program_pid=$!
+if window=$(wine_window_named 'first\.\$\$\$' "$program_pid"); then
+  pass "the window shows first.\$\$\$: '$(xdotool getwindowname "$window")' after $((SECONDS - wine_started)) s"
 else
   fail "no window shows first.\$\$\$"
   sed 's/^/   /' "$scratch/editor.log"
-  finish
+  wine_test_finish
 fi
 
 echo "-- a second start hands its file over"
@@ -128,19 +81,19 @@ else
   fail "the second start did not end well (status $?)"
   sed 's/^/   /' "$scratch/second.log"
 fi
-if window=$(window_named 'second\.\$\$\$'); then
+if window=$(wine_window_named 'second\.\$\$\$' "$program_pid"); then
   pass "the first window now shows second.\$\$\$"
 else
   fail "the first window does not show second.\$\$\$"
 fi
 # A name outside any single-byte code page arrives and opens intact.
-if second_start 'табло.$$$' && window_named 'табло\.\$\$\$' >/dev/null; then
+if second_start 'табло.$$$' && wine_window_named 'табло\.\$\$\$' "$program_pid" >/dev/null; then
   pass "a Cyrillic file name is handed over and opened"
 else
   fail "the first window does not show табло.\$\$\$"
   sed 's/^/   /' "$scratch/second.log"
 fi
-kill -0 "$editor_pid" 2>/dev/null && pass "the first editor still runs" || fail "the first editor ended"
+kill -0 "$program_pid" 2>/dev/null && pass "the first editor still runs" || fail "the first editor ended"
 
 echo "-- remote commands program the board on COM1"
 # programs_logged: the successful programs in the board's log so far.
@@ -184,17 +137,17 @@ else
   fail "@send did not program the board"
   sed 's/^/   /' "$events" "$scratch/board.err"
 fi
-kill -0 "$editor_pid" 2>/dev/null && pass "the editor still runs after the remote commands" || fail "the editor ended"
+kill -0 "$program_pid" 2>/dev/null && pass "the editor still runs after the remote commands" || fail "the editor ended"
 
 if [[ -n "$setup" ]]; then
   echo "-- silent uninstall"
-  kill "$editor_pid" 2>/dev/null
+  kill "$program_pid" 2>/dev/null
   "$wineserver" -k >/dev/null 2>&1
   "$wineserver" -w >/dev/null 2>&1
-  editor_pid=
+  program_pid=
   # The uninstaller runs from a copy of itself in the temporary folder, and
   # the call returns before that copy has finished: wait for the prefix to settle.
-  timeout 120 "$wine" "$install_dir/Uninstall.exe" /S >"$scratch/uninstall.log" 2>&1
+  wine_run "$install_dir/Uninstall.exe" /S >"$scratch/uninstall.log" 2>&1
   "$wineserver" -w >/dev/null 2>&1
   # The settings the editor saved beside itself are the user's, and stay.
   left=$(cd "$install_dir" 2>/dev/null && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')
@@ -203,11 +156,11 @@ if [[ -n "$setup" ]]; then
   else
     fail "left after the uninstall: $left"
   fi
-  if timeout 60 "$wine" reg query 'HKCR\.$$$' >/dev/null 2>&1; then
+  if wine_run reg query 'HKCR\.$$$' >/dev/null 2>&1; then
     fail "the .\$\$\$ association is still there"
   else
     pass "the .\$\$\$ association is gone"
   fi
 fi
 
-finish
+wine_test_finish

@@ -20,24 +20,13 @@
 #include "shell/PluginLibrary.h"
 #include "shell/ScriptedMessagePresenter.h"
 #include "shell/win32/WideText.h"
+#include "tests/windows/mingw/CheckReport.h"
 
 namespace banvero {
 namespace {
 
-int g_failures = 0;
-
-void Check(bool passed, const std::string& what) {
-  std::printf("%s: %s\n", passed ? "ok" : "FAIL", what.c_str());
-  std::fflush(stdout);
-  if (!passed) ++g_failures;
-}
-
-std::string ProgramFolderOfThis() {
-  wchar_t path[MAX_PATH] = {};
-  ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-  const std::string text = Utf8FromWide(path);
-  return text.substr(0, text.find_last_of('\\') + 1);
-}
+using check::Check;
+using check::ProgramFolderOfThis;
 
 std::string StateName(TPluginFileState state) {
   switch (state) {
@@ -150,5 +139,5 @@ int wmain(int argc, wchar_t** argv) {
                          "exports PATH ENTRY exported|missing\n");
     return 2;
   }
-  return g_failures == 0 ? 0 : 1;
+  return check::ExitStatus();
 }

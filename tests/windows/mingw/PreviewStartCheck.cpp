@@ -13,23 +13,12 @@
 #include "core/StrokeArray.h"
 #include "shell/PluginLaunch.h"
 #include "shell/win32/WideText.h"
+#include "tests/windows/mingw/CheckReport.h"
 
 namespace {
 
-int g_failures = 0;
-
-void Check(bool passed, const std::string& what) {
-  std::printf("%s: %s\n", passed ? "ok" : "FAIL", what.c_str());
-  std::fflush(stdout);
-  if (!passed) ++g_failures;
-}
-
-std::string ProgramFolderOfThis() {
-  wchar_t path[MAX_PATH] = {};
-  ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-  const std::string text = banvero::Utf8FromWide(path);
-  return text.substr(0, text.find_last_of('\\') + 1);
-}
+using banvero::check::Check;
+using banvero::check::ProgramFolderOfThis;
 
 }  // namespace
 
@@ -59,5 +48,5 @@ int main() {
   Check(result == TPluginLaunchResult::Done,
         "the preview ran and its window was closed (result " + std::to_string(static_cast<int>(result)) + ")");
   Check(title == "Banvero - Preview File", "the editor's title while it ran: " + title);
-  return g_failures == 0 ? 0 : 1;
+  return banvero::check::ExitStatus();
 }

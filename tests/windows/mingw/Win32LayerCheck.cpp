@@ -26,17 +26,12 @@
 #include "shell/sMailSlot.h"
 #include "shell/win32/ShellOpen.h"
 #include "shell/win32/WideText.h"
+#include "tests/windows/mingw/CheckReport.h"
 
 namespace banvero {
 namespace {
 
-int g_failures = 0;
-
-void Check(bool passed, const std::string& what) {
-  std::printf("%s: %s\n", passed ? "ok" : "FAIL", what.c_str());
-  std::fflush(stdout);
-  if (!passed) ++g_failures;
-}
+using check::Check;
 
 std::string Shown(const std::string& text) {
   std::string shown;
@@ -437,8 +432,8 @@ int Run(const std::vector<std::string>& args) {
   } else {
     return Usage();
   }
-  std::printf("-- %d failed\n", g_failures);
-  return g_failures == 0 ? 0 : 1;
+  std::printf("-- %d failed\n", check::Failures());
+  return check::ExitStatus();
 }
 
 }  // namespace
