@@ -19,8 +19,7 @@ wine_map_com1() {
   com1_link=$1
   wine_run reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$com1_link" /f >/dev/null 2>&1
   # The cold start after the server ends creates the device link from the registry.
-  "$wineserver" -k >/dev/null 2>&1
-  "$wineserver" -w >/dev/null 2>&1
+  wine_server_restart
   local mapped device_link
   mapped=$(wine_run reg query 'HKLM\Software\Wine\Ports' /v COM1 2>/dev/null | tr -d '\r' |
            sed -n 's/^ *COM1 *REG_SZ *//p')

@@ -8,6 +8,9 @@
 #   wine_start_display                    a headless X server of its own; DISPLAY
 #   wine_boot                             the prefix made (wineboot -i)
 #   wine_run ARGS...                      wine with a time limit
+#   wine_settle                           waits (up to 300 s) until every program
+#                                         of the prefix has ended
+#   wine_server_restart                   ends the prefix's server and waits for it
 #   winpath PATH                          the Windows name of a Linux path
 #   wine_window_named REGEX [PID]         a visible window's id (up to 120 s,
 #                                         less when PID ends)
@@ -79,6 +82,11 @@ wine_boot() {
 }
 
 wine_run() { timeout 120 "$wine" "$@"; }
+wine_settle() { timeout 300 "$wineserver" -w >/dev/null 2>&1; }
+wine_server_restart() {
+  "$wineserver" -k >/dev/null 2>&1
+  wine_settle
+}
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
 wine_window_named() {

@@ -47,8 +47,7 @@ stop_program() {
   kill "$program_pid" 2>/dev/null
   wait "$program_pid" 2>/dev/null
   program_pid=
-  "$wineserver" -k >/dev/null 2>&1
-  "$wineserver" -w >/dev/null 2>&1
+  wine_server_restart
 }
 
 echo "-- the window on the simulated module"

@@ -23,10 +23,6 @@ wine_test_setup installer
 export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
 wine_require
 
-# Waits until every program of the prefix has ended (the uninstaller runs
-# from a copy of itself and returns at once).
-wine_settle() { timeout 300 "$wineserver" -w; }
-
 echo "-- the installer"
 content="$scratch/content"
 mkdir -p "$content"

@@ -90,8 +90,7 @@ done
 wine_run reg add 'HKLM\Software\Wine\Ports' /v COM5 /d "$scratch/board-tty" /f >/dev/null 2>&1 ||
   fail "mapping COM5"
 # Wine reads its port mapping when its server starts.
-"$wineserver" -k >/dev/null 2>&1
-"$wineserver" -w >/dev/null 2>&1
+wine_server_restart
 wine_run reg query 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' >/dev/null 2>&1
 # The mapping is checked before anything is judged: COM5 must be the simulator's terminal.
 mapped=$(readlink "$WINEPREFIX/dosdevices/com5" 2>/dev/null)

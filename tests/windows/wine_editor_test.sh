@@ -142,13 +142,12 @@ kill -0 "$program_pid" 2>/dev/null && pass "the editor still runs after the remo
 if [[ -n "$setup" ]]; then
   echo "-- silent uninstall"
   kill "$program_pid" 2>/dev/null
-  "$wineserver" -k >/dev/null 2>&1
-  "$wineserver" -w >/dev/null 2>&1
+  wine_server_restart
   program_pid=
   # The uninstaller runs from a copy of itself in the temporary folder, and
   # the call returns before that copy has finished: wait for the prefix to settle.
   wine_run "$install_dir/Uninstall.exe" /S >"$scratch/uninstall.log" 2>&1
-  "$wineserver" -w >/dev/null 2>&1
+  wine_settle
   # The settings the editor saved beside itself are the user's, and stay.
   left=$(cd "$install_dir" 2>/dev/null && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')
   if [[ -z "$left" || "$left" == "Banvero.ini " ]]; then
