@@ -8,18 +8,22 @@
 #
 #   ${BANVERO_QT_MINGW_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/banvero}/qt6-mingw-<recipe>
 #
-# <recipe> is a hash of this script, its patch and the toolchain file, so a
-# changed recipe builds a new Qt and an unchanged one is never rebuilt. The
-# stamp file is written last: a folder without it is an interrupted build and
-# is built again from scratch.
+# <recipe> is a hash of what builds Qt: the Qt version, the patch, the
+# configure options, the toolchain file and the compiler's version. The
+# script's own wording is not part of it, so a changed comment never costs a
+# new Qt build; a changed option or compiler always does. The stamp file is
+# written last: a folder without it is an interrupted build and is built again
+# from scratch.
 #
 #   --print-prefix  print the folder for the current recipe and stop
 #   --check         exit 0 when that folder holds a finished build, 1 when not
 #   --add-source-lines  only add the deb-src entries to the two apt files named
 #
 # Needs: mingw-w64 (posix), cmake, ninja-build, dpkg-dev (apt-get source) and
-# the host's Qt 6.4 tools (qt6-base-dev, qt6-base-dev-tools). Enables Debian's
-# source lines in apt when they are missing (needs root or sudo once).
+# the host's Qt 6.4 tools (qt6-base-dev, qt6-base-dev-tools). The source is
+# fetched through a private apt source list and package lists in the build's
+# scratch folder (apt's -o Dir::Etc::... options): the system's apt
+# configuration is left as it was.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 script="$root/scripts/qt-mingw.sh"
@@ -33,20 +37,31 @@ fail() {
 }
 say() { echo "qt-mingw: $*" >&2; }
 
-recipe=$(cat "$script" "$patch_file" "$toolchain" | sha256sum | cut -c1-16)
+# The configure options that shape the build (the paths of one run are added
+# where it runs). They are part of the recipe.
+features_off=(pkg_config opengl vulkan dbus sql network testlib printsupport xml concurrent
+  direct2d tabletevent freetype fontconfig icu glib zstd
+  system_zlib system_png system_jpeg system_harfbuzz system_pcre2 system_doubleconversion
+  system_textmarkdownreader)
+qt_options=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON
+  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+  -DQT_BUILD_TESTS=OFF -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_BENCHMARKS=OFF
+  -DINPUT_opengl=no)
+for feature in "${features_off[@]}"; do qt_options+=("-DFEATURE_$feature=OFF"); done
+
+compiler_version() {
+  x86_64-w64-mingw32-g++-posix --version 2>/dev/null | head -n 1 || echo "no compiler"
+}
+recipe=$( {
+  echo "qt $qt_version"
+  echo "patch"; cat "$patch_file"
+  echo "options"; printf '%s\n' "${qt_options[@]}"
+  echo "toolchain"; cat "$toolchain"
+  echo "compiler"; compiler_version
+} | sha256sum | cut -c1-16)
 cache=${BANVERO_QT_MINGW_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/banvero}
 prefix="$cache/qt6-mingw-$recipe"
 stamp="$prefix/banvero-qt-mingw.stamp"
-
-as_root() {
-  if [[ $(id -u) -eq 0 ]]; then "$@"; else sudo "$@"; fi
-}
-# Runs the command as root only when the file needs it.
-for_file() {
-  local file=$1
-  shift
-  if [[ -w "$file" ]]; then "$@"; else as_root "$@"; fi
-}
 
 # Adds deb-src beside every Debian deb entry of the two files that lacks one;
 # running it again changes nothing. Tells on stdout whether it changed a file.
@@ -54,7 +69,7 @@ add_source_lines() {
   local deb822=$1 classic=$2
   if [[ -f "$deb822" ]] && grep -qE '^Types:[[:space:]]*deb[[:space:]]*$' "$deb822"; then
     say "enabling source lines in $deb822"
-    for_file "$deb822" sed -i -E 's/^Types:[[:space:]]*deb[[:space:]]*$/Types: deb deb-src/' "$deb822"
+    sed -i -E 's/^Types:[[:space:]]*deb[[:space:]]*$/Types: deb deb-src/' "$deb822"
     echo changed
   fi
   if [[ -f "$classic" ]]; then
@@ -65,19 +80,33 @@ add_source_lines() {
     done < "$classic"
     if ((${#missing[@]} > 0)); then
       say "adding source lines to $classic"
-      printf '%s\n' "${missing[@]}" | for_file "$classic" tee -a "$classic" >/dev/null
+      printf '%s\n' "${missing[@]}" | tee -a "$classic" >/dev/null
       echo changed
     fi
   fi
 }
 
-enable_debian_sources() {
-  add_source_lines /etc/apt/sources.list.d/debian.sources /etc/apt/sources.list >/dev/null
-  as_root apt-get update -qq
+# apt run on a private source list and private package lists under $work/apt,
+# so fetching the source changes nothing in the system's apt configuration.
+private_apt=()
+prepare_private_apt() {
+  local dir=$work/apt
+  mkdir -p "$dir/sources.list.d" "$dir/lists/partial" "$dir/cache/archives/partial"
+  if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
+    cp /etc/apt/sources.list.d/debian.sources "$dir/sources.list.d/debian.sources"
+  fi
+  if [[ -f /etc/apt/sources.list ]]; then cp /etc/apt/sources.list "$dir/sources.list"; else : >"$dir/sources.list"; fi
+  add_source_lines "$dir/sources.list.d/debian.sources" "$dir/sources.list" >/dev/null
+  private_apt=(-o "Dir::Etc::SourceList=$dir/sources.list" -o "Dir::Etc::SourceParts=$dir/sources.list.d"
+    -o "Dir::State::Lists=$dir/lists" -o "Dir::Cache=$dir/cache" -o Debug::NoLocking=1)
+  # As root apt downloads as its own sandbox user, who cannot enter a scratch
+  # folder made private to root.
+  if [[ $(id -u) -eq 0 ]]; then private_apt+=(-o APT::Sandbox::User=root); fi
+  logged "reading Debian's source lists into $dir" apt-get "${private_apt[@]}" update -qq
 }
 
 source_known() {
-  apt-cache showsrc qt6-base 2>/dev/null | grep -q "^Version: $qt_version"
+  apt-cache "${private_apt[@]}" showsrc qt6-base 2>/dev/null | grep -q "^Version: $qt_version"
 }
 
 case "${1:-}" in
@@ -133,9 +162,9 @@ logged() {
   fi
 }
 
-source_known || enable_debian_sources
-source_known || fail "apt knows no qt6-base $qt_version source package, even with source lines enabled"
-(cd "$work" && logged "fetching Debian's qt6-base source" apt-get source -qq qt6-base)
+prepare_private_apt
+source_known || fail "apt knows no qt6-base $qt_version source package, even with Debian's source lines"
+(cd "$work" && logged "fetching Debian's qt6-base source" apt-get "${private_apt[@]}" source -qq qt6-base)
 src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name "qt6-base-$qt_version*" | head -n 1)
 [[ -n "$src" ]] || fail "apt-get source left no qt6-base-$qt_version folder in $work"
 
@@ -148,18 +177,9 @@ if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   export CCACHE_BASEDIR="$work" CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=pch_defines,time_macros
 fi
-features_off=(pkg_config opengl vulkan dbus sql network testlib printsupport xml concurrent
-  direct2d tabletevent freetype fontconfig icu glib zstd
-  system_zlib system_png system_jpeg system_harfbuzz system_pcre2 system_doubleconversion
-  system_textmarkdownreader)
-configure=(cmake -S "$src" -B "$work/build" -G Ninja
-  -DCMAKE_TOOLCHAIN_FILE="$toolchain"
-  -DCMAKE_INSTALL_PREFIX="$prefix"
-  -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON
-  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
-  -DQT_BUILD_TESTS=OFF -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_BENCHMARKS=OFF
-  -DINPUT_opengl=no "${launcher[@]}")
-for feature in "${features_off[@]}"; do configure+=("-DFEATURE_$feature=OFF"); done
+
+configure=(cmake -S "$src" -B "$work/build" "${qt_options[@]}"
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" "${launcher[@]}")
 
 jobs=${BANVERO_QT_MINGW_JOBS:-$(nproc 2>/dev/null || echo 2)}
 started=$(date +%s)

@@ -3,7 +3,7 @@
 #
 # The parts of scripts/qt-mingw.sh that decide without building: the apt
 # source lines it adds (both file forms, only Debian's entries, idempotent),
-# the cache folder named by the recipe, and the stamp that marks a finished
+# the cache folder named by the recipe (what builds Qt, not the script's wording), and the stamp that marks a finished
 # build. All on files in a scratch folder.
 set -uo pipefail
 
@@ -95,6 +95,12 @@ cp "$source_dir"/scripts/qt-mingw/*.patch "$copy/scripts/qt-mingw/"
 cp "$source_dir/cmake/toolchain-mingw-w64-posix.cmake" "$copy/cmake/"
 [[ "$("$copy/scripts/qt-mingw.sh" --print-prefix)" == "$prefix" ]] && pass "the same recipe, the same folder" ||
   fail "a copy of the recipe names another folder"
+echo "# a comment only" >>"$copy/scripts/qt-mingw.sh"
+[[ "$("$copy/scripts/qt-mingw.sh" --print-prefix)" == "$prefix" ]] && pass "a changed comment in the script, the same folder" ||
+  fail "a comment in the script names another folder"
+sed -i 's/-DCMAKE_BUILD_TYPE=Release/-DCMAKE_BUILD_TYPE=RelWithDebInfo/' "$copy/scripts/qt-mingw.sh"
+[[ "$("$copy/scripts/qt-mingw.sh" --print-prefix)" != "$prefix" ]] && pass "a changed configure option, another folder" ||
+  fail "a changed configure option names the same folder"
 echo "# changed" >>"$copy/cmake/toolchain-mingw-w64-posix.cmake"
 [[ "$("$copy/scripts/qt-mingw.sh" --print-prefix)" != "$prefix" ]] && pass "a changed toolchain, another folder" ||
   fail "a changed toolchain names the same folder"
