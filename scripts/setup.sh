@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
-# Installs the Debian packages listed in scripts/debian-packages.txt that are
-# not installed yet. Idempotent; needs root (or sudo) only when something is missing.
+# scripts/setup.sh [run|test]: installs the Debian packages that are not
+# installed yet: for running, those of scripts/debian-packages.txt; for the
+# tests (the default), those and scripts/debian-packages-test.txt.
+# Idempotent; needs root (or sudo) only when something is missing.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-mapfile -t wanted < <(grep -vE '^\s*(#|$)' "$here/debian-packages.txt" | awk '{print $1}')
+lists=("$here/debian-packages.txt")
+case "${1:-test}" in
+  run) ;;
+  test) lists+=("$here/debian-packages-test.txt") ;;
+  *) echo "usage: scripts/setup.sh [run|test]" >&2; exit 64 ;;
+esac
+mapfile -t wanted < <(grep -hvE '^\s*(#|$)' "${lists[@]}" | awk '{print $1}')
 missing=()
 for package in "${wanted[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
