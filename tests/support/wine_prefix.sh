@@ -6,7 +6,9 @@
 #   wine_test_setup NAME [keep-display]   scratch folder, prefix, traps
 #   wine_require PROGRAM|FILE...          FAIL and exit 1 when one is missing
 #   wine_start_display                    a headless X server of its own; DISPLAY
-#   wine_boot                             the prefix made (wineboot -i)
+#   wine_boot                             the prefix made (wineboot -i), or copied
+#                                         from $BANVERO_WINE_TEMPLATE, a prefix
+#                                         booted once for all tests of a build
 #   wine_run ARGS...                      wine with a time limit
 #   wine_settle                           waits (up to 300 s) until every program
 #                                         of the prefix has ended
@@ -76,9 +78,35 @@ wine_start_display() {
 
 wine_boot() {
   echo "-- wine prefix in $WINEPREFIX"
+  if [[ -n "${BANVERO_WINE_TEMPLATE:-}" ]]; then
+    wine_template_ready || { echo "FAIL: the shared Wine prefix could not be booted"; exit 1; }
+    cp -a "$BANVERO_WINE_TEMPLATE/prefix" "$WINEPREFIX" || { echo "FAIL: copying the shared Wine prefix"; exit 1; }
+    echo "   prefix copied from the booted one after $((SECONDS - wine_started)) s"
+    return
+  fi
   timeout 180 "$wine" wineboot -i >"$scratch/wineboot.log" 2>&1 ||
     { cat "$scratch/wineboot.log"; echo "FAIL: wineboot"; exit 1; }
   echo "   prefix ready after $((SECONDS - wine_started)) s"
+}
+
+# Boots the shared prefix once (under a lock, so tests run side by side wait
+# for the first) and again only when Wine's version changed. Its server has
+# ended before it counts as ready, so every copy holds the flushed registry.
+wine_template_ready() {
+  local template=$BANVERO_WINE_TEMPLATE version
+  version=$("$wine" --version 2>/dev/null) || return 1
+  mkdir -p "$template" || return 1
+  (
+    flock 8
+    [[ -f "$template/stamp" && "$(cat "$template/stamp")" == "$version" ]] && exit 0
+    chmod -R u+w "$template/prefix" 2>/dev/null
+    rm -rf "$template/prefix" "$template/home" "$template/stamp"
+    mkdir -p "$template/home"
+    export HOME="$template/home" WINEPREFIX="$template/prefix"
+    timeout 180 "$wine" wineboot -i >"$template/wineboot.log" 2>&1 || { cat "$template/wineboot.log"; exit 1; }
+    timeout 120 "$wineserver" -w >/dev/null 2>&1 || exit 1
+    echo "$version" >"$template/stamp"
+  ) 8>"$template/lock"
 }
 
 wine_run() { timeout 120 "$wine" "$@"; }
