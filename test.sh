@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up and builds everything, then runs every test: the normal build and
 # its tests, a Debug build with AddressSanitizer and UndefinedBehaviorSanitizer
-# and its tests, the Windows programs under Wine, and a short fuzzing run.
+# (with clang, which also builds the fuzz targets) and its tests, the Windows
+# programs under Wine, and a short fuzzing run.
 #
 #   ./test.sh [--only PHASE[,PHASE...]]
 #
@@ -90,23 +91,39 @@ phase_windows_test() {
   ctest --test-dir "$root/build" --output-on-failure -j "$jobs" -L windows --no-tests=ignore
 }
 
+# The sanitizer build is also the fuzzing build when clang is there: one
+# instrumented compile of the whole tree serves the tests under the sanitizers
+# and the fuzz targets.
+asan_build="$root/build-asan"
 phase_asan_build() {
-  "$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DBANVERO_SANITIZE=ON -DBANVERO_BENCH=OFF
+  if command -v clang++ >/dev/null 2>&1; then
+    # A folder configured by another compiler is started afresh.
+    if [[ -f "$asan_build/CMakeCache.txt" ]] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' "$asan_build/CMakeCache.txt"; then
+      rm -rf "$asan_build"
+    fi
+    CC=clang CXX=clang++ "$root/scripts/build.sh" "$asan_build" -DCMAKE_BUILD_TYPE=Debug \
+      -DBANVERO_SANITIZE=ON -DBANVERO_FUZZ=ON -DBANVERO_BENCH=OFF
+  else
+    "$root/scripts/build.sh" "$asan_build" -DCMAKE_BUILD_TYPE=Debug -DBANVERO_SANITIZE=ON -DBANVERO_BENCH=OFF
+  fi
 }
 phase_asan_test() {
-  need_build "$root/build-asan"
+  need_build "$asan_build"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
+    ctest --test-dir "$asan_build" --output-on-failure -j "$jobs"
 }
 
 phase_fuzz() {
-  if command -v clang++ >/dev/null 2>&1; then
-    "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-30}"
-  elif [[ "${CI:-}" == "true" ]]; then
-    echo "FAIL: fuzzing needs clang (clang, libclang-rt-14-dev), which is not installed" >&2
-    exit 1
-  else
+  if ! command -v clang++ >/dev/null 2>&1; then
+    if [[ "${CI:-}" == "true" ]]; then
+      echo "FAIL: fuzzing needs clang (clang, libclang-rt-14-dev), which is not installed" >&2
+      exit 1
+    fi
     echo "left out: clang is not installed"
+  elif grep -q '^BANVERO_FUZZ:BOOL=ON' "$asan_build/CMakeCache.txt" 2>/dev/null; then
+    "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-30}" "$asan_build"
+  else
+    "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-30}"
   fi
 }
 

@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
-# scripts/fuzz.sh [SECONDS]: builds the libFuzzer targets with clang and runs
-# each for SECONDS (split evenly), starting from the committed seed corpora.
+# scripts/fuzz.sh [SECONDS [BUILD_DIR]]: builds the libFuzzer targets with clang
+# and runs each for SECONDS (split evenly), starting from the committed seed
+# corpora. BUILD_DIR names a clang build already configured with
+# BANVERO_FUZZ=ON (./test.sh's sanitizer build is one); without it the targets
+# get a build folder of their own, build-fuzz.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-30}
-build="$root/build-fuzz"
-mkdir -p "$build"
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DBANVERO_FUZZ=ON -DBANVERO_TESTS=OFF -DBANVERO_BENCH=OFF > "$build/configure.log" 2>&1 ||
-  { cat "$build/configure.log"; exit 1; }
+build=${2:-}
+if [[ -n "$build" ]]; then
+  grep -q '^BANVERO_FUZZ:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null ||
+    { echo "fuzz.sh: $build is not a build configured with BANVERO_FUZZ=ON" >&2; exit 1; }
+else
+  build="$root/build-fuzz"
+  mkdir -p "$build"
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DBANVERO_FUZZ=ON -DBANVERO_TESTS=OFF -DBANVERO_BENCH=OFF > "$build/configure.log" 2>&1 ||
+    { cat "$build/configure.log"; exit 1; }
+fi
 # Build only the fuzz targets (and what they link), not the windows.
 mapfile -t names < <(cmake --build "$build" --target help | sed -n 's/^\.\.\. \(fuzz-[A-Za-z0-9_]*\).*/\1/p')
 ((${#names[@]})) || { echo "no fuzz targets"; exit 0; }

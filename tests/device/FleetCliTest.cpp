@@ -88,7 +88,7 @@ std::string StreamHex(int library, const std::vector<std::pair<int, std::string>
 }
 
 TEST_F(FleetCli, EveryBoardThatCanBeServedIsAndEachResultSaysHowItWent) {
-  if (!ProgramOnPath("ser2net")) GTEST_SKIP() << "ser2net is not installed";
+  BANVERO_NEEDS_PROGRAM("ser2net");
   // Bus A: three simple boards on one pseudo-terminal (address 4 is missing).
   auto busA = StartBoard({"--library", "0", "--address", "1,2,3"});
   // Bus B: two ModBus boards behind a serial server speaking RFC 2217.

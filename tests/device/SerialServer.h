@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "DeviceTestSupport.h"
@@ -28,6 +29,21 @@ inline bool ProgramOnPath(const char* name) {
   }
   return false;
 }
+
+inline bool RunningInCi() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string(ci) == "true";
+}
+
+// A test whose peer program is missing is skipped on a developer's machine,
+// but fails in CI (CI=true), where a missing peer must never pass unnoticed.
+#define BANVERO_NEEDS_PROGRAM(name)                                                  \
+  do {                                                                               \
+    if (!::banvero::test::ProgramOnPath(name)) {                                     \
+      if (::banvero::test::RunningInCi()) FAIL() << name << " is not installed";     \
+      GTEST_SKIP() << name << " is not installed";                                   \
+    }                                                                                \
+  } while (false)
 
 // ser2net serving one serial device on a loopback port; stopped with the object.
 class SerialServer {

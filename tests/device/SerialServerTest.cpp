@@ -19,7 +19,7 @@ namespace {
 class SerialServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!ProgramOnPath("ser2net")) GTEST_SKIP() << "ser2net is not installed";
+    BANVERO_NEEDS_PROGRAM("ser2net");
   }
 };
 
