@@ -112,6 +112,9 @@ class TMainForm : public QMainWindow {
   void OpenFileClick();
   void SaveFileClick();
   bool SaveFileAsClick();
+  // The save dialog's name (empty for Cancel), starting from SUGGESTION.
+  std::string AskSaveName(const std::string& folder, const std::string& suggestion);
+  bool ConfirmReplace(const std::string& file);
   void MergeFileClick();
   void HistoryItemClick(const QString& caption);
   void DropFiles(const std::vector<std::string>& files);
@@ -187,8 +190,11 @@ class TMainForm : public QMainWindow {
   std::function<void()> OnShutdownTimer;
 
   // Replaced by tests: the file dialogs. They return an empty name for Cancel.
+  // The save dialog asks itself before a name it returns replaces a file.
   std::function<std::string(const std::string& folder)> ChooseOpenFile;
   std::function<std::string(const std::string& folder)> ChooseSaveFile;
+  // Replaced by tests: the question before an existing file is replaced.
+  std::function<bool(const std::string& file)> ConfirmReplaceFile;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

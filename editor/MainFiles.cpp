@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <filesystem>
 
 #include "core/Codec.h"
@@ -182,25 +183,44 @@ void TMainForm::SaveFileClick() {
   LeaveBusyLock(true);
 }
 
+std::string TMainForm::AskSaveName(const std::string& folder, const std::string& suggestion) {
+  if (ChooseSaveFile) return ChooseSaveFile(folder);
+  QFileDialog dialog(this);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDirectory(QString::fromStdString(folder));
+  dialog.setNameFilter(FileFilter());
+  dialog.setDefaultSuffix(QStringLiteral("$$$"));
+  // The dialog itself asks before the name it returns replaces a file.
+  if (!suggestion.empty()) dialog.selectFile(QString::fromStdString(suggestion));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().first().toStdString();
+}
+
+// Asked in the file dialog's own words, for a name the dialog did not see.
+bool TMainForm::ConfirmReplace(const std::string& file) {
+  if (ConfirmReplaceFile) return ConfirmReplaceFile(file);
+  const QString name = QString::fromStdString(std::filesystem::path(file).filename().string());
+  const QString text = QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?").arg(name);
+  return QMessageBox::warning(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+         QMessageBox::Yes;
+}
+
 bool TMainForm::SaveFileAsClick() {
   if (!SizeCheck()) return false;
   const std::string folder = ini_->ReadString("Common", "LastFolder", ".");
   std::string chosen;
-  if (ChooseSaveFile) {
-    chosen = ChooseSaveFile(folder);
-  } else {
-    QFileDialog dialog(this);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDirectory(QString::fromStdString(folder));
-    dialog.setNameFilter(FileFilter());
-    dialog.setDefaultSuffix(QStringLiteral("$$$"));
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-      chosen = dialog.selectedFiles().first().toStdString();
+  std::string suggestion;
+  for (;;) {
+    const std::string picked = AskSaveName(folder, suggestion);
+    if (picked.empty()) return false;
+    chosen = Absolute(picked);
+    if (!std::filesystem::path(chosen).extension().empty()) break;
+    // A name without extension gets ours: that file was not the dialog's
+    // question, so it is asked here; No goes back to the dialog.
+    chosen += kMainExtension;
+    if (!FileExists(chosen) || ConfirmReplace(chosen)) break;
+    suggestion = chosen;
   }
-  if (chosen.empty()) return false;
-  chosen = Absolute(chosen);
-  if (std::filesystem::path(chosen).extension().empty()) chosen += kMainExtension;
   SetFileName(chosen);
   ini_->WriteString("Common", "LastFolder", FolderOf(chosen));
   SaveDocuments();

@@ -385,6 +385,37 @@ TEST_F(WindowTest, SaveAsWithoutExtensionAddsTheDefaultOne) {
   EXPECT_TRUE(std::filesystem::exists(dir_.File("plain.$$$")));
 }
 
+// The extension is added after the dialog, so the dialog never asked about
+// that file: the window asks, and No keeps the file byte for byte and goes
+// back to the dialog with the full name.
+TEST_F(WindowTest, SaveAsWithoutExtensionAsksBeforeReplacingTheFileItNames) {
+  TMainForm& form = Start();
+  const std::string other = dir_.Write("shop.$$$", std::string("\x00\x01\x00\x01Z", 5));
+  const std::string before = ReadBytes(other);
+  std::vector<std::string> asked;
+  std::vector<bool> answers{false, true};
+  form.ConfirmReplaceFile = [&](const std::string& file) {
+    asked.push_back(file);
+    const bool yes = answers.front();
+    answers.erase(answers.begin());
+    return yes;
+  };
+  form.Document(0).Add(kRunningString, "NEW");
+
+  Choose(dir_.File("shop"));
+  Choose("");  // back in the dialog after No: Cancel
+  EXPECT_FALSE(form.SaveFileAsClick());
+  EXPECT_EQ(asked, std::vector<std::string>{other});
+  EXPECT_EQ(ReadBytes(other), before);
+  EXPECT_EQ(form.FileName(), "");
+
+  Choose(dir_.File("shop"));
+  EXPECT_TRUE(form.SaveFileAsClick());
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_EQ(form.FileName(), other);
+  EXPECT_NE(ReadBytes(other), before);
+}
+
 TEST_F(WindowTest, LoadErrorsEmptyTheDocumentsWithTheirMessages) {
   TMainForm& form = Start();
   form.Document(0).Add(kRunningString, "KEEP");
