@@ -1,6 +1,7 @@
 // File commands: new, open, merge, save, history, file drop and the choice of
 // device library.
 #include <QAction>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
