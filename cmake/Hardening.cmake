@@ -30,7 +30,13 @@ function(banvero_hardening_link_flag flag)
   endif()
 endfunction()
 
-foreach(flag -fstack-protector-strong -fstack-clash-protection -fcf-protection)
+set(banvero_hardening_flags -fstack-protector-strong -fcf-protection)
+# mingw-w64's GCC 12 crashes (an internal error in its SEH unwind output) on
+# stack clash probes; Windows probes each new stack page itself (__chkstk).
+if(NOT WIN32)
+  list(APPEND banvero_hardening_flags -fstack-clash-protection)
+endif()
+foreach(flag IN LISTS banvero_hardening_flags)
   banvero_hardening_compile_flag(${flag})
 endforeach()
 
