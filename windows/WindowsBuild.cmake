@@ -23,6 +23,7 @@ set(PROJECT_SOURCE_DIR ${BANVERO_SOURCE_DIR})
 # GCC 12's libstdc++ for mingw-w64 warns falsely about overlapping copies in
 # inlined std::string concatenation (GCC bug 105651); the host build does not.
 add_compile_options(-Wall -Wextra -Wno-restrict)
+include(${BANVERO_SOURCE_DIR}/cmake/Hardening.cmake)
 add_compile_definitions(
   BANVERO_VERSION="${PROJECT_VERSION}"
   WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601

@@ -2,7 +2,10 @@
 # elf_test.sh PROGRAM_DIR
 # The ELF programs and plug-ins of the program folder as the loader sees them:
 # their run paths name only $ORIGIN or absolute folders (an empty or relative
-# entry is looked up from the current folder, where anyone may put a library).
+# entry is looked up from the current folder, where anyone may put a library);
+# and the hardening a Debian build gives (what hardening-check looks for):
+# read-only relocations bound at start, the stack protector, and the checked
+# variants of the C library's buffer functions wherever unchecked ones are used.
 set -uo pipefail
 bin=$1
 
@@ -30,12 +33,31 @@ runpath_problem() {
   done < <(readelf -d "$1" | grep -E '\((RUNPATH|RPATH)\)')
 }
 
+# Functions _FORTIFY_SOURCE has checked variants of (hardening-check's list, in part).
+fortifiable='memcpy|memmove|memset|strcpy|stpcpy|strncpy|strcat|strncat|sprintf|snprintf|vsprintf|vsnprintf|fprintf|printf|vfprintf|read|pread|fgets|realpath|getcwd|readlink|recv|recvfrom|wcscpy|mbstowcs|wcstombs|fread'
+
+# hardening_problem FILE: prints what hardening FILE lacks, if anything.
+hardening_problem() {
+  local headers dynamic imports
+  headers=$(readelf -lW "$1")
+  dynamic=$(readelf -dW "$1")
+  imports=$(readelf --dyn-syms -W "$1" | awk '$7 == "UND" {print $8}' | sed 's/@.*//')
+  grep -q 'GNU_RELRO' <<< "$headers" || echo "no read-only relocations (-z relro)"
+  grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' <<< "$dynamic" || echo "not bound at start (-z now)"
+  grep -qx '__stack_chk_fail' <<< "$imports" || echo "no stack protector (__stack_chk_fail)"
+  if grep -Eqx "($fortifiable)" <<< "$imports" && ! grep -Eqx "__($fortifiable)_chk" <<< "$imports"; then
+    echo "unchecked buffer functions only (_FORTIFY_SOURCE)"
+  fi
+}
+
 checked=0
 for file in "$bin"/*; do
   is_elf "$file" || continue
   checked=$((checked + 1))
   problem=$(runpath_problem "$file")
   [[ -n "$problem" ]] && fail "${file#"$bin"/}: $problem"
+  problem=$(hardening_problem "$file")
+  [[ -n "$problem" ]] && fail "${file#"$bin"/}: $(tr '\n' ';' <<< "$problem")"
 done
 
 for program in Banvero bv-flash banvero-cli banvero-board BV_Flash.so; do
