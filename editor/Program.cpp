@@ -20,6 +20,7 @@
 #include "shell/UserFolders.h"
 #include "shell/SettingsLocation.h"
 #include "shell/StartPlatform.h"
+#include "shell/sIni.h"
 #include "shell/sMailSlot.h"
 
 namespace banvero {
@@ -144,6 +145,8 @@ int RunProgram(int argc, char** argv) {
     options.args = args;
     options.programFolder = programFolder;
     options.settingsFile = SettingsFilePath(programFolder);
+    if (const std::string problem = SettingsFileProblem(options.settingsFile); !problem.empty())
+      std::fprintf(stderr, "Banvero: %s\n", problem.c_str());
     options.systemName = OSName();
     {
       TMainForm form(options);
