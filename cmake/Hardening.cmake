@@ -30,7 +30,14 @@ function(banvero_hardening_link_flag flag)
   endif()
 endfunction()
 
-foreach(flag -fstack-protector-strong -fstack-clash-protection -fcf-protection)
+set(banvero_hardening_flags -fstack-protector-strong -fcf-protection)
+# mingw-w64's GCC 12 stops with an internal error (SEH unwind) on functions
+# with large frames under stack clash protection; Windows probes each stack
+# page through __chkstk anyway.
+if(NOT WIN32)
+  list(APPEND banvero_hardening_flags -fstack-clash-protection)
+endif()
+foreach(flag IN LISTS banvero_hardening_flags)
   banvero_hardening_compile_flag(${flag})
 endforeach()
 
