@@ -9,6 +9,7 @@
 #include "CliCommon.h"
 #include "core/CodePage.h"
 #include "core/FileIO.h"
+#include "core/RegularFile.h"
 #include "core/HexText.h"
 #include "core/StrokeArray.h"
 
@@ -123,6 +124,8 @@ std::string LoadsBack(const TStrokeArray& document, const TByteStream& stream) {
 int Encode(const EncodeOptions& options) {
   int failed = kExitDone;
   if (!RegularFileOrFail(options.input, failed)) return failed;
+  if (const std::string problem = WriteTargetProblem(options.output); !problem.empty())
+    return Fail(kExitFailed, problem);
   std::ifstream in(options.input, std::ios::binary);
   if (!in) return Fail(kExitFailed, "cannot open " + options.input);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -146,10 +149,10 @@ int Encode(const EncodeOptions& options) {
   if (const std::string refused = LoadsBack(document, stream); !refused.empty()) return Fail(kExitBadInput, refused);
   if (options.stream) {
     if (!WriteFileAtomically(options.output, stream.data(), stream.size()))
-      return Fail(kExitFailed, "cannot write " + options.output);
+      return Fail(kExitFailed, CannotWriteText(options.output));
     return kExitDone;
   }
-  if (document.SaveToFile(0, options.output) != kCodecOk) return Fail(kExitFailed, "cannot write " + options.output);
+  if (document.SaveToFile(0, options.output) != kCodecOk) return Fail(kExitFailed, CannotWriteText(options.output));
   return kExitDone;
 }
 

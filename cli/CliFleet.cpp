@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CliCommon.h"
+#include "CliSettings.h"
 #include "core/DeviceLibrary.h"
 #include "device/fleet/BoardList.h"
 #include "device/fleet/FleetRunner.h"
@@ -118,10 +119,9 @@ int Transfer(const FleetOptions& options, TFleetCommand command) {
     if (!std::filesystem::is_directory(options.folder, code) || ::access(options.folder.c_str(), W_OK | X_OK) != 0)
       return Fail(kExitFailed, "cannot write into the folder " + options.folder);
   }
-  if (!options.ini.empty() && ::access(options.ini.c_str(), R_OK) != 0)
-    return Fail(kExitFailed, "cannot read the settings file " + options.ini);
+  if (const int checked = CheckCliSettingsFile(options.ini); checked != kExitDone) return checked;
 
-  const TsIni settings(options.ini.empty() ? SettingsFilePath(ProgramFolder()) : options.ini);
+  const TsIni settings(CliSettingsFile(options.ini));
   fleet::TFleetRequest request;
   request.command = command;
   request.file = options.file;

@@ -6,6 +6,7 @@
 
 #include "CliCommon.h"
 #include "CliTransfer.h"
+#include "core/RegularFile.h"
 #include "core/StrokeArray.h"
 
 namespace banvero::cli {
@@ -35,7 +36,7 @@ int Read(const ReadOptions& options) {
   }
   if (const int checked = CheckTransferOptions(options.transfer, library); checked != kExitDone) return checked;
   // Found out before the board is asked, not after a transfer of minutes.
-  if (!CanWriteFile(options.out)) return Fail(kExitFailed, "cannot write " + options.out);
+  if (!CanWriteFile(options.out)) return Fail(kExitFailed, CannotWriteText(options.out));
   TStrokeArray document;
   document.SetLibrary(library);
   TransferSession session(options.transfer, "read");
@@ -49,7 +50,7 @@ int Read(const ReadOptions& options) {
   // What a board sent before it fell silent is kept, but the exit code says it is not the whole program.
   const bool saved = document.SaveToFile(0, options.out) == kCodecOk;
   LogCliTransfer("read", options.transfer, saved ? options.out : std::string(), outcome, session.Seconds());
-  if (!saved) return Fail(kExitFailed, "cannot write " + options.out);
+  if (!saved) return Fail(kExitFailed, CannotWriteText(options.out));
   if (cutShort) {
     Fail(kExitFailed, "kept the " + std::to_string(document.Count()) + " commands that came in " + options.out);
   }

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "CliCommon.h"
+#include "CliSettings.h"
 #include "core/DeviceLibrary.h"
 #include "device/protocols/Exchanges.h"
 #include "shell/MessageCatalogue.h"
@@ -90,18 +91,12 @@ int CheckTransferOptions(const TransferOptions& options, int library) {
                                 " is a double board: give the second board's address with --address2 "
                                 "(or --address 0 to reach every board)");
   }
-  if (!options.ini.empty()) {
-    std::error_code code;
-    std::ifstream probe(options.ini, std::ios::binary);
-    if (!std::filesystem::is_regular_file(options.ini, code) || !probe) {
-      return Fail(kExitFailed, "cannot read the settings file " + options.ini);
-    }
-  }
+  if (const int checked = CheckCliSettingsFile(options.ini); checked != kExitDone) return checked;
   return kExitDone;
 }
 
 TransferSession::TransferSession(const TransferOptions& options, const char* activity)
-    : settings_(std::make_unique<TsIni>(options.ini.empty() ? SettingsFilePath(ProgramFolder()) : options.ini)) {
+    : settings_(std::make_unique<TsIni>(CliSettingsFile(options.ini))) {
   RegisterDeviceExchanges();
   // As the editor's port: no polling delay, a short write time-out.
   port_.SetComPortPollingDelay(0);

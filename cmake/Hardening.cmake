@@ -31,8 +31,9 @@ function(banvero_hardening_link_flag flag)
 endfunction()
 
 set(banvero_hardening_flags -fstack-protector-strong -fcf-protection)
-# mingw-w64's GCC 12 crashes (an internal error in its SEH unwind output) on
-# stack clash probes; Windows probes each new stack page itself (__chkstk).
+# mingw-w64's GCC 12 stops with an internal error (SEH unwind) on functions
+# with large frames under stack clash protection; Windows probes each stack
+# page through __chkstk anyway.
 if(NOT WIN32)
   list(APPEND banvero_hardening_flags -fstack-clash-protection)
 endif()

@@ -2,6 +2,8 @@
 // code page, as std::filesystem and the C library take them on this platform.
 #include "FileIO.h"
 
+#include "core/RegularFile.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -94,8 +96,7 @@ TReadResult ReadWholeFile(const std::string& path, std::size_t maxBytes, std::ve
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size, bool flush) {
   const std::string target = ResolveTarget(path);
   const std::filesystem::path targetPath(target);
-  std::error_code error;
-  if (std::filesystem::is_directory(targetPath, error)) return false;
+  if (!WriteTargetProblem(target).empty()) return false;
   // A file marked read-only is not replaced behind the user's back.
   const DWORD attributes = ::GetFileAttributesA(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) return false;
@@ -117,6 +118,11 @@ bool WriteFileAtomically(const std::string& path, const void* data, std::size_t 
   if (ok && ::MoveFileExA(temporary.c_str(), target.c_str(), replace)) return true;
   ::DeleteFileA(temporary.c_str());
   return false;
+}
+
+// The per-user folders are private by their access lists; no mode to narrow.
+bool WritePrivateFileAtomically(const std::string& path, const void* data, std::size_t size) {
+  return WriteFileAtomically(path, data, size);
 }
 
 bool FlushFileSystemOf(const std::string& path) {

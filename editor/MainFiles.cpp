@@ -9,6 +9,7 @@
 
 #include "core/Codec.h"
 #include "core/DeviceLibrary.h"
+#include "core/RegularFile.h"
 #include "core/Translation.h"
 #include "editor/Main.h"
 #include "editor/model/FileRules.h"
@@ -169,7 +170,10 @@ void TMainForm::SaveDocuments() {
 }
 
 void TMainForm::ShowSaveProblem(const std::string& file) {
-  ShowStatusMessage(QString::fromStdString(FillPlaceholders(Tr("%1 could not be written."), {file})), false, true);
+  // A device, FIFO or folder at the name is named as such; else the usual words.
+  const std::string problem = WriteTargetProblem(file);
+  const std::string text = problem.empty() ? FillPlaceholders(Tr("%1 could not be written."), {file}) : problem;
+  ShowStatusMessage(QString::fromStdString(text), false, true);
   ShowNumberedMessage(6);
 }
 

@@ -20,6 +20,8 @@
 #include "shell/UserFolders.h"
 #include "shell/SettingsLocation.h"
 #include "shell/StartPlatform.h"
+#include "shell/UnknownOption.h"
+#include "shell/sIni.h"
 #include "shell/sMailSlot.h"
 
 namespace banvero {
@@ -82,6 +84,8 @@ class TMessenger {
   std::unique_ptr<QTimer> poll_;
 };
 
+constexpr int kExitUsage = 64;  // wrong usage, as the suite's other programs
+
 constexpr const char* kHelp =
     "Usage: Banvero [FILE [LIBRARY]]\n"
     "       Banvero VIEWONLY FILE\n"
@@ -116,6 +120,12 @@ TScreenSize PhysicalScreenSize(const QScreen* screen) {
 
 int RunProgram(int argc, char** argv) {
   if (AnswerInfoRequest("Banvero", kHelp, argc, argv)) return 0;
+  // A mistyped option would otherwise be opened as a file name.
+  if (const std::string unknown = FirstUnknownOption(std::vector<std::string>(argv + 1, argv + argc));
+      !unknown.empty()) {
+    std::fprintf(stderr, "Banvero: unknown option \"%s\"\n\n%s", unknown.c_str(), kHelp);
+    return kExitUsage;
+  }
   const std::vector<std::string> args = StartArguments(argc, argv);
   const std::string programFolder = ProgramFolder();
   const std::string runtimeFolder = RuntimeFolder();
@@ -144,6 +154,8 @@ int RunProgram(int argc, char** argv) {
     options.args = args;
     options.programFolder = programFolder;
     options.settingsFile = SettingsFilePath(programFolder);
+    if (const std::string problem = SettingsFileProblem(options.settingsFile); !problem.empty())
+      std::fprintf(stderr, "Banvero: %s\n", problem.c_str());
     options.systemName = OSName();
     {
       TMainForm form(options);

@@ -10,6 +10,8 @@ extern "C" void Run(void* window, void* instance, const char* commandLine, int s
 
 namespace {
 
+constexpr int kExitUsage = 64;  // wrong usage, as the suite's other programs
+
 constexpr const char* kHelp =
     "Usage: bv-flash\n"
     "Opens the Flash Sender: lists, stores, restores and deletes the string files\n"
@@ -30,7 +32,7 @@ int main(int argc, char** argv) {
   if (!args.empty()) {
     std::fprintf(stderr, "bv-flash: unexpected argument \"%s\"; it takes none (see bv-flash --help)\n",
                  args[0].c_str());
-    return 2;
+    return kExitUsage;
   }
   const std::string noDisplay = banvero::MissingDisplayReason("bv-flash", args);
   if (!noDisplay.empty()) {

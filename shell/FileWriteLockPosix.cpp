@@ -7,16 +7,21 @@
 
 #include <cerrno>
 
+#include "core/RegularFile.h"
+
 namespace banvero {
 
 namespace {
 
 constexpr int kMaxAttempts = 64;
 
+// Only a regular file, never through a link and never blocking on a FIFO;
+// a missing one is created for this user alone.
 int OpenForLocking(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-  return fd;
+  const TRegularFileRules rules{false, false};
+  const TOpenedFile existing = OpenRegularFile(path, O_RDONLY, 0, rules);
+  if (!existing.missing) return existing.fd;
+  return OpenRegularFile(path, O_WRONLY | O_CREAT, 0600, rules).fd;
 }
 
 bool LockExclusive(int fd) {

@@ -18,7 +18,7 @@ std::string WithSlash(std::string folder) {
 
 bool UserMayWriteBeside(const std::string& folder, const std::string& file) {
   struct stat info {};
-  if (::stat(file.c_str(), &info) == 0) return S_ISREG(info.st_mode) && ::access(file.c_str(), W_OK) == 0;
+  if (::lstat(file.c_str(), &info) == 0) return S_ISREG(info.st_mode) && ::access(file.c_str(), W_OK) == 0;
   return ::access(folder.c_str(), W_OK) == 0;
 }
 

@@ -5,10 +5,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <nlohmann/json.hpp>
 
 #include "shell/Sha256.h"
 #include "core/LocalTime.h"
+#include "core/RegularFile.h"
 #include "shell/TransferLogFile.h"
 #include "shell/UserFolders.h"
 
@@ -18,6 +20,8 @@ namespace {
 
 constexpr std::size_t kMaxMessageLength = 2000;
 constexpr std::size_t kMaxLineLength = 64 * 1024;
+// A log read whole; one line a transfer, so years of daily transfers fit.
+constexpr std::size_t kMaxLogBytes = 256u * 1024u * 1024u;
 
 std::string Text(const nlohmann::json& line, const char* key) {
   const auto found = line.find(key);
@@ -147,16 +151,17 @@ bool LogTransfer(TTransferRecord record, std::string& error) {
 
 TTransferLogRead ReadTransferLog(const std::string& path, const TTransferLogFilter& filter) {
   TTransferLogRead result;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::error_code missing;
-    if (!std::filesystem::exists(path, missing) && !missing) {
-      result.ok = true;
-      return result;
-    }
-    result.error = "cannot read the transfer log " + path;
+  // Never blocks on a FIFO and never follows a link put in place of the log.
+  const TRegularFileRead file = ReadRegularFile(path, kMaxLogBytes, TRegularFileRules{false, false});
+  if (file.missing) {
+    result.ok = true;
     return result;
   }
+  if (!file.ok) {
+    result.error = "cannot read the transfer log: " + file.error;
+    return result;
+  }
+  std::istringstream in(file.content);
   std::string text;
   while (std::getline(in, text)) {
     if (text.empty()) continue;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/RegularFile.h"
 #include "shell/UserFolders.h"
 
 namespace banvero {
@@ -28,12 +29,22 @@ bool WriteAll(int fd, const std::string& text) {
 
 bool AppendLogLine(const std::string& path, const std::string& line, std::string& error) {
   const std::size_t slash = path.rfind('/');
-  if (slash != std::string::npos && slash > 0) MakeFolders(path.substr(0, slash + 1));
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    error = "cannot write the transfer log " + path + ": " + std::strerror(errno);
+  if (slash != std::string::npos && slash > 0) {
+    const std::string folder = path.substr(0, slash + 1);
+    MakeFolders(folder);
+    // Our own state folder: a link put in its place is not followed.
+    if (std::string problem = OwnFolderProblem(folder); !problem.empty()) {
+      error = "cannot write the transfer log: " + problem;
+      return false;
+    }
+  }
+  const TOpenedFile opened =
+      OpenRegularFile(path, O_WRONLY | O_APPEND | O_CREAT, 0600, TRegularFileRules{false, false});
+  if (opened.fd < 0) {
+    error = "cannot write the transfer log: " + opened.error;
     return false;
   }
+  const int fd = opened.fd;
   // O_APPEND places each write at the end; the lock keeps a long line whole
   // against another process's line even where one write is split.
   while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 namespace banvero {
@@ -71,6 +72,16 @@ void MakeFolders(const std::string& folder) {
   }
 }
 
+std::string OwnFolderProblem(const std::string& folder) {
+  const std::string path = WithoutSlash(folder);
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return "";
+  if (S_ISLNK(info.st_mode)) return path + " is a symbolic link, which is not followed for the suite's own files; remove it";
+  if (!S_ISDIR(info.st_mode)) return path + " is not a folder";
+  if (info.st_uid != ::getuid()) return path + " belongs to another user (uid " + std::to_string(info.st_uid) + ")";
+  return "";
+}
+
 bool IsPrivateFolder(const std::string& folder) {
   struct stat info {};
   if (::lstat(WithoutSlash(folder).c_str(), &info) != 0) return false;
@@ -93,6 +104,28 @@ TRuntimeFolderChoice ChooseRuntimeFolder() {
   return {OwnFolder(state + "run"), shared};
 }
 
-std::string RuntimeFolder() { return ChooseRuntimeFolder().folder; }
+std::string RuntimeFolderNotice(const TRuntimeFolderChoice& choice) {
+  if (choice.refusedFolder.empty() || choice.folder.empty()) return "";
+  struct stat info {};
+  std::string why = "is not a private folder of yours";
+  if (::lstat(choice.refusedFolder.c_str(), &info) == 0) {
+    if (S_ISLNK(info.st_mode)) why = "is a symbolic link";
+    else if (!S_ISDIR(info.st_mode)) why = "is not a folder";
+    else if (info.st_uid != ::getuid()) why = "belongs to another user (uid " + std::to_string(info.st_uid) + ")";
+    else if ((info.st_mode & 077) != 0) why = "is open to other users";
+  }
+  return "the runtime folder " + choice.refusedFolder + " " + why + "; using " + choice.folder + " instead";
+}
+
+std::string RuntimeFolder() {
+  const TRuntimeFolderChoice choice = ChooseRuntimeFolder();
+  // Said once a process, however often the folder is asked for.
+  static bool told = false;
+  if (const std::string notice = RuntimeFolderNotice(choice); !notice.empty() && !told) {
+    told = true;
+    std::fprintf(stderr, "Banvero: %s\n", notice.c_str());
+  }
+  return choice.folder;
+}
 
 }  // namespace banvero

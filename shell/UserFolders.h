@@ -20,6 +20,11 @@ std::string StateFolder();
 // Creates the folder and its missing parents, new ones with mode 0700.
 void MakeFolders(const std::string& folder);
 
+// Why the suite may not keep its own files in `folder`: it is a symbolic
+// link (never followed there), not a folder, or another user's. "" when fine
+// or missing.
+std::string OwnFolderProblem(const std::string& folder);
+
 // A folder (not a symbolic link) owned by this user that no one else may enter.
 bool IsPrivateFolder(const std::string& folder);
 
@@ -34,6 +39,10 @@ struct TRuntimeFolderChoice {
 // when someone else holds that name, <state folder>run/. A folder found but
 // not private (open to others, another user's, a symbolic link) is never used.
 TRuntimeFolderChoice ChooseRuntimeFolder();
+// Which folder is used instead of the shared one and why; "" when the
+// shared-temp folder was not passed over (or nothing could be used).
+std::string RuntimeFolderNotice(const TRuntimeFolderChoice& choice);
+// The chosen folder; the notice above goes to stderr once a process.
 std::string RuntimeFolder();
 
 }  // namespace banvero

@@ -31,6 +31,9 @@ std::string StateFolder() { return FolderIn("LOCALAPPDATA"); }
 // The mutex and the mailslot are named objects of the session: no folder.
 std::string RuntimeFolder() { return {}; }
 
+// The per-user folders of Windows are guarded by their access lists.
+std::string OwnFolderProblem(const std::string&) { return {}; }
+
 void MakeFolders(const std::string& folder) {
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);

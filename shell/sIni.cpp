@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/FileIO.h"
+#include "core/RegularFile.h"
 #include "shell/FileWriteLock.h"
 #include "shell/ProfileInteger.h"
 #include "shell/ProfileText.h"
@@ -16,11 +17,16 @@ namespace banvero {
 
 namespace {
 
-// Whole file as text; nullopt when it cannot be read or is too large.
+// What a settings file must be: a regular file of this user's (or root's)
+// that no one else may write, not reached through a link.
+constexpr TRegularFileRules kSettingsRules = kOwnFileRules;
+
+// Whole file as text; nullopt when it cannot be read, is too large or is not
+// a regular file of its own (a link, a FIFO, a device).
 std::optional<std::string> ReadProfile(const std::string& path) {
-  std::vector<std::uint8_t> bytes;
-  if (ReadWholeFile(path, kMaxSettingsFileBytes, bytes) != TReadResult::Ok) return std::nullopt;
-  return std::string(bytes.begin(), bytes.end());
+  TRegularFileRead read = ReadRegularFile(path, kMaxSettingsFileBytes, kSettingsRules);
+  if (!read.ok) return std::nullopt;
+  return std::move(read.content);
 }
 
 bool CanReplace(const std::string& path) {
@@ -29,6 +35,11 @@ bool CanReplace(const std::string& path) {
 }
 
 }  // namespace
+
+std::string SettingsFileProblem(const std::string& path) {
+  const std::string problem = RegularFileProblem(path, kSettingsRules);
+  return problem.empty() ? "" : "the settings file is not used: " + problem;
+}
 
 TsIni::TsIni(std::string fileName) : fileName_(std::move(fileName)) {}
 
@@ -51,7 +62,7 @@ bool TsIni::WriteString(const std::string& section, const std::string& key, cons
   if (!IsValidProfileSection(section) || !IsValidProfileKey(key) || !IsValidProfileValue(value)) return false;
   // The default with "$" appended can never equal the value itself.
   if (ReadString(section, key, value + "$") == value) return true;
-  if (!CanReplace(fileName_)) return false;
+  if (!CanReplace(fileName_) || !SettingsFileProblem(fileName_).empty()) return false;
   const TFileWriteLock lock(fileName_);
   if (!lock.Held()) return false;
   const std::optional<std::string> content = ReadProfile(fileName_);
@@ -59,7 +70,7 @@ bool TsIni::WriteString(const std::string& section, const std::string& key, cons
   TProfileText text(*content);
   text.Set(section, key, value);
   const std::string updated = text.Content();
-  return WriteFileAtomically(fileName_, updated.data(), updated.size());
+  return WritePrivateFileAtomically(fileName_, updated.data(), updated.size());
 }
 
 bool TsIni::WriteInteger(const std::string& section, const std::string& key, int value) {

@@ -13,6 +13,12 @@ inline constexpr std::size_t kMaxSettingsValue = 2047;
 // A settings file larger than this is not read (defaults) and not rewritten.
 inline constexpr std::size_t kMaxSettingsFileBytes = 16u * 1024u * 1024u;
 
+// Why the settings file at `path` is not used (read as missing, never
+// written): not a regular file, a symbolic link, another user's file or one
+// that others may write. The message names the file and the fix. "" when
+// usable or missing.
+std::string SettingsFileProblem(const std::string& path);
+
 class TsIni : public TSettingsSource {
  public:
   explicit TsIni(std::string fileName);

@@ -10,6 +10,7 @@
 
 #include "RenderTiming.h"
 #include "core/FileIO.h"
+#include "core/RegularFile.h"
 
 namespace banvero::render {
 
@@ -204,7 +205,7 @@ bool WriteAnimatedGif(const std::string& path, const TBoardPlayer& player, long 
     return false;
   }
   if (!WriteFileAtomically(path, bytes.data(), bytes.size())) {
-    error = "cannot write " + path;
+    error = CannotWriteText(path);
     return false;
   }
   return true;
@@ -228,7 +229,7 @@ bool WritePngFrames(const std::string& folder, const TBoardPlayer& player, long 
     const std::vector<std::uint8_t> png = EncodePng(RasterizeFrame(player.Frame(i), scale));
     const std::string path = (std::filesystem::path(folder) / PngFrameName(i)).string();
     if (png.empty() || !WriteFileAtomically(path, png.data(), png.size(), false)) {
-      error = "cannot write " + path;
+      error = CannotWriteText(path);
       return false;
     }
   }

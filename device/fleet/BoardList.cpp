@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/DeviceLibrary.h"
+#include "core/RegularFile.h"
 
 namespace banvero::fleet {
 
@@ -238,18 +239,12 @@ TBoardListResult ParseBoardList(const std::string& text, const std::string& orig
 
 TBoardListResult LoadBoardList(const std::string& file) {
   TBoardListResult result;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    result.error = "cannot read the board list " + file;
+  const TRegularFileRead read = ReadRegularFile(file, kMaxBoardListBytes, TRegularFileRules{true, true});
+  if (!read.ok) {
+    result.error = "cannot read the board list " + (read.missing ? file + ": no such file" : read.error);
     return result;
   }
-  std::string text;
-  char buffer[65536];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    text.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (text.size() > kMaxBoardListBytes) break;
-  }
-  return ParseBoardList(text, file);
+  return ParseBoardList(read.content, file);
 }
 
 bool ChooseBoards(const std::vector<TFleetBoard>& boards, const TBoardChoice& choice,

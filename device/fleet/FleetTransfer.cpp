@@ -6,6 +6,7 @@
 
 #include "core/Codec.h"
 #include "core/DeviceLibrary.h"
+#include "core/RegularFile.h"
 #include "core/StrokeArray.h"
 #include "device/lines/sComPort.h"
 #include "device/protocols/Exchanges.h"
@@ -147,7 +148,7 @@ void Read(const TFleetBoard& board, const TFleetRequest& request, TFleetResult& 
   // What a board sent before it fell silent is kept, but the result says it is not the whole program.
   if (document.SaveToFile(0, out) != kCodecOk) {
     result.ok = false;
-    result.message = "cannot write " + out;
+    result.message = CannotWriteText(out);
     return;
   }
   result.message = result.ok ? "read " + std::to_string(document.Count()) + " commands into " + out

@@ -77,6 +77,9 @@ bool IsWritable(const std::wstring& path) {
 
 }  // namespace
 
+// The private-profile functions judge the file themselves; nothing is refused here.
+std::string SettingsFileProblem(const std::string&) { return {}; }
+
 TsIni::TsIni(std::string fileName) : fileName_(std::move(fileName)) {}
 
 const std::string& TsIni::FileName() const { return fileName_; }

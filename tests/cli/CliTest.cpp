@@ -207,6 +207,47 @@ TEST(Cli, InputThatWouldHangCrashOrMakeAnUnloadableFileIsRefused) {
   EXPECT_EQ(Cli({"dump", dir.File("fine.$$$")}).status, 0) << "what encode writes, dump reads";
 }
 
+// Files named on the command line that are no regular file, or settings
+// another user could have written, stop the command at once with a message
+// naming them; nothing blocks and nothing is replaced.
+TEST(Cli, NamedFilesThatAreNoRegularFileOrNotTrustedAreRefused) {
+  TempDir dir;
+  const std::string fifo = dir.File("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string openIni = dir.Write("open.ini", "[Common]\n");
+  ::chmod(openIni.c_str(), 0666);
+  const std::string notes = dir.Write("notes.txt", "[Common]\n");
+  const std::string linkIni = dir.File("link.ini");
+  std::filesystem::create_symlink(notes, linkIni);
+  const std::string good = dir.Write("good.json", R"({"library": 0, "commands": []})");
+  const std::string fine = dir.Write("fine.json", R"({"library":0,"commands":[{"code":9,"text":"5"}]})");
+  const std::string program = dir.File("fine.$$$");
+  ASSERT_EQ(Cli({"encode", fine, program}).status, 0);
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {{"encode", good, fifo}, "pipe is a FIFO (named pipe), not a regular file; nothing is written there"},
+      {{"encode", good, dir.Path().string()}, "is a folder"},
+      {{"encode", good, fifo, "--stream"}, "FIFO"},
+      {{"settime", "--library", "0", "--port", "/dev/null", "--ini", fifo}, "pipe is a FIFO"},
+      {{"program", program, "--port", "/dev/null", "--ini", fifo}, "pipe is a FIFO"},
+      {{"read", dir.File("out.$$$"), "--library", "0", "--port", "/dev/null", "--ini", openIni}, "chmod go-w"},
+      {{"settime", "--library", "0", "--port", "/dev/null", "--ini", linkIni}, "symbolic link"},
+      {{"log", "--file", fifo}, "pipe is a FIFO"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    const ProcessResult run = Cli(c.args);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_EQ(ReadBytes(notes), "[Common]\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out.$$$")));
+}
+
 TEST(Cli, CharactersTheBoardCannotShowAreNamedWithTheirCommand) {
   TempDir dir;
   const std::string input =

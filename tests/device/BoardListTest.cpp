@@ -1,6 +1,7 @@
 // The board list: a good list with every kind of port, and mistakes reported
 // with the line and the field, before anything is sent.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "device/fleet/BoardList.h"
 #include "device/fleet/FleetTransfer.h"
@@ -89,6 +90,28 @@ TEST(BoardList, AFileThatCannotBeReadOrIsHugeIsRefused) {
   EXPECT_NE(LoadBoardList(huge).error.find("larger than"), std::string::npos);
   const std::string good = dir.Write("good.json", R"({"boards": []})");
   EXPECT_TRUE(LoadBoardList(good).ok);
+}
+
+// A list another user could have written would choose the ports our
+// transfers go to; a FIFO would hang the command.
+TEST(BoardList, AListOthersCouldHaveWrittenOrThatIsNoFileIsRefused) {
+  test::TempDir dir;
+  const std::string open = dir.Write("open.json", R"({"boards": []})");
+  ::chmod(open.c_str(), 0666);
+  const std::string fifo = dir.File("fifo.json");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string file;
+    const char* says;
+  };
+  for (const Case& c : {Case{open, "chmod go-w"}, Case{fifo, "FIFO"}, Case{dir.Path().string(), "a folder"}}) {
+    const TBoardListResult list = LoadBoardList(c.file);
+    EXPECT_FALSE(list.ok);
+    EXPECT_NE(list.error.find(c.file), std::string::npos) << list.error;
+    EXPECT_NE(list.error.find(c.says), std::string::npos) << list.error;
+  }
+  ::chmod(open.c_str(), 0644);
+  EXPECT_TRUE(LoadBoardList(open).ok);
 }
 
 TEST(BoardList, ChoosingBoardsByNameGroupOrAll) {

@@ -42,10 +42,29 @@ if [[ -z "$leftovers" ]]; then pass "help and version leave no file behind"; els
 
 out=$("${quiet_env[@]}" "$bin/bv-flash" extra 2>&1)
 status=$?
-if [[ $status -eq 2 && "$out" == *'unexpected argument "extra"'* ]]; then
+if [[ $status -eq 64 && "$out" == *'unexpected argument "extra"'* ]]; then
   pass "bv-flash refuses arguments"
 else
   fail "bv-flash extra: status $status, '$out'"
+fi
+
+# An unknown option is wrong usage, never a file name to open; Qt's own
+# options still pass (here to the display check, which follows).
+for option in --bogus -x; do
+  out=$("${quiet_env[@]}" "$bin/Banvero" "$option" 2>&1 >/dev/null)
+  status=$?
+  if [[ $status -eq 64 && "$out" == *"unknown option \"$option\""* && "$out" == *"Usage: Banvero"* ]]; then
+    pass "Banvero refuses $option"
+  else
+    fail "Banvero $option: status $status, '$out'"
+  fi
+done
+out=$("${quiet_env[@]}" "$bin/Banvero" -style fusion 2>&1)
+status=$?
+if [[ $status -eq 1 && "$out" == *"cannot open its window"* ]]; then
+  pass "Banvero takes Qt's -style"
+else
+  fail "Banvero -style fusion: status $status, '$out'"
 fi
 
 # A display that is set but not there (ssh, tmux, sudo): a clear message and

@@ -258,6 +258,13 @@ TEST_F(HandOverProcessTest, SquattedRuntimeFolderIsReplacedByAPrivateOne) {
   EXPECT_TRUE(IsPrivateFolder(state.File("banvero/run"))) << "the lock went to the state folder";
   EXPECT_TRUE(std::filesystem::exists(state.File("banvero/run/BanveroWindowIdent.lock")));
   EXPECT_FALSE(std::filesystem::exists(squatted + "/BanveroWindowIdent.lock")) << "nothing in the squatted folder";
+  // Said once, with the folder passed over, why, and the one used instead.
+  const std::string notice = "the runtime folder " + squatted + " ";
+  EXPECT_NE(first.err.find(notice), std::string::npos) << first.err;
+  EXPECT_EQ(first.err.find(notice), first.err.rfind(notice)) << first.err;
+  EXPECT_NE(first.err.find(::geteuid() == 0 ? "belongs to another user" : "is open to other users"), std::string::npos)
+      << first.err;
+  EXPECT_NE(first.err.find("using " + state.File("banvero/run/") + " instead"), std::string::npos) << first.err;
 
   const test::ProcessResult none = RunProbe({}, {{"XDG_RUNTIME_DIR", ""}, {"TMPDIR", temp.Path().string()},
                                                  {"XDG_STATE_HOME", "/proc/no-such-folder"}});

@@ -2,9 +2,11 @@
 // read back as written, damaged lines skipped, the board and time filters;
 // and the SHA-256 it records, against the standard's test vectors.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -178,6 +180,42 @@ TEST(TransferLog, AnUnwritableLogIsReportedNotFatal) {
   EXPECT_FALSE(AppendTransferLog(Record("a", "", true), blocker + "/transfers.log", error));
   EXPECT_NE(error.find("cannot write the transfer log"), std::string::npos) << error;
   EXPECT_FALSE(AppendTransferLog(Record("a", "", true), "", error));
+}
+
+// What another could put in place of the log or its folder: a FIFO would
+// hang every transfer and `log`, a link would send our lines elsewhere.
+TEST(TransferLog, TheLogAndItsFolderAreRegularFilesOfOurOwn) {
+  test::TempDir dir;
+  std::string error;
+  const std::string fifo = dir.File("fifo.log");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(AppendTransferLog(Record("a", "", true), fifo, error));
+  EXPECT_NE(error.find(fifo + " is a FIFO"), std::string::npos) << error;
+  const TTransferLogRead fromFifo = ReadTransferLog(fifo, {});
+  EXPECT_FALSE(fromFifo.ok);
+  EXPECT_NE(fromFifo.error.find("FIFO"), std::string::npos) << fromFifo.error;
+
+  const std::string elsewhere = dir.Write("elsewhere.txt", "");
+  const std::string link = dir.File("link.log");
+  std::filesystem::create_symlink(elsewhere, link);
+  EXPECT_FALSE(AppendTransferLog(Record("a", "", true), link, error));
+  EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+  EXPECT_FALSE(ReadTransferLog(link, {}).ok);
+  EXPECT_EQ(test::ReadBytes(elsewhere), "");
+
+  // A state folder that is a link to someone else's folder is not followed.
+  const std::string real = dir.File("real");
+  std::filesystem::create_directory(real);
+  std::filesystem::create_directory_symlink(real, dir.File("state"));
+  EXPECT_FALSE(AppendTransferLog(Record("a", "", true), dir.File("state") + "/transfers.log", error));
+  EXPECT_NE(error.find(dir.File("state") + " is a symbolic link"), std::string::npos) << error;
+  EXPECT_FALSE(std::filesystem::exists(real + "/transfers.log"));
+
+  const std::string fresh = dir.File("own/transfers.log");
+  ASSERT_TRUE(AppendTransferLog(Record("a", "", true), fresh, error)) << error;
+  struct stat info {};
+  ASSERT_EQ(::stat(fresh.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "shell/sIni.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -267,15 +269,73 @@ TEST(sIniTest, TwoProcessesWritingAtOnceBothSurvive) {
   EXPECT_EQ(ReadBytes(file).rfind("; shared\n", 0), 0u);
 }
 
-TEST(sIniTest, FollowsASymbolicLinkAndKeepsIt) {
+TEST(sIniTest, ANewFileIsForTheUserAlone) {
   TempDir dir;
-  const std::string target = dir.Write("real.ini", "[Common]\nLang=0\n");
-  const std::string link = dir.File("Banvero.ini");
-  std::filesystem::create_symlink(target, link);
-  TsIni ini(link);
+  TsIni ini(dir.File("Banvero.ini"));
   ASSERT_TRUE(ini.WriteInteger("Common", "Lang", 1));
+  struct stat info {};
+  ASSERT_EQ(::stat(ini.FileName().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(ini.ReadInteger("Common", "Lang", -1), 1);
+}
+
+// What someone else could have put at the settings path: never read, never
+// written, and said why with the fix.
+TEST(sIniTest, ASettingsFileOthersCouldHavePlacedIsRefused) {
+  TempDir dir;
+  const std::string notes = dir.Write("notes.txt", "[Common]\nLang=1\n");
+  struct Case {
+    const char* name;
+    std::string file;
+    const char* says;
+  };
+  const std::string writable = dir.Write("writable.ini", "[Common]\nLang=1\n");
+  ::chmod(writable.c_str(), 0666);
+  const std::string link = dir.File("link.ini");
+  std::filesystem::create_symlink(notes, link);
+  const std::string fifo = dir.File("fifo.ini");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  const std::string folder = dir.File("folder.ini");
+  std::filesystem::create_directory(folder);
+  const Case cases[] = {
+      {"open to others", writable, "chmod go-w"},
+      {"a link", link, "symbolic link"},
+      {"a FIFO", fifo, "FIFO"},
+      {"a folder", folder, "a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = std::filesystem::is_regular_file(c.file) ? ReadBytes(c.file) : "";
+    TsIni ini(c.file);
+    const std::string problem = SettingsFileProblem(c.file);
+    EXPECT_NE(problem.find(c.file), std::string::npos) << problem;
+    EXPECT_NE(problem.find(c.says), std::string::npos) << problem;
+    EXPECT_EQ(ini.ReadInteger("Common", "Lang", -1), -1);
+    EXPECT_FALSE(ini.WriteInteger("Common", "Lang", 2));
+    if (!before.empty()) {
+      EXPECT_EQ(ReadBytes(c.file), before);
+    }
+  }
+  EXPECT_EQ(ReadBytes(notes), "[Common]\nLang=1\n");
   EXPECT_TRUE(std::filesystem::is_symlink(link));
-  EXPECT_EQ(ReadBytes(target), "[Common]\nLang=1\n");
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  struct stat info {};
+  ASSERT_EQ(::stat(writable.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0666u) << "left for its owner to fix, not silently changed";
+  EXPECT_EQ(SettingsFileProblem(dir.File("missing.ini")), "");
+}
+
+TEST(sIniTest, ASettingsFileOfAnotherUserIsRefused) {
+  TempDir dir;
+  const std::string file = dir.Write("Banvero.ini", "[Common]\nLang=1\n");
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr || ::chown(file.c_str(), nobody->pw_uid, nobody->pw_gid) != 0)
+    GTEST_SKIP() << "cannot give a file to another user here (needs root)";
+  ::chmod(file.c_str(), 0644);
+  TsIni ini(file);
+  EXPECT_NE(SettingsFileProblem(file).find("belongs to another user"), std::string::npos);
+  EXPECT_EQ(ini.ReadInteger("Common", "Lang", -1), -1);
+  EXPECT_FALSE(ini.WriteInteger("Common", "Lang", 2));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // banvero-board: a display board simulated on a pseudo-terminal. Prints the
 // terminal's path as its first line, then one JSON line per event.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "ProgramFile.h"
 #include "PtyBoard.h"
 #include "core/DeviceLibrary.h"
+#include "core/RegularFile.h"
 #include "device/lines/ComPortTypes.h"
 
 namespace {
@@ -93,7 +95,10 @@ int main(int argc, char** argv) {
 
   std::FILE* log = stdout;
   if (!logFile.empty()) {
-    log = std::fopen(logFile.c_str(), "a");
+    // A FIFO, device or folder named here would block or be no log at all.
+    const TOpenedFile opened = OpenRegularFile(logFile, O_WRONLY | O_APPEND | O_CREAT, 0644, TRegularFileRules{});
+    if (opened.fd < 0) return Fail(opened.error.empty() ? "cannot open " + logFile : opened.error);
+    log = ::fdopen(opened.fd, "a");
     if (log == nullptr) return Fail("cannot open " + logFile);
   }
 
