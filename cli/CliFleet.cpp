@@ -17,6 +17,7 @@
 #include "device/fleet/FleetTransfer.h"
 #include "shell/MessageCatalogue.h"
 #include "shell/SettingsLocation.h"
+#include "shell/Sha256.h"
 #include "shell/TransferLog.h"
 #include "shell/UserFolders.h"
 #include "shell/sIni.h"
@@ -103,8 +104,13 @@ void PrintResult(const TFleetResult& result) {
 int Transfer(const FleetOptions& options, TFleetCommand command) {
   std::vector<TFleetBoard> boards;
   if (const int failed = LoadChosen(options, false, boards); failed != kExitDone) return failed;
+  // Read once for the whole run: every board gets these bytes, and the log names their hash.
+  fleet::TFleetProgram program;
+  std::string programSha;
   if (command == TFleetCommand::Program) {
     if (int failed = kExitDone; !RegularFileOrFail(options.file, failed)) return failed;
+    if (std::string error; !fleet::LoadFleetProgram(options.file, program, error)) return Fail(kExitFailed, error);
+    programSha = Sha256Hex(program.bytes.data(), program.bytes.size());
   }
   if (command == TFleetCommand::Read) {
     // Two names that differ only in characters a file name cannot hold would share a file.
@@ -124,7 +130,7 @@ int Transfer(const FleetOptions& options, TFleetCommand command) {
   const TsIni settings(CliSettingsFile(options.ini));
   fleet::TFleetRequest request;
   request.command = command;
-  request.file = options.file;
+  request.program = &program;
   request.folder = options.folder;
   request.settings = &settings;
   request.messageText = [](int number) {
@@ -141,7 +147,10 @@ int Transfer(const FleetOptions& options, TFleetCommand command) {
     record.board = result.board;
     record.port = result.port;
     record.address = result.address;
-    if (command == TFleetCommand::Program) record.file = options.file;
+    if (command == TFleetCommand::Program) {
+      record.file = options.file;
+      record.sha256 = programSha;
+    }
     if (command == TFleetCommand::Read && result.ok)
       record.file = (std::filesystem::path(options.folder) / fleet::ReadFileName(result.board)).string();
     record.ok = result.ok;

@@ -269,6 +269,12 @@ int TStrokeArray::MergeFile(TContext context, const std::string& fileName) {
   return LoadStringFile(addContext, library_, fileName, AddFunc(), SymbolsPerLine());
 }
 
+int TStrokeArray::MergeBytes(TContext context, const std::uint8_t* data, std::size_t size) {
+  if (!IsLibraryIndex(library_)) return kCodecBadFormat;
+  const TContext addContext = AddCommandHook ? context : reinterpret_cast<TContext>(this);
+  return DecodeCommandStream(addContext, library_, data, size, AddFunc(), SymbolsPerLine());
+}
+
 int TStrokeArray::SaveToFile(TContext context, const std::string& fileName) {
   int result = kCodecCannotOpen;
   if (IsLibraryIndex(library_)) {

@@ -99,6 +99,8 @@ class TStrokeArray {
   int EncodeStream(TContext context, TByteStream& stream) const;
   int LoadFromFile(TContext context, const std::string& fileName);
   int MergeFile(TContext context, const std::string& fileName);
+  // The same for the body of a string file already in memory.
+  int MergeBytes(TContext context, const std::uint8_t* data, std::size_t size);
   int SaveToFile(TContext context, const std::string& fileName);
 
   // Board transfers, run through the exchanges the device layer registered.

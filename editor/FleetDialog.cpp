@@ -164,20 +164,29 @@ void TFleetDialog::StartTransfers() {
     status_->setText(Translated("Tick at least one board."));
     return;
   }
+  // One image of the program for the whole run: every board gets these bytes and the log names their hash.
+  fleet::TFleetProgram program;
+  std::string sha;
+  if (job_.command == fleet::TFleetCommand::Program) {
+    std::string error;
+    if (!fleet::LoadFleetProgram(job_.sendFile, program, error)) {
+      status_->setText(Text(error));
+      return;
+    }
+    sha = Sha256Hex(program.bytes.data(), program.bytes.size());
+  }
   Fill();
   status_->setText(Translated("Working…"));
   SetRunning(true);
   if (worker_.joinable()) worker_.join();
   fleet::PrepareFleetTransfers();  // a process-wide registration: made here, before the worker reads it
-  worker_ = std::thread([this, boards = std::move(boards)] {
+  worker_ = std::thread([this, boards = std::move(boards), program = std::move(program), sha = std::move(sha)] {
     const TsIni settings(job_.settingsFile);
     fleet::TFleetRequest request;
     request.command = job_.command;
-    request.file = job_.sendFile;
+    request.program = &program;
     request.settings = &settings;
     request.messageText = [](int number) { return BuildNumberedMessage(static_cast<unsigned>(number), {}).text; };
-    std::string sha;
-    if (!job_.sendFile.empty()) FileSha256Hex(job_.sendFile, sha);
     fleet::RunFleet(
         boards, [&request](const fleet::TFleetBoard& board) { return fleet::RunBoardTransfer(board, request); },
         [this, &sha](const fleet::TFleetResult& result) {

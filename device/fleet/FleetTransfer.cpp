@@ -47,26 +47,17 @@ std::string OutcomeText(const TFleetRequest& request, const TTransferOutcome& ou
   return text;
 }
 
-// A string file loaded for a board: refused when it was made for another library.
-bool LoadForBoard(const std::string& file, int library, TStrokeArray& document, std::string& error) {
-  std::error_code code;
-  if (!std::filesystem::is_regular_file(file, code)) {
-    error = "cannot open " + file;
-    return false;
-  }
-  int marker = -1;
-  if (FindLibraryMarker(file, marker) && marker != library) {
-    error = "refused: the file is for library " + LibraryText(marker) + ", the board has library " +
-            LibraryText(library);
+// The program's bytes decoded for a board: refused when they were made for another library.
+bool LoadForBoard(const std::string& file, const std::vector<std::uint8_t>& bytes, int library, TStrokeArray& document,
+                  std::string& error) {
+  const long marker = FindLibraryMarkerIn(bytes.data(), bytes.size());
+  if (marker >= 0 && bytes[static_cast<std::size_t>(marker) + 3] != library) {
+    error = "refused: the file is for library " + LibraryText(bytes[static_cast<std::size_t>(marker) + 3]) +
+            ", the board has library " + LibraryText(library);
     return false;
   }
   document.SetLibrary(library);
-  const int result = document.MergeFile(0, file);
-  if (result == kCodecCannotOpen) {
-    error = "cannot open " + file;
-    return false;
-  }
-  if (result == kCodecBadFormat) {
+  if (document.MergeBytes(0, bytes.data(), bytes.size()) != kCodecOk) {
     error = file + ": a byte that is no command of the library";
     return false;
   }
@@ -96,17 +87,21 @@ class TBoardLink {
 };
 
 void Program(const TFleetBoard& board, const TFleetRequest& request, TFleetResult& result) {
-  TStrokeArray main;
-  TStrokeArray second;
-  if (!LoadForBoard(request.file, board.library, main, result.message)) return;
-  if (main.Count() == 0) {
-    result.message = request.file + " holds no commands; nothing to send";
+  if (request.program == nullptr) {
+    result.message = "no program to send";
     return;
   }
-  const std::string companion = std::filesystem::path(request.file).replace_extension(".$$1").string();
-  std::error_code code;
-  if (IsDoubleBoard(board.library) && companion != request.file && std::filesystem::exists(companion, code) &&
-      !LoadForBoard(companion, board.library, second, result.message)) {
+  const TFleetProgram& program = *request.program;
+  TStrokeArray main;
+  TStrokeArray second;
+  if (!LoadForBoard(program.file, program.bytes, board.library, main, result.message)) return;
+  if (main.Count() == 0) {
+    result.message = program.file + " holds no commands; nothing to send";
+    return;
+  }
+  const std::string companion = std::filesystem::path(program.file).replace_extension(".$$1").string();
+  if (IsDoubleBoard(board.library) && program.hasCompanion &&
+      !LoadForBoard(companion, program.companion, board.library, second, result.message)) {
     return;
   }
   TBoardLink link(board, request.settings, false);

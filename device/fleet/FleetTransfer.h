@@ -6,6 +6,7 @@
 #include <string>
 
 #include "device/fleet/BoardList.h"
+#include "device/fleet/FleetProgram.h"
 #include "device/fleet/FleetRunner.h"
 
 namespace banvero {
@@ -20,7 +21,7 @@ const char* FleetCommandName(TFleetCommand command);  // "program", "settime", "
 
 struct TFleetRequest {
   TFleetCommand command = TFleetCommand::Program;
-  std::string file;    // Program: the string file (a double board's second half from the ".$$1" companion)
+  const TFleetProgram* program = nullptr;  // Program: the bytes every board gets, read once per run
   std::string folder;  // Read: where each board's string file is written
   const TSettingsSource* settings = nullptr;  // transfer keys and the "Ports" section; read from several threads
   std::function<std::string(int)> messageText;  // the numbered message's text

@@ -9,7 +9,9 @@
 
 #include "DeviceTestSupport.h"
 #include "SerialServer.h"
+#include "shell/Sha256.h"
 #include "support/RunProcess.h"
+#include "support/StartedProcess.h"
 
 namespace banvero::test {
 namespace {
@@ -40,6 +42,23 @@ class FleetCli : public ::testing::Test {
     args.insert(args.end(), {"--boards", boards_file_});
     args.insert(args.begin(), "fleet");
     return RunProgram(ProgramPath("banvero-cli"), args);
+  }
+  // The same command left running, for a test that acts while it runs.
+  std::unique_ptr<StartedProcess> StartCli(std::vector<std::string> args) {
+    args.insert(args.end(), {"--ini", ini_, "--boards", boards_file_});
+    args.insert(args.begin(), "fleet");
+    return std::make_unique<StartedProcess>(ProgramPath("banvero-cli"), args, dir_.File("cli-err.txt"));
+  }
+  // A bus of `count` library 0 boards that take bytes at the line's pace, and a list naming them B1, B2...
+  std::unique_ptr<BoardProcess> PacedBus(int count) {
+    std::string addresses;
+    json boards = json::array();
+    for (int i = 1; i <= count; ++i) addresses += (i > 1 ? "," : "") + std::to_string(i);
+    auto bus = StartBoard({"--library", "0", "--address", addresses, "--pace"});
+    for (int i = 1; i <= count; ++i)
+      boards.push_back({{"name", "B" + std::to_string(i)}, {"port", bus->Path()}, {"library", 0}, {"address", i}});
+    boards_file_ = dir_.Write("boards.json", json{{"boards", boards}}.dump());
+    return bus;
   }
   // Results of a --json run by board name.
   static std::map<std::string, json> ByBoard(const ProcessResult& run) {
@@ -216,6 +235,31 @@ TEST_F(FleetCli, ADoubleBoardGetsBothHalvesAndBothClocks) {
     if (event["event"] == "clock" && event["ok"].get<bool>()) clocks.insert(event["board"].get<int>());
   }
   EXPECT_EQ(clocks, (std::set<int>{3, 4}));
+}
+
+// A long program, so a paced board takes a noticeable time over it.
+std::vector<std::pair<int, std::string>> LongProgram(char fill) {
+  return {{255, std::string(120, fill)}, {20, "PLATFORM"}, {255, std::string(120, fill)}};
+}
+
+TEST_F(FleetCli, AFileReplacedDuringTheRunChangesNothingTheRunSends) {
+  auto bus = PacedBus(3);
+  const auto programA = LongProgram('A');
+  const std::string file = SaveDocument("program.$$$", 0, programA);
+  const std::string bytesA = ReadBytes(file);
+  auto cli = StartCli({"program", file, "--all"});
+  ASSERT_TRUE(cli->WaitForLine("B1", 20000)) << "the first board's result";
+  // Replaced as an editor saves: a new file renamed over the old one.
+  const std::string replacement = SaveDocument("replacement.$$$", 0, LongProgram('B'));
+  std::filesystem::rename(replacement, file);
+  const ProcessResult run = cli->Finish();
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const std::string streamA = StreamHex(0, programA);
+  EXPECT_EQ(StoredStreams(*bus, 3), (std::map<int, std::string>{{1, streamA}, {2, streamA}, {3, streamA}}));
+  const std::string shaA = Sha256Hex(reinterpret_cast<const std::uint8_t*>(bytesA.data()), bytesA.size());
+  const std::vector<json> log = LogLines();
+  ASSERT_EQ(log.size(), 3u);
+  for (const json& line : log) EXPECT_EQ(line["sha256"], shaA) << line;
 }
 
 TEST_F(FleetCli, ABadListOrChoiceStopsBeforeAnyTransfer) {

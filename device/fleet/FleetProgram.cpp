@@ -1,0 +1,43 @@
+#include "device/fleet/FleetProgram.h"
+
+#include <filesystem>
+
+#include "core/Codec.h"
+#include "core/FileIO.h"
+
+namespace banvero::fleet {
+
+namespace {
+
+bool ReadBounded(const std::string& file, std::vector<std::uint8_t>& bytes, std::string& error) {
+  switch (ReadWholeFile(file, kMaxStringFileSize, bytes)) {
+    case TReadResult::Ok: return true;
+    case TReadResult::CannotOpen: error = "cannot open " + file; return false;
+    case TReadResult::TooLarge: error = file + " is larger than any string file"; return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool LoadFleetProgram(const std::string& file, TFleetProgram& program, std::string& error) {
+  program = TFleetProgram{};
+  program.file = file;
+  if (!ReadBounded(file, program.bytes, error)) return false;
+  const std::string companion = std::filesystem::path(file).replace_extension(".$$1").string();
+  std::error_code code;
+  if (companion == file || !std::filesystem::exists(companion, code)) return true;
+  program.hasCompanion = true;
+  return ReadBounded(companion, program.companion, error);
+}
+
+TFleetProgram FleetProgramOf(std::string file, std::vector<std::uint8_t> bytes, std::vector<std::uint8_t> companion) {
+  TFleetProgram program;
+  program.file = std::move(file);
+  program.bytes = std::move(bytes);
+  program.hasCompanion = !companion.empty();
+  program.companion = std::move(companion);
+  return program;
+}
+
+}  // namespace banvero::fleet
