@@ -76,6 +76,15 @@ class Line {
 // Runs the group; the wall time, or a negative number when a board failed.
 double RunGroup(const std::vector<fleet::TFleetBoard>& boards, const std::map<std::string, std::string>& files,
                 const Settings& settings) {
+  // Each line's program is read once, before the clock starts, as a run reads it.
+  std::map<std::string, fleet::TFleetProgram> programs;
+  for (const auto& [port, file] : files) {
+    std::string error;
+    if (!fleet::LoadFleetProgram(file, programs[port], error)) {
+      std::fprintf(stderr, "bench-fleet: %s\n", error.c_str());
+      return -1;
+    }
+  }
   const auto start = std::chrono::steady_clock::now();
   bool allOk = true;
   fleet::RunFleet(
@@ -83,7 +92,7 @@ double RunGroup(const std::vector<fleet::TFleetBoard>& boards, const std::map<st
       [&](const fleet::TFleetBoard& board) {
         fleet::TFleetRequest request;
         request.command = fleet::TFleetCommand::Program;
-        request.file = files.at(board.port);
+        request.program = &programs.at(board.port);
         request.settings = &settings;
         return fleet::RunBoardTransfer(board, request);
       },
