@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# elf_test.sh PROGRAM_DIR
+# elf_test.sh PROGRAM_DIR [without-fortify]
 # The ELF programs and plug-ins of the program folder as the loader sees them:
 # their run paths name only $ORIGIN or absolute folders (an empty or relative
 # entry is looked up from the current folder, where anyone may put a library);
 # and the hardening a Debian build gives (what hardening-check looks for):
 # read-only relocations bound at start, the stack protector, and the checked
-# variants of the C library's buffer functions wherever unchecked ones are used.
+# variants of the C library's buffer functions wherever unchecked ones are used
+# (not in the sanitizer and Debug builds, which leave _FORTIFY_SOURCE out:
+# "without-fortify").
 set -uo pipefail
 bin=$1
+check_fortify=1
+[[ "${2:-}" == without-fortify ]] && check_fortify=0
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -45,7 +49,7 @@ hardening_problem() {
   grep -q 'GNU_RELRO' <<< "$headers" || echo "no read-only relocations (-z relro)"
   grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' <<< "$dynamic" || echo "not bound at start (-z now)"
   grep -qx '__stack_chk_fail' <<< "$imports" || echo "no stack protector (__stack_chk_fail)"
-  if grep -Eqx "($fortifiable)" <<< "$imports" && ! grep -Eqx "__($fortifiable)_chk" <<< "$imports"; then
+  if ((check_fortify)) && grep -Eqx "($fortifiable)" <<< "$imports" && ! grep -Eqx "__($fortifiable)_chk" <<< "$imports"; then
     echo "unchecked buffer functions only (_FORTIFY_SOURCE)"
   fi
 }
