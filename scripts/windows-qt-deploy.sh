@@ -4,7 +4,8 @@
 # Deploys Qt Widgets programs built for Windows with our own Qt: copies them
 # into FOLDER with what they need beside them: Qt6Core, Qt6Gui, Qt6Widgets,
 # platforms/qwindows.dll, styles/qwindowsvistastyle.dll and mingw's runtime
-# (libstdc++-6, libgcc_s_seh-1, libwinpthread-1), all stripped.
+# (libstdc++-6, libgcc_s_seh-1, libwinpthread-1, and libssp-0 for the stack
+# protector the hardened build uses), all stripped.
 set -euo pipefail
 (($# >= 3)) || { echo "usage: $0 QT_PREFIX FOLDER PROGRAM.exe..." >&2; exit 2; }
 qt=$1
@@ -34,4 +35,5 @@ copy "$qt/plugins/platforms/qwindows.dll" "$folder/platforms"
 copy "$qt/plugins/styles/qwindowsvistastyle.dll" "$folder/styles"
 copy "$gcc_runtime/libstdc++-6.dll" "$folder"
 copy "$gcc_runtime/libgcc_s_seh-1.dll" "$folder"
+copy "$gcc_runtime/libssp-0.dll" "$folder"
 copy "$thread_runtime/libwinpthread-1.dll" "$folder"
