@@ -20,6 +20,16 @@ struct ProcessResult {
 
 inline std::string ProgramPath(const std::string& name) { return std::string(BANVERO_PROGRAM_DIR) + "/" + name; }
 
+// In a forked child: becomes PROGRAM with ARGS (no shell), or ends with 127.
+[[noreturn]] inline void ExecProgram(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  ::execv(program.c_str(), argv.data());
+  ::_exit(127);
+}
+
 // Runs without a shell, so arguments need no quoting. Stdin is /dev/null.
 inline ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
   int outPipe[2], errPipe[2];
@@ -32,12 +42,7 @@ inline ProcessResult RunProgram(const std::string& program, const std::vector<st
     ::dup2(errPipe[1], 2);
     ::close(outPipe[0]);
     ::close(errPipe[0]);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
+    ExecProgram(program, args);
   }
   ::close(outPipe[1]);
   ::close(errPipe[1]);

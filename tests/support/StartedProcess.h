@@ -31,12 +31,7 @@ class StartedProcess {
       ::dup2(out[1], 1);
       ::dup2(err, 2);
       ::close(out[0]);
-      std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(program.c_str()));
-      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-      argv.push_back(nullptr);
-      ::execv(program.c_str(), argv.data());
-      ::_exit(127);
+      ExecProgram(program, args);
     }
     ::close(out[1]);
     out_ = out[0];
