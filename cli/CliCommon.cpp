@@ -49,6 +49,11 @@ int FindCliLibrary(const std::string& file, int fallbackLibrary, int& library, i
   marker = -1;
   if (int failed = kExitDone; !RegularFileOrFail(file, failed)) return failed;
   const bool hasMarker = FindLibraryMarker(file, marker);  // left at -1 when not found
+  // The marker decides; a --library that says otherwise is a mistake, not a wish to be ignored.
+  if (hasMarker && fallbackLibrary >= 0 && fallbackLibrary != marker) {
+    return Fail(kExitUsage, file + " is marked for library " + std::to_string(marker) + ", not " +
+                                std::to_string(fallbackLibrary) + " as --library says");
+  }
   library = hasMarker ? marker : fallbackLibrary;
   if (!IsLibraryIndex(library)) {
     std::FILE* probe = std::fopen(file.c_str(), "rb");

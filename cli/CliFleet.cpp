@@ -11,6 +11,7 @@
 
 #include "CliCommon.h"
 #include "CliSettings.h"
+#include "StopSignals.h"
 #include "core/DeviceLibrary.h"
 #include "device/fleet/BoardList.h"
 #include "device/fleet/FleetRunner.h"
@@ -35,7 +36,7 @@ struct FleetOptions {
   fleet::TBoardChoice choice;
   std::string ini;
   bool json = false;
-  int jobs = fleet::kDefaultFleetWorkers;
+  int jobs = 0;  // one worker per line
   std::string file;    // program
   std::string folder;  // read
 };
@@ -90,7 +91,7 @@ int List(const FleetOptions& options) {
 
 nlohmann::ordered_json ResultJson(const TFleetResult& result) {
   return {{"board", result.board}, {"port", result.port},   {"address", result.address},
-          {"ok", result.ok},       {"message", result.message}, {"bytes", result.bytes},
+          {"ok", result.ok},       {"message", result.message}, {"confirmed", result.confirmed}, {"bytes", result.bytes},
           {"seconds", static_cast<double>(static_cast<long long>(result.seconds * 1000 + 0.5)) / 1000}};
 }
 
@@ -137,6 +138,10 @@ int Transfer(const FleetOptions& options, TFleetCommand command) {
     return BuildNumberedMessage(static_cast<unsigned>(number), {}).text;
   };
   fleet::PrepareFleetTransfers();
+  // Ctrl+C or a service stop: no board starts after it, and every chosen board still gets its result and log line.
+  CatchStopSignals();
+  const fleet::TFleetStop stop([] { return StopSignal() != 0; });
+  request.stop = &stop;
 
   const bool json = options.json;
   auto report = [&](const TFleetResult& result) {
@@ -155,21 +160,29 @@ int Transfer(const FleetOptions& options, TFleetCommand command) {
       record.file = (std::filesystem::path(options.folder) / fleet::ReadFileName(result.board)).string();
     record.ok = result.ok;
     record.message = result.message;
+    record.confirmed = result.confirmed;
     record.bytes = result.bytes;
     record.seconds = result.seconds;
     if (std::string error; !LogTransfer(record, error)) Fail(kExitDone, error);
   };
   auto job = [&request](const TFleetBoard& board) { return fleet::RunBoardTransfer(board, request); };
   auto portKey = [&settings](const TFleetBoard& board) { return fleet::FleetPortKey(board, &settings); };
-  const std::vector<TFleetResult> results = fleet::RunFleet(boards, job, report, options.jobs, portKey);
+  const std::vector<TFleetResult> results = fleet::RunFleet(boards, job, report, options.jobs, portKey, &stop);
 
   std::size_t failed = 0;
+  std::size_t interrupted = 0;
   nlohmann::ordered_json all = nlohmann::ordered_json::array();
   for (const TFleetResult& result : results) {
     if (!result.ok) ++failed;
+    if (!result.ok && result.message.starts_with(fleet::kInterruptedMessage)) ++interrupted;
     all.push_back(ResultJson(result));
   }
   if (json) std::cout << all.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+  if (const int signal = StopSignal(); signal != 0) {
+    return Fail(StopSignalExitCode(signal), "interrupted by signal " + std::to_string(signal) + "; " +
+                                                std::to_string(interrupted) + " of " + std::to_string(results.size()) +
+                                                " boards were not done");
+  }
   if (failed > 0) {
     return Fail(kExitFailed, std::to_string(failed) + " of " + std::to_string(results.size()) + " boards failed");
   }
@@ -196,7 +209,8 @@ void AddTransferOptions(CLI::App& command, FleetOptions& options) {
   AddCommonOptions(command, options);
   AddChoiceOptions(command, options, true);
   command.add_option("--ini", options.ini, "Settings file (default: the editor's)");
-  command.add_option("--jobs", options.jobs, "Lines served at the same time (default 8)")->check(CLI::Range(1, 64));
+  command.add_option("--jobs", options.jobs, "Lines served at the same time (default: every line, at most 64)")
+      ->check(CLI::Range(1, fleet::kMaxFleetWorkers));
 }
 
 void AddFleetCommand(CLI::App& app, Action& run) {

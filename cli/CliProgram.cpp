@@ -1,5 +1,6 @@
 // banvero-cli program: sends a string file to a board as Program Device does,
 // the second board of a double board from the companion file.
+#include <cstdio>
 #include <filesystem>
 
 #include "CliCommon.h"
@@ -46,8 +47,11 @@ int Program(const ProgramOptions& options) {
   TransferSession session(options.transfer, "program");
   const TTransferOutcome outcome =
       RunProgramDevice(session.Control(), main, &second, options.transfer.address, options.transfer.address2);
-  LogCliTransfer("program", options.transfer, options.file, outcome, session.Seconds());
-  return ReportOutcome(outcome);
+  const TConfirmed confirmed = ProgramConfirmation(library, options.transfer.address);
+  LogCliTransfer("program", options.transfer, options.file, outcome, session, confirmed, ProgramVerdict(confirmed));
+  const int code = ReportOutcome(outcome);
+  if (code == kExitDone) std::printf("%s\n", ProgramVerdict(confirmed).c_str());
+  return code;
 }
 
 }  // namespace

@@ -39,17 +39,18 @@ int Read(const ReadOptions& options) {
   if (!CanWriteFile(options.out)) return Fail(kExitFailed, CannotWriteText(options.out));
   TStrokeArray document;
   document.SetLibrary(library);
-  TransferSession session(options.transfer, "read");
+  TransferSession session(options.transfer, "read", true);
   const TTransferOutcome outcome = RunReadDevice(session.Control(), document, options.transfer.address);
   const bool cutShort = outcome.opened && outcome.boards.size() == 1 && outcome.boards[0].result == 3;
   const int code = ReportOutcome(outcome);
   if (code != kExitDone && !cutShort) {  // a failed read leaves the file as it was
-    LogCliTransfer("read", options.transfer, {}, outcome, session.Seconds());
+    LogCliTransfer("read", options.transfer, {}, outcome, session, TConfirmed::Board, "done");
     return code;
   }
   // What a board sent before it fell silent is kept, but the exit code says it is not the whole program.
   const bool saved = document.SaveToFile(0, options.out) == kCodecOk;
-  LogCliTransfer("read", options.transfer, saved ? options.out : std::string(), outcome, session.Seconds());
+  LogCliTransfer("read", options.transfer, saved ? options.out : std::string(), outcome, session, TConfirmed::Board,
+                 "done");
   if (!saved) return Fail(kExitFailed, CannotWriteText(options.out));
   if (cutShort) {
     Fail(kExitFailed, "kept the " + std::to_string(document.Count()) + " commands that came in " + options.out);

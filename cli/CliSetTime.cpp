@@ -16,7 +16,7 @@ int SetTime(const TransferOptions& options) {
   second.SetLibrary(options.library);
   TransferSession session(options, "settime");
   const TTransferOutcome outcome = RunSynchronizeTime(session.Control(), main, &second, options.address, options.address2);
-  LogCliTransfer("settime", options, {}, outcome, session.Seconds());
+  LogCliTransfer("settime", options, {}, outcome, session, TConfirmed::None, "clock sent; the board does not confirm");
   return ReportOutcome(outcome);
 }
 

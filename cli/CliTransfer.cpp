@@ -95,7 +95,7 @@ int CheckTransferOptions(const TransferOptions& options, int library) {
   return kExitDone;
 }
 
-TransferSession::TransferSession(const TransferOptions& options, const char* activity)
+TransferSession::TransferSession(const TransferOptions& options, const char* activity, bool countReceived)
     : settings_(std::make_unique<TsIni>(CliSettingsFile(options.ini))) {
   RegisterDeviceExchanges();
   // As the editor's port: no polling delay, a short write time-out.
@@ -104,7 +104,11 @@ TransferSession::TransferSession(const TransferOptions& options, const char* act
   port_.SetPortName(options.port);
   port_.SetPortSettings(settings_.get());
   control_ = std::make_unique<TTransferControl>(port_, settings_.get(), TerminalProgress(activity));
-  if (options.verbose) control_->SetTrace(&TraceFrame);
+  const bool verbose = options.verbose;
+  control_->SetTrace([this, verbose, countReceived](const TFrameTrace& frame) {
+    if (frame.sent != countReceived) bytes_ += static_cast<long long>(frame.bytes.size());
+    if (verbose) TraceFrame(frame);
+  });
 }
 
 std::vector<std::string> OutcomeLines(const TTransferOutcome& outcome, int& exitCode) {
@@ -148,7 +152,8 @@ int ReportOutcome(const TTransferOutcome& outcome) {
 }
 
 void LogCliTransfer(const char* command, const TransferOptions& options, const std::string& file,
-                    const TTransferOutcome& outcome, double seconds) {
+                    const TTransferOutcome& outcome, const TransferSession& session, TConfirmed confirmed,
+                    const std::string& verdict) {
   TTransferRecord record;
   record.source = "cli";
   record.command = command;
@@ -160,8 +165,10 @@ void LogCliTransfer(const char* command, const TransferOptions& options, const s
   for (const std::string& line : OutcomeLines(outcome, exitCode)) {
     record.message += (record.message.empty() ? "" : "; ") + line;
   }
-  if (record.ok) record.message = "done";
-  record.seconds = seconds;
+  if (record.ok) record.message = verdict;
+  record.confirmed = record.ok ? ConfirmedName(confirmed) : ConfirmedName(TConfirmed::None);
+  record.bytes = session.Bytes();
+  record.seconds = session.Seconds();
   if (std::string error; !LogTransfer(record, error)) Fail(kExitDone, error);
 }
 

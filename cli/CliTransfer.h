@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "device/transfer/TransferCommands.h"
+#include "device/transfer/TransferConfirmation.h"
 #include "device/transfer/TransferControl.h"
 #include "device/lines/sComPort.h"
 #include "shell/sIni.h"
@@ -36,8 +37,10 @@ int CheckTransferOptions(const TransferOptions& options, int library);
 // Everything one transfer command needs, set up as the editor sets up its port.
 class TransferSession {
  public:
-  TransferSession(const TransferOptions& options, const char* activity);
+  // `countReceived`: the bytes counted are those the board sent (a read), else those sent to it.
+  TransferSession(const TransferOptions& options, const char* activity, bool countReceived = false);
   TTransferControl& Control() { return *control_; }
+  long long Bytes() const { return bytes_; }
   double Seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - began_).count(); }
 
  private:
@@ -45,6 +48,7 @@ class TransferSession {
   std::unique_ptr<TsIni> settings_;
   TsComPort port_;
   std::unique_ptr<TTransferControl> control_;
+  long long bytes_ = 0;
 };
 
 // Prints one line per message of the outcome on stderr; the exit code.
@@ -53,9 +57,11 @@ int ReportOutcome(const TTransferOutcome& outcome);
 // The same lines without printing; `exitCode` as ReportOutcome returns it.
 std::vector<std::string> OutcomeLines(const TTransferOutcome& outcome, int& exitCode);
 
-// Appends the transfer to the transfer log; when that fails, says so on
-// stderr and goes on: the transfer itself happened either way.
+// Appends the transfer to the transfer log with its bytes, and on success
+// `verdict` and what confirms it; when that fails, says so on stderr and goes
+// on: the transfer itself happened either way.
 void LogCliTransfer(const char* command, const TransferOptions& options, const std::string& file,
-                    const TTransferOutcome& outcome, double seconds);
+                    const TTransferOutcome& outcome, const TransferSession& session, TConfirmed confirmed,
+                    const std::string& verdict);
 
 }  // namespace banvero::cli

@@ -1,9 +1,23 @@
 // banvero-cli: the command-line front end to the document core and the boards.
+#include <cstdio>
 #include <iostream>
 
 #include "CliCommon.h"
 #include "StandardStreams.h"
 #include "shell/InfoRequest.h"
+
+namespace {
+
+// Output that never arrived (a full disk, a closed file) makes a failed run, not a successful one.
+int FinishOutput(int code) {
+  using namespace banvero::cli;
+  std::cout.flush();
+  const bool lost = !std::cout || std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+  if (lost && code == kExitDone) return Fail(kExitFailed, "cannot write to standard output");
+  return code;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace banvero::cli;
@@ -30,7 +44,7 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   try {
-    return run ? run() : kExitUsage;
+    return FinishOutput(run ? run() : kExitUsage);
   } catch (const std::exception& error) {
     return Fail(kExitFailed, error.what());
   }

@@ -200,13 +200,14 @@ void TFleetDialog::StartTransfers() {
           record.sha256 = sha;
           record.ok = result.ok;
           record.message = result.message;
+          record.confirmed = result.confirmed;
           record.bytes = result.bytes;
           record.seconds = result.seconds;
           std::string error;
           LogTransfer(record, error);  // the row shows the transfer; a log that cannot be written does not stop it
           QMetaObject::invokeMethod(this, [this, result] { Finished(result); }, Qt::QueuedConnection);
         },
-        fleet::kDefaultFleetWorkers,
+        0,  // one worker per line
         [&settings](const fleet::TFleetBoard& board) { return fleet::FleetPortKey(board, &settings); });
     QMetaObject::invokeMethod(
         this,

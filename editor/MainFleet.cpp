@@ -7,6 +7,7 @@
 
 #include "core/StrokeArray.h"
 #include "device/transfer/TransferCommands.h"
+#include "device/transfer/TransferConfirmation.h"
 #include "editor/FleetDialog.h"
 #include "editor/Main.h"
 #include "editor/TransferLink.h"
@@ -89,6 +90,12 @@ void TMainForm::LogWindowTransfer(int command, const TTransferOutcome& outcome, 
     record.message += (record.message.empty() ? "" : "; ") + BuildNumberedMessage(static_cast<unsigned>(message), {}).text;
   }
   if (record.ok) record.message = "done";
+  // A read program came from the board; a program is confirmed only where the protocol answers it; a clock never is.
+  TConfirmed confirmed = TConfirmed::None;
+  if (record.ok && kind == TTransferCommand::ReadDevice) confirmed = TConfirmed::Board;
+  if (record.ok && kind == TTransferCommand::ProgramDevice)
+    confirmed = ProgramConfirmation(documents_[0].Library(), record.address);
+  record.confirmed = ConfirmedName(confirmed);
   record.seconds = static_cast<double>(milliseconds) / 1000.0;
   std::string error;
   LogTransfer(record, error);  // the status line tells the user; a log that cannot be written stops nothing

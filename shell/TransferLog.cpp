@@ -38,6 +38,7 @@ bool RecordFromJson(const nlohmann::json& line, TTransferRecord& record) {
   record.file = Text(line, "file");
   record.sha256 = Text(line, "sha256");
   record.message = Text(line, "message");
+  record.confirmed = Text(line, "confirmed");
   record.ok = line["ok"].get<bool>();
   if (line.contains("address") && line["address"].is_number_integer()) record.address = line["address"].get<int>();
   if (line.contains("bytes") && line["bytes"].is_number_integer()) record.bytes = line["bytes"].get<long long>();
@@ -123,6 +124,7 @@ std::string TransferRecordJson(const TTransferRecord& record) {
   if (!record.sha256.empty()) line["sha256"] = record.sha256;
   line["ok"] = record.ok;
   line["message"] = record.message.substr(0, kMaxMessageLength);
+  if (!record.confirmed.empty()) line["confirmed"] = record.confirmed;
   if (record.bytes >= 0) line["bytes"] = record.bytes;
   line["seconds"] = static_cast<double>(static_cast<long long>(record.seconds * 1000 + 0.5)) / 1000;
   // Names and messages may hold any bytes; the log stays valid JSON.

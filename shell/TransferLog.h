@@ -19,6 +19,7 @@ struct TTransferRecord {
   std::string sha256;   // of that file, when there is one
   bool ok = false;
   std::string message;
+  std::string confirmed;  // "board", "read-back" or "none"; empty in lines written before it was recorded
   long long bytes = -1;  // -1 when not counted
   double seconds = 0;
 };

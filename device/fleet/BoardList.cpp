@@ -8,6 +8,7 @@
 
 #include "core/DeviceLibrary.h"
 #include "core/RegularFile.h"
+#include "device/lines/TcpConnect.h"
 
 namespace banvero::fleet {
 
@@ -23,6 +24,9 @@ constexpr std::size_t kMaxPortLength = 1000;
 struct TPositions {
   std::vector<int> boardLines;
   std::vector<std::map<std::string, int>> fieldLines;
+  // The JSON reader keeps the last of two equal keys without a word; the scan finds the second.
+  int duplicateLine = 0;
+  std::string duplicateKey;
 };
 
 TPositions ScanPositions(const std::string& text) {
@@ -32,6 +36,7 @@ TPositions ScanPositions(const std::string& text) {
     bool boardsArray = false;
     bool board = false;
     std::string key;
+    std::set<std::string> keys;
   };
   TPositions positions;
   std::vector<Frame> stack;
@@ -49,6 +54,10 @@ TPositions ScanPositions(const std::string& text) {
       if (!stack.empty() && stack.back().object && stack.back().expectKey) {
         stack.back().key = value;
         stack.back().expectKey = false;
+        if (!stack.back().keys.insert(value).second && positions.duplicateLine == 0) {
+          positions.duplicateLine = line;
+          positions.duplicateKey = value;
+        }
         if (stack.back().board) positions.fieldLines.back()[value] = line;
       }
     } else if (c == '{' || c == '[') {
@@ -83,7 +92,7 @@ class TEntryCheck {
 
   bool Run() {
     if (!entry_.is_object()) return Fault("", "each board must be an object");
-    return Text("name", kMaxNameLength, board_.name) && Text("port", kMaxPortLength, board_.port) &&
+    return Text("name", kMaxNameLength, board_.name) && Text("port", kMaxPortLength, board_.port) && PortSyntax() &&
            Number("library", 0, kLibraryCount - 1, true, board_.library) &&
            Number("address", 0, 255, true, board_.address) && SecondAddress() && Groups() && OnlyKnownFields();
   }
@@ -115,6 +124,20 @@ class TEntryCheck {
     if (std::any_of(out.begin(), out.end(), [](unsigned char ch) { return ch < 0x20 || ch == 0x7F; }))
       return Fault(key, std::string("\"") + key + "\" holds a control character");
     return true;
+  }
+  // A URL is checked now, not when its turn comes in a run: a typo must not wait for the transfer.
+  bool PortSyntax() {
+    const std::string& port = board_.port;
+    if (port.find("://") == std::string::npos) return true;  // COMn or a device path
+    std::string host, number;
+    for (const char* scheme : {"tcp://", "rfc2217://"}) {
+      if (port.rfind(scheme, 0) == 0) {
+        return ParseServerUrl(port, scheme, host, number)
+                   ? true
+                   : Fault("port", std::string("\"port\" must be ") + scheme + "host:port with a port 1..65535");
+      }
+    }
+    return Fault("port", "\"port\" must be COMn, a device path, tcp://host:port or rfc2217://host:port");
   }
   bool Number(const char* key, int lowest, int highest, bool required, int& out) {
     const auto found = entry_.find(key);
@@ -213,6 +236,11 @@ TBoardListResult ParseBoardList(const std::string& text, const std::string& orig
     return result;
   }
   const TPositions positions = ScanPositions(text);
+  if (positions.duplicateLine > 0) {
+    result.error = Where(origin, positions.duplicateLine) + "\"" + positions.duplicateKey +
+                   "\" is given twice in one object";
+    return result;
+  }
   const json& entries = document["boards"];
   for (std::size_t i = 0; i < entries.size(); ++i) {
     TFleetBoard board;

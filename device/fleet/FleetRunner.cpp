@@ -11,7 +11,17 @@ namespace banvero::fleet {
 
 namespace {
 
-TFleetResult RunOne(const TFleetBoard& board, const TFleetJob& job) {
+TFleetResult Interrupted(const TFleetBoard& board) {
+  TFleetResult result;
+  result.board = board.name;
+  result.port = board.port;
+  result.address = board.address;
+  result.message = kInterruptedMessage;
+  return result;
+}
+
+TFleetResult RunOne(const TFleetBoard& board, const TFleetJob& job, const TFleetStop* stop) {
+  if (stop != nullptr && stop->Requested()) return Interrupted(board);
   try {
     return job(board);
   } catch (const std::exception& error) {
@@ -26,8 +36,14 @@ TFleetResult RunOne(const TFleetBoard& board, const TFleetJob& job) {
 
 }  // namespace
 
+int FleetWorkerCount(std::size_t lines, int requested) {
+  const std::size_t wanted = requested > 0 ? static_cast<std::size_t>(requested) : lines;
+  return static_cast<int>(std::max<std::size_t>(1, std::min({wanted, lines, std::size_t{kMaxFleetWorkers}})));
+}
+
 std::vector<TFleetResult> RunFleet(const std::vector<TFleetBoard>& boards, const TFleetJob& job,
-                                   const TFleetReport& report, int maxWorkers, const TPortKey& portKey) {
+                                   const TFleetReport& report, int maxWorkers, const TPortKey& portKey,
+                                   const TFleetStop* stop) {
   // The boards of each line in list order; lines in the order they first appear.
   std::vector<std::vector<std::size_t>> lines;
   std::map<std::string, std::size_t> lineOfKey;
@@ -44,14 +60,14 @@ std::vector<TFleetResult> RunFleet(const std::vector<TFleetBoard>& boards, const
   auto worker = [&] {
     for (std::size_t line = nextLine++; line < lines.size(); line = nextLine++) {
       for (const std::size_t index : lines[line]) {
-        TFleetResult result = RunOne(boards[index], job);
+        TFleetResult result = RunOne(boards[index], job, stop);
         std::lock_guard lock(reportMutex);
         results[index] = result;
         if (report) report(result);
       }
     }
   };
-  const std::size_t workers = std::min(lines.size(), static_cast<std::size_t>(std::max(1, maxWorkers)));
+  const auto workers = static_cast<std::size_t>(FleetWorkerCount(lines.size(), maxWorkers));
   std::vector<std::thread> threads;
   threads.reserve(workers);
   for (std::size_t i = 1; i < workers; ++i) threads.emplace_back(worker);

@@ -11,6 +11,7 @@
 #include "device/lines/sComPort.h"
 #include "device/protocols/Exchanges.h"
 #include "device/transfer/TransferCommands.h"
+#include "device/transfer/TransferConfirmation.h"
 #include "device/transfer/TransferControl.h"
 
 namespace banvero::fleet {
@@ -18,6 +19,8 @@ namespace banvero::fleet {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr const char* kCutMessage = "interrupted: cut off before the board was done";
 
 std::string LibraryText(int library) {
   return std::to_string(library) + " (" + LibraryEnglishName(library) + ")";
@@ -67,7 +70,8 @@ bool LoadForBoard(const std::string& file, const std::vector<std::uint8_t>& byte
 // A port, its settings and the control, set up as the command line's own.
 class TBoardLink {
  public:
-  TBoardLink(const TFleetBoard& board, const TSettingsSource* settings, bool countReceived) {
+  TBoardLink(const TFleetBoard& board, const TFleetRequest& request, bool countReceived) {
+    const TSettingsSource* settings = request.settings;
     port_.SetComPortPollingDelay(0);
     port_.SetOutputTimeout(200);
     port_.SetPortName(board.port);
@@ -76,6 +80,7 @@ class TBoardLink {
     control_->SetTrace([this, countReceived](const TFrameTrace& frame) {
       if (frame.sent != countReceived) bytes_ += static_cast<long long>(frame.bytes.size());
     });
+    if (const TFleetStop* stop = request.stop) control_->SetCut([stop] { return stop->CutDue(); });
   }
   TTransferControl& Control() { return *control_; }
   long long Bytes() const { return bytes_; }
@@ -104,11 +109,13 @@ void Program(const TFleetBoard& board, const TFleetRequest& request, TFleetResul
       !LoadForBoard(companion, program.companion, board.library, second, result.message)) {
     return;
   }
-  TBoardLink link(board, request.settings, false);
+  TBoardLink link(board, request, false);
   const TTransferOutcome outcome = RunProgramDevice(link.Control(), main, &second, board.address, board.address2);
   result.bytes = link.Bytes();
   result.ok = outcome.Succeeded();
-  result.message = result.ok ? "programmed" : OutcomeText(request, outcome);
+  const TConfirmed confirmed = ProgramConfirmation(board.library, board.address);
+  if (result.ok) result.confirmed = ConfirmedName(confirmed);
+  result.message = result.ok ? ProgramVerdict(confirmed) : OutcomeText(request, outcome);
 }
 
 void SetTime(const TFleetBoard& board, const TFleetRequest& request, TFleetResult& result) {
@@ -116,11 +123,12 @@ void SetTime(const TFleetBoard& board, const TFleetRequest& request, TFleetResul
   TStrokeArray second;
   main.SetLibrary(board.library);
   second.SetLibrary(board.library);
-  TBoardLink link(board, request.settings, false);
+  TBoardLink link(board, request, false);
   const TTransferOutcome outcome = RunSynchronizeTime(link.Control(), main, &second, board.address, board.address2);
   result.bytes = link.Bytes();
   result.ok = outcome.Succeeded();
-  result.message = result.ok ? "clock set" : OutcomeText(request, outcome);
+  // No protocol answers a clock frame.
+  result.message = result.ok ? "clock sent; the board does not confirm" : OutcomeText(request, outcome);
 }
 
 void Read(const TFleetBoard& board, const TFleetRequest& request, TFleetResult& result) {
@@ -131,7 +139,7 @@ void Read(const TFleetBoard& board, const TFleetRequest& request, TFleetResult& 
   const std::string out = (std::filesystem::path(request.folder) / ReadFileName(board.name)).string();
   TStrokeArray document;
   document.SetLibrary(board.library);
-  TBoardLink link(board, request.settings, true);
+  TBoardLink link(board, request, true);
   const TTransferOutcome outcome = RunReadDevice(link.Control(), document, board.address);
   result.bytes = link.Bytes();
   const bool cutShort = outcome.opened && outcome.boards.size() == 1 && outcome.boards[0].result == 3;
@@ -146,6 +154,7 @@ void Read(const TFleetBoard& board, const TFleetRequest& request, TFleetResult& 
     result.message = CannotWriteText(out);
     return;
   }
+  if (result.ok) result.confirmed = ConfirmedName(TConfirmed::Board);  // the program is what the board sent
   result.message = result.ok ? "read " + std::to_string(document.Count()) + " commands into " + out
                              : OutcomeText(request, outcome) + "; kept the " + std::to_string(document.Count()) +
                                    " commands that came in " + out;
@@ -175,6 +184,8 @@ TFleetResult RunBoardTransfer(const TFleetBoard& board, const TFleetRequest& req
     case TFleetCommand::SetTime: SetTime(board, request, result); break;
     case TFleetCommand::Read: Read(board, request, result); break;
   }
+  // A transfer that failed after the stop's grace was cut, whatever the exchange made of it.
+  if (!result.ok && request.stop != nullptr && request.stop->CutDue()) result.message = kCutMessage;
   result.seconds = std::chrono::duration<double>(Clock::now() - began).count();
   return result;
 }

@@ -25,6 +25,7 @@ struct TFleetRequest {
   std::string folder;  // Read: where each board's string file is written
   const TSettingsSource* settings = nullptr;  // transfer keys and the "Ports" section; read from several threads
   std::function<std::string(int)> messageText;  // the numbered message's text
+  const TFleetStop* stop = nullptr;  // when set, a transfer still running once its grace has passed is cut
 };
 
 // Call once before boards run in parallel: the protocol exchanges are a process-wide registration.

@@ -56,7 +56,7 @@ void TTransferControl::Pause(int milliseconds) {
 void TTransferControl::PauseUntil(Clock::time_point end) {
   for (;;) {
     const auto now = Clock::now();
-    if (now >= end) return;
+    if (now >= end || Cut()) return;
     std::this_thread::sleep_for(std::min<Clock::duration>(end - now, milliseconds(kPumpSlice)));
     Pump();
   }
@@ -66,7 +66,7 @@ bool TTransferControl::WaitQueueEmpty() {
   std::uint16_t free = port_.OutFree();
   auto moved = Clock::now();
   while (free < port_.ComPortOutBufSize()) {
-    if (port_.LineLost()) return false;
+    if (port_.LineLost() || Cut()) return false;
     if (port_.WaitOutputDrained(kPumpSlice)) return true;
     Pump();
     const std::uint16_t now = port_.OutFree();
@@ -96,14 +96,14 @@ void TTransferControl::DropStaleInput() {
   port_.Purge(true, false);
   if (port_.QueueFollowsWire()) return;
   const auto end = Clock::now() + kStaleWindow;
-  while (Clock::now() < end) {
+  while (Clock::now() < end && !Cut()) {
     Pause(5);
     port_.Purge(true, false);
   }
 }
 
 int TTransferControl::Send(const std::uint8_t* data, int count) {
-  if (!port_.Connected()) return 1;
+  if (!port_.Connected() || Cut()) return 1;
   line_.SetCharacterTime(std::chrono::microseconds(port_.CharacterMicroseconds()));
   if (dropInput_) {
     DropStaleInput();
@@ -139,10 +139,14 @@ std::span<const std::uint8_t> TTransferControl::Answer() {
     rtsRaised_ = false;
   }
   Pause(ReadAnswerDelay(settings_));
+  if (Cut()) {
+    dropInput_ = true;
+    return answer_;
+  }
   // The answer is what has come, and what keeps coming without a pause.
   const auto pause = std::max<Clock::duration>(kAnswerPause, line_.CharacterTime() * 4);
   const std::size_t limit = port_.ComPortInBufSize();
-  for (;;) {
+  while (!Cut()) {
     const int count = port_.Poll();
     if (count <= 0) break;
     const std::uint8_t* got = port_.ReceiveBuffer();

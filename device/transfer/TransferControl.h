@@ -46,6 +46,9 @@ class TTransferControl {
   const TSettingsSource* Settings() const { return settings_; }
   const TTransferView& View() const { return view_; }
   void SetTrace(std::function<void(const TFrameTrace&)> trace) { view_.trace = std::move(trace); }
+  // A check that ends a transfer early: once it says true, waits return at
+  // once and sends and answers fail, so the exchange ends as a failure.
+  void SetCut(std::function<bool()> cut) { cut_ = std::move(cut); }
 
   // Hooks bound to this object, for the documents.
   TTransferHooks Hooks();
@@ -80,6 +83,7 @@ class TTransferControl {
   void DropStaleInput();
   void Trace(bool sent, std::string what, std::span<const std::uint8_t> bytes);
   void Pump();
+  bool Cut() const { return cut_ && cut_(); }
 
   static int SendHook(void* user, const std::uint8_t* data, int count);
   static const std::uint8_t* AnswerHook(void* user, int& count);
@@ -93,6 +97,7 @@ class TTransferControl {
   std::vector<std::uint8_t> answer_;
   bool dropInput_ = true;
   bool rtsRaised_ = false;
+  std::function<bool()> cut_;
 };
 
 }  // namespace banvero

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -151,6 +152,7 @@ TEST(Cli, ExitCodes) {
   const std::string zeroText = dir.Write("zero.json", R"({"library": 0, "commands": [{"code": 255, "hex": "4100"}]})");
   const std::string badCode = dir.Write("code.json", R"({"library": 0, "commands": [{"code": 0}]})");
   const std::string good = dir.Write("good.json", R"({"library": 0, "commands": []})");
+  const std::string marked = dir.Write("marked.$$$", Bytes({'A', 'B', 0, 0, 0x4C, 1}));
   const Case cases[] = {
       {"no sub-command", {}, 64},
       {"unknown option", {"libraries", "--bogus"}, 64},
@@ -158,6 +160,8 @@ TEST(Cli, ExitCodes) {
       {"no marker, no library", {"dump", noMarker}, 2},
       {"no marker, library given", {"dump", noMarker, "--library", "4"}, 0},
       {"library out of range", {"dump", noMarker, "--library", "13"}, 64},
+      {"library as marked", {"dump", marked, "--library", "1"}, 0},
+      {"library against the marker", {"dump", marked, "--library", "3"}, 64},
       {"undefined command byte", {"dump", badByte}, 2},
       {"info of missing file", {"info", dir.File("missing.$$$")}, 1},
       {"encode missing input", {"encode", dir.File("missing.json"), dir.File("o")}, 1},
@@ -175,6 +179,14 @@ TEST(Cli, ExitCodes) {
       EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
   }
+}
+
+TEST(Cli, OutputThatCannotBeWrittenIsAFailure) {
+  TempDir dir;
+  const std::string file = dir.Write("marked.$$$", Bytes({'A', 'B', 0, 0, 0x4C, 1}));
+  const int status = std::system((ProgramPath("banvero-cli") + " dump --json '" + file + "' > /dev/full 2>/dev/null").c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 TEST(Cli, InputThatWouldHangCrashOrMakeAnUnloadableFileIsRefused) {

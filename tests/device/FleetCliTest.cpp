@@ -262,6 +262,63 @@ TEST_F(FleetCli, AFileReplacedDuringTheRunChangesNothingTheRunSends) {
   for (const json& line : log) EXPECT_EQ(line["sha256"], shaA) << line;
 }
 
+TEST_F(FleetCli, ASignalMidRunLeavesAResultAndALogLineForEveryBoard) {
+  // One slow bus of six boards: when the first has its program, the last is still far off.
+  auto bus = PacedBus(6);
+  const std::string file = SaveDocument("program.$$$", 0, LongProgram('A'));
+  auto cli = StartCli({"program", file, "--all", "--json"});
+  ASSERT_FALSE(bus->Events(1, 20000).empty()) << "the first board never got its program";
+  cli->Signal(SIGTERM);
+  const ProcessResult run = cli->Finish();
+  EXPECT_EQ(run.status, 143) << run.err;
+  EXPECT_NE(run.err.find("interrupted by signal 15"), std::string::npos) << run.err;
+  auto results = ByBoard(run);
+  ASSERT_EQ(results.size(), 6u) << run.out;
+  EXPECT_TRUE(results["B1"]["ok"].get<bool>()) << "the board done before the signal keeps its result";
+  EXPECT_EQ(results["B6"]["message"], "interrupted") << "the last board never started";
+  for (const auto& [name, result] : results) {
+    if (!result["ok"].get<bool>())
+      EXPECT_EQ(result["message"].get<std::string>().rfind("interrupted", 0), 0u) << result;
+  }
+  const std::vector<json> log = LogLines();
+  ASSERT_EQ(log.size(), 6u);
+  for (const json& line : log) {
+    EXPECT_EQ(line["message"], results[line["board"].get<std::string>()]["message"]) << line;
+  }
+}
+
+TEST_F(FleetCli, EachVerdictSaysWhatConfirmsIt) {
+  // A simple board too small for the program hears it all and keeps nothing, and says nothing back;
+  // a ModBus board answers the end of its program.
+  auto small = StartBoard({"--library", "0", "--address", "1", "--capacity", "100"});
+  auto modbus = StartBoard({"--library", "3", "--address", "5"});
+  boards_file_ = dir_.Write("boards.json", json{{"boards",
+                                                 {{{"name", "small"}, {"port", small->Path()}, {"library", 0}, {"address", 1}},
+                                                  {{"name", "modbus"}, {"port", modbus->Path()}, {"library", 3}, {"address", 5}}}}}
+                                                   .dump());
+  struct Case {
+    const char* board;
+    std::string file;
+    const char* message;
+    const char* confirmed;
+  };
+  const Case cases[] = {
+      {"small", SaveDocument("simple.$$$", 0, LongProgram('A')), "sent; the board does not confirm", "none"},
+      {"modbus", SaveDocument("modbus.$$$", 3, {{255, "MODBUS LINE"}}), "programmed", "board"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.board);
+    const ProcessResult run = Cli({"program", c.file, "--board", c.board, "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json result = ByBoard(run)[c.board];
+    EXPECT_EQ(result["message"], c.message);
+    EXPECT_EQ(result["confirmed"], c.confirmed);
+    const json line = LogLines().back();
+    EXPECT_EQ(line["message"], c.message);
+    EXPECT_EQ(line["confirmed"], c.confirmed);
+  }
+}
+
 TEST_F(FleetCli, ABadListOrChoiceStopsBeforeAnyTransfer) {
   struct Case {
     const char* name;

@@ -130,6 +130,78 @@ TEST(FleetRunner, WorkersAreBoundedAndPortKeysJoinLines) {
   EXPECT_EQ(sameLine.Most(), 1);
 }
 
+TEST(FleetRunner, WorkersDefaultToOnePerLineUpToTheBound) {
+  struct Case {
+    std::size_t lines;
+    int requested;
+    int workers;
+  };
+  const Case cases[] = {
+      {20, 0, 20},   // twenty buses: twenty workers, so no bus waits for another
+      {1, 0, 1},     {0, 0, 1},  {200, 0, kMaxFleetWorkers},
+      {20, 4, 4},    // --jobs still decides
+      {3, 8, 3},     // never more workers than lines
+      {200, 100, kMaxFleetWorkers},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FleetWorkerCount(c.lines, c.requested), c.workers) << c.lines << " lines, " << c.requested << " asked";
+  }
+
+  // Twelve lines by default: every line's board runs while the others do.
+  std::vector<TFleetBoard> boards;
+  for (int i = 0; i < 12; ++i) boards.push_back(Board("b" + std::to_string(i), "line" + std::to_string(i), 1));
+  Overlap overlap;
+  std::atomic<bool> allLinesMet{true};
+  RunFleet(
+      boards,
+      [&](const TFleetBoard& board) {
+        overlap.Enter(board.port);
+        if (!overlap.AwaitLines(boards.size())) allLinesMet = false;
+        overlap.Leave(board.port);
+        return Done(board, true);
+      },
+      {});
+  EXPECT_TRUE(allLinesMet) << "some line waited for another";
+}
+
+TEST(FleetRunner, AfterAStopNoBoardStartsAndEveryBoardHasAResult) {
+  // One bus: the stop comes while its first board runs; that board finishes, the others never start.
+  const std::vector<TFleetBoard> boards = {Board("a1", "A", 1), Board("a2", "A", 2), Board("a3", "A", 3)};
+  std::atomic<bool> asked{false};
+  const TFleetStop stop([&] { return asked.load(); });
+  std::vector<std::string> ran;
+  std::vector<std::string> reported;
+  const auto results = RunFleet(
+      boards,
+      [&](const TFleetBoard& board) {
+        ran.push_back(board.name);
+        asked = true;
+        return Done(board, true);
+      },
+      [&](const TFleetResult& result) { reported.push_back(result.board); }, 0, {}, &stop);
+  EXPECT_EQ(ran, (std::vector<std::string>{"a1"}));
+  EXPECT_EQ(reported, (std::vector<std::string>{"a1", "a2", "a3"})) << "a report for every board";
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_TRUE(results[0].ok) << "the board in flight keeps its own result";
+  for (std::size_t i = 1; i < 3; ++i) {
+    EXPECT_FALSE(results[i].ok);
+    EXPECT_EQ(results[i].message, "interrupted");
+    EXPECT_EQ(results[i].board, boards[i].name);
+  }
+}
+
+TEST(FleetRunner, AStopCutsOnlyAfterItsGrace) {
+  std::atomic<bool> asked{false};
+  const TFleetStop patient([&] { return asked.load(); }, std::chrono::hours(1));
+  const TFleetStop hasty([&] { return asked.load(); }, std::chrono::milliseconds(0));
+  EXPECT_FALSE(patient.Requested());
+  EXPECT_FALSE(hasty.CutDue()) << "nothing was asked";
+  asked = true;
+  EXPECT_TRUE(patient.Requested());
+  EXPECT_FALSE(patient.CutDue()) << "within the grace";
+  EXPECT_TRUE(hasty.CutDue());
+}
+
 TEST(FleetRunner, AJobThatThrowsIsAFailedBoardAndTheOthersGoOn) {
   const auto results = RunFleet({Board("bad", "A", 1), Board("good", "A", 2)}, [](const TFleetBoard& board) {
     if (board.name == "bad") throw std::runtime_error("out of memory");
