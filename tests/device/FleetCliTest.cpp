@@ -277,8 +277,9 @@ TEST_F(FleetCli, ASignalMidRunLeavesAResultAndALogLineForEveryBoard) {
   EXPECT_TRUE(results["B1"]["ok"].get<bool>()) << "the board done before the signal keeps its result";
   EXPECT_EQ(results["B6"]["message"], "interrupted") << "the last board never started";
   for (const auto& [name, result] : results) {
-    if (!result["ok"].get<bool>())
+    if (!result["ok"].get<bool>()) {
       EXPECT_EQ(result["message"].get<std::string>().rfind("interrupted", 0), 0u) << result;
+    }
   }
   const std::vector<json> log = LogLines();
   ASSERT_EQ(log.size(), 6u);
