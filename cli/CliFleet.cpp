@@ -11,6 +11,7 @@
 
 #include "CliCommon.h"
 #include "CliSettings.h"
+#include "CliTransfer.h"
 #include "StopSignals.h"
 #include "core/DeviceLibrary.h"
 #include "device/fleet/BoardList.h"
@@ -37,6 +38,7 @@ struct FleetOptions {
   std::string ini;
   bool json = false;
   int jobs = 0;  // one worker per line
+  int waitSeconds = kDefaultLineWaitSeconds;
   std::string file;    // program
   std::string folder;  // read
 };
@@ -142,6 +144,7 @@ int Transfer(const FleetOptions& options, TFleetCommand command) {
   CatchStopSignals();
   const fleet::TFleetStop stop([] { return StopSignal() != 0; });
   request.stop = &stop;
+  request.sharing = CliLineSharing(options.waitSeconds);
 
   const bool json = options.json;
   auto report = [&](const TFleetResult& result) {
@@ -211,6 +214,7 @@ void AddTransferOptions(CLI::App& command, FleetOptions& options) {
   command.add_option("--ini", options.ini, "Settings file (default: the editor's)");
   command.add_option("--jobs", options.jobs, "Lines served at the same time (default: every line, at most 64)")
       ->check(CLI::Range(1, fleet::kMaxFleetWorkers));
+  AddWaitOption(command, options.waitSeconds);
 }
 
 void AddFleetCommand(CLI::App& app, Action& run) {

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
+#include <set>
 
 #include "CliCommon.h"
 #include "CliSettings.h"
@@ -13,6 +16,7 @@
 #include "shell/MessageCatalogue.h"
 #include "shell/SettingsLocation.h"
 #include "shell/TransferLog.h"
+#include "shell/UserFolders.h"
 
 namespace banvero::cli {
 
@@ -83,6 +87,30 @@ void AddTransferOptions(CLI::App& command, TransferOptions& options, bool second
   }
   command.add_option("--ini", options.ini, "Settings file (default: the editor's)");
   command.add_flag("-v,--verbose", options.verbose, "Trace every frame sent and received on stderr");
+  AddWaitOption(command, options.waitSeconds);
+}
+
+void AddWaitOption(CLI::App& command, int& waitSeconds) {
+  command.add_option("--wait", waitSeconds, "Seconds to wait for a line another program uses (default 600)")
+      ->check(CLI::Range(0, 86400));
+}
+
+TLineSharing CliLineSharing(int waitSeconds) {
+  TLineSharing sharing;
+  sharing.lockFolder = RuntimeFolder();
+  sharing.self = LineHolderName("banvero-cli");
+  sharing.waitMilliseconds = waitSeconds * 1000;
+  // Several fleet workers may wait at once: each line and holder is told once.
+  auto told = std::make_shared<std::pair<std::mutex, std::set<std::string>>>();
+  sharing.waiting = [told, waitSeconds](const std::string& line, const std::string& holder) {
+    const std::lock_guard lock(told->first);
+    if (told->second.insert(line + '\n' + holder).second) {
+      std::fprintf(stderr, "waiting for %s: in use by %s (up to %d s)\n", line.c_str(),
+                   holder.empty() ? "another program" : holder.c_str(), waitSeconds);
+    }
+    return true;
+  };
+  return sharing;
 }
 
 int CheckTransferOptions(const TransferOptions& options, int library) {
@@ -103,6 +131,7 @@ TransferSession::TransferSession(const TransferOptions& options, const char* act
   port_.SetOutputTimeout(200);
   port_.SetPortName(options.port);
   port_.SetPortSettings(settings_.get());
+  port_.SetLineSharing(CliLineSharing(options.waitSeconds));
   control_ = std::make_unique<TTransferControl>(port_, settings_.get(), TerminalProgress(activity));
   const bool verbose = options.verbose;
   control_->SetTrace([this, verbose, countReceived](const TFrameTrace& frame) {

@@ -16,6 +16,9 @@
 
 namespace banvero::cli {
 
+// How long a line another program uses is waited for, unless --wait says otherwise.
+inline constexpr int kDefaultLineWaitSeconds = 600;
+
 struct TransferOptions {
   std::string port;
   std::string ini;
@@ -24,10 +27,18 @@ struct TransferOptions {
   int address2 = 0;
   bool address2Given = false;
   bool verbose = false;
+  int waitSeconds = kDefaultLineWaitSeconds;
 };
 
-// --port, --ini, --address, -v/--verbose; --address2 when `secondBoard`.
+// --port, --ini, --address, --wait, -v/--verbose; --address2 when `secondBoard`.
 void AddTransferOptions(CLI::App& command, TransferOptions& options, bool secondBoard);
+
+// --wait SECONDS: how long a line in use by another program is waited for.
+void AddWaitOption(CLI::App& command, int& waitSeconds);
+
+// Line locks in the user's runtime folder; while a line is in use, stderr
+// says by whom (once per holder) and the wait goes on up to `waitSeconds`.
+TLineSharing CliLineSharing(int waitSeconds);
 
 // Checks what parsing cannot: a double board needs --address2 unless
 // --address reaches every board, and a named --ini must be readable.

@@ -8,6 +8,7 @@
 
 #include "core/DeviceLibrary.h"
 #include "core/RegularFile.h"
+#include "device/lines/LineKey.h"
 #include "device/lines/TcpConnect.h"
 
 namespace banvero::fleet {
@@ -192,6 +193,7 @@ std::string BoardLabel(const TFleetBoard& board, std::size_t index) {
 bool CheckClashes(const std::vector<TFleetBoard>& boards, const std::string& origin, std::string& error) {
   std::map<std::string, std::size_t> names;
   std::map<std::pair<std::string, int>, std::size_t> addresses;
+  std::map<std::string, std::string> lineOfPort;  // every spelling of a line counts as that line
   for (std::size_t i = 0; i < boards.size(); ++i) {
     const TFleetBoard& board = boards[i];
     if (const auto [found, added] = names.emplace(board.name, i); !added) {
@@ -201,8 +203,10 @@ bool CheckClashes(const std::vector<TFleetBoard>& boards, const std::string& ori
     }
     std::vector<int> own = {board.address};
     if (board.hasAddress2) own.push_back(board.address2);
+    auto [line, fresh] = lineOfPort.try_emplace(board.port);
+    if (fresh) line->second = CanonicalLineKey(board.port);
     for (const int address : own) {
-      const auto [found, added] = addresses.emplace(std::make_pair(board.port, address), i);
+      const auto [found, added] = addresses.emplace(std::make_pair(line->second, address), i);
       if (!added) {
         error = Where(origin, board.line) + BoardLabel(board, i) + " has address " + std::to_string(address) +
                 " on " + board.port + " as " + BoardLabel(boards[found->second], found->second) + " does";

@@ -8,6 +8,7 @@
 #include "core/DeviceLibrary.h"
 #include "core/RegularFile.h"
 #include "core/StrokeArray.h"
+#include "device/lines/LineKey.h"
 #include "device/lines/sComPort.h"
 #include "device/protocols/Exchanges.h"
 #include "device/transfer/TransferCommands.h"
@@ -80,7 +81,14 @@ class TBoardLink {
     control_->SetTrace([this, countReceived](const TFrameTrace& frame) {
       if (frame.sent != countReceived) bytes_ += static_cast<long long>(frame.bytes.size());
     });
-    if (const TFleetStop* stop = request.stop) control_->SetCut([stop] { return stop->CutDue(); });
+    const TFleetStop* stop = request.stop;
+    if (stop != nullptr) control_->SetCut([stop] { return stop->CutDue(); });
+    TLineSharing sharing = request.sharing;
+    sharing.waiting = [stop, told = request.sharing.waiting](const std::string& line, const std::string& holder) {
+      if (stop != nullptr && stop->Requested()) return false;
+      return !told || told(line, holder);
+    };
+    port_.SetLineSharing(std::move(sharing));
   }
   TTransferControl& Control() { return *control_; }
   long long Bytes() const { return bytes_; }
@@ -195,7 +203,7 @@ std::string FleetPortKey(const TFleetBoard& board, const TSettingsSource* settin
   port.SetPortName(board.port);
   port.SetPortSettings(settings);
   const std::string path = port.DevicePath();
-  return path.empty() ? board.port : path;
+  return CanonicalLineKey(path.empty() ? board.port : path);
 }
 
 std::string ReadFileName(const std::string& boardName) {

@@ -8,6 +8,7 @@
 #include "device/fleet/BoardList.h"
 #include "device/fleet/FleetProgram.h"
 #include "device/fleet/FleetRunner.h"
+#include "device/lines/LineSharing.h"
 
 namespace banvero {
 class TSettingsSource;
@@ -26,6 +27,7 @@ struct TFleetRequest {
   const TSettingsSource* settings = nullptr;  // transfer keys and the "Ports" section; read from several threads
   std::function<std::string(int)> messageText;  // the numbered message's text
   const TFleetStop* stop = nullptr;  // when set, a transfer still running once its grace has passed is cut
+  TLineSharing sharing;  // line locks and the wait for a line another program uses; a stop ends the wait
 };
 
 // Call once before boards run in parallel: the protocol exchanges are a process-wide registration.
@@ -34,7 +36,8 @@ void PrepareFleetTransfers();
 // Runs the request for one board. Never throws for a board's fault: the result says it.
 TFleetResult RunBoardTransfer(const TFleetBoard& board, const TFleetRequest& request);
 
-// The line a board is reached by: a COM number resolved through the settings, else the port as given.
+// The line a board is reached by, one key for every spelling of it: a COM
+// number resolved through the settings, device links and host names resolved.
 std::string FleetPortKey(const TFleetBoard& board, const TSettingsSource* settings);
 
 // The string file a read writes for a board: its name with characters that

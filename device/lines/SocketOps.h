@@ -18,6 +18,9 @@ inline constexpr TSocketHandle kNoSocket = -1;
 TSocketHandle ConnectSocket(const std::string& host, const std::string& port, const std::string& url,
                             int connectMilliseconds, TPortError& error);
 
+// The numeric address host:port connects to first ("127.0.0.1", "::1"), or "" when the name does not resolve.
+std::string ResolveHostAddress(const std::string& host, const std::string& port);
+
 // Bytes sent (0 when the socket would block), or -1 when the connection failed.
 long SocketSend(TSocketHandle socket, const std::uint8_t* data, std::size_t size);
 // Bytes received (0 when none are waiting), or -1 when the peer closed or the connection failed.

@@ -112,6 +112,20 @@ TSocketHandle ConnectSocket(const std::string& host, const std::string& port, co
   return static_cast<TSocketHandle>(s);
 }
 
+std::string ResolveHostAddress(const std::string& host, const std::string& port) {
+  if (std::string failure; !StartWinsock(failure)) return {};
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0 || found == nullptr) return {};
+  char text[NI_MAXHOST] = {};
+  const int named = ::getnameinfo(found->ai_addr, static_cast<socklen_t>(found->ai_addrlen), text, sizeof text,
+                                  nullptr, 0, NI_NUMERICHOST);
+  ::freeaddrinfo(found);
+  return named == 0 ? std::string(text) : std::string();
+}
+
 long SocketSend(TSocketHandle socket, const std::uint8_t* data, std::size_t size) {
   const int chunk = static_cast<int>(std::min<std::size_t>(size, 1 << 20));
   const int sent = ::send(Sock(socket), reinterpret_cast<const char*>(data), chunk, 0);

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "device/lines/DeviceLine.h"
+#include "device/lines/LineKey.h"
 #include "device/lines/PortList.h"
 #include "device/lines/Rfc2217Line.h"
 #include "device/lines/TcpLine.h"
@@ -16,6 +17,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kConnectMilliseconds = 3000;
 // How long one wait inside WriteBuffer may last before it looks at the clock again.
 constexpr int kWriteWaitSlice = 10;
+// How often a line in use is looked at again.
+constexpr int kLineWaitSlice = 100;
 }  // namespace
 
 TsComPort::TsComPort() : receive_(inBufSize_) {}
@@ -93,19 +96,54 @@ std::string TsComPort::DevicePath() const {
   return ResolvePortName(CurrentName(), portSettings_, PresentPorts(), ignored);
 }
 
-std::unique_ptr<TSerialLine> TsComPort::OpenByName(TPortError& error) const {
-  const std::string device = ResolvePortName(CurrentName(), portSettings_, PresentPorts(), error);
-  if (device.empty()) return nullptr;
+std::unique_ptr<TSerialLine> TsComPort::OpenDevice(const std::string& device, TPortError& error) const {
+  if (opener_) return opener_(error);
   if (IsTcpUrl(device)) return TTcpLine::Open(device, kConnectMilliseconds, error);
   if (IsRfc2217Url(device)) return TRfc2217Line::Open(device, kConnectMilliseconds, error);
   return OpenDeviceLine(device, error);
 }
 
+bool TsComPort::TakeLineLock(const std::string& device, std::string& holder) {
+  if (lock_ || sharing_.lockFolder.empty()) return true;
+  std::string failure;
+  lock_ = TLineLock::TryTake(sharing_.lockFolder, CanonicalLineKey(device), sharing_.self, holder, failure);
+  // A lock file that cannot be had keeps no one waiting: the device's own lock still guards the port.
+  return lock_ != nullptr || !failure.empty();
+}
+
+bool TsComPort::KeepWaiting(Clock::time_point deadline, const std::string& device, const std::string& holder) const {
+  if (Clock::now() >= deadline) return false;
+  if (sharing_.waiting && !sharing_.waiting(device, holder)) return false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(kLineWaitSlice));
+  return true;
+}
+
 bool TsComPort::Open() {
   if (Connected()) return true;
   TPortError error;
-  std::unique_ptr<TSerialLine> line = opener_ ? opener_(error) : OpenByName(error);
+  const std::string device =
+      opener_ ? CurrentName() : ResolvePortName(CurrentName(), portSettings_, PresentPorts(), error);
+  if (device.empty()) {
+    lastError_ = error.Failed() ? error : MakePortError(TPortErrorKind::Other, CurrentName(), CurrentName() + ": cannot open");
+    return false;
+  }
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(0, sharing_.waitMilliseconds));
+  std::unique_ptr<TSerialLine> line;
+  for (;;) {
+    std::string holder;
+    if (!TakeLineLock(device, holder)) {
+      if (KeepWaiting(deadline, device, holder)) continue;
+      lastError_ = MakePortError(TPortErrorKind::Busy, device,
+                                 device + ": the port is in use by " + (holder.empty() ? "another program" : holder));
+      return false;
+    }
+    error = {};
+    line = OpenDevice(device, error);
+    if (line == nullptr && error.kind == TPortErrorKind::Busy && KeepWaiting(deadline, device, "")) continue;
+    break;
+  }
   if (line == nullptr) {
+    lock_.reset();
     lastError_ = error.Failed() ? error : MakePortError(TPortErrorKind::Other, CurrentName(), CurrentName() + ": cannot open");
     return false;
   }
@@ -113,13 +151,16 @@ bool TsComPort::Open() {
   lastError_ = {};
   rtsRefused_ = false;
   if (!ApplySettings()) {
-    line_.reset();
+    Close();
     return false;
   }
   return true;
 }
 
-void TsComPort::Close() { line_.reset(); }
+void TsComPort::Close() {
+  line_.reset();
+  lock_.reset();
+}
 
 bool TsComPort::ApplySettings() {
   if (!Connected()) return true;

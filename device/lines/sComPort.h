@@ -4,6 +4,7 @@
 // counted from the start of the call, a polling read into its own buffer, the
 // free room of the output queue, purging and manual RTS (the transmit enable
 // of RS-485 converters). No thread: every call returns within a bounded time.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "device/lines/ComPortTypes.h"
+#include "device/lines/LineLock.h"
+#include "device/lines/LineSharing.h"
 #include "device/lines/PortError.h"
 #include "device/lines/SerialLine.h"
 
@@ -39,6 +42,8 @@ class TsComPort {
   // The settings whose section "Ports" maps COM numbers; may be null.
   void SetPortSettings(const TSettingsSource* settings) { portSettings_ = settings; }
   void SetLineOpener(TLineOpener opener) { opener_ = std::move(opener); }
+  // Line locks and the wait for a line in use; without it a busy line fails at once.
+  void SetLineSharing(TLineSharing sharing) { sharing_ = std::move(sharing); }
 
   TComPortBaudRate ComPortSpeed() const { return speed_; }
   void SetComPortSpeed(TComPortBaudRate speed);
@@ -65,9 +70,13 @@ class TsComPort {
 
   TComPortReceiveDataEvent OnReceiveData;
 
-  // True when open afterwards; on failure LastError() tells why.
+  // True when open afterwards; on failure LastError() tells why. A line in
+  // use (its lock held, or the device busy) is waited for as SetLineSharing says.
   bool Open();
+  // Closes the line and gives its lock back.
   void Close();
+  // Closes the line but keeps its lock, for an Open straight after.
+  void CloseKeepingLock() { line_.reset(); }
   bool Connected() const { return line_ != nullptr; }
   // Writes the line settings and purges both queues; false when the device refused them.
   bool ApplySettings();
@@ -96,13 +105,20 @@ class TsComPort {
 
  private:
   void Reapply();
-  std::unique_ptr<TSerialLine> OpenByName(TPortError& error) const;
+  std::unique_ptr<TSerialLine> OpenDevice(const std::string& device, TPortError& error) const;
+  // Takes the line's lock (or finds it held); false when it is held by another.
+  bool TakeLineLock(const std::string& device, std::string& holder);
+  // Sleeps a moment and says whether to try again.
+  bool KeepWaiting(std::chrono::steady_clock::time_point deadline, const std::string& device,
+                   const std::string& holder) const;
   std::string CurrentName() const;
 
   TComPortNumber comPort_ = pnCOM1;
   std::string portName_;
   const TSettingsSource* portSettings_ = nullptr;
   TLineOpener opener_;
+  TLineSharing sharing_;
+  std::unique_ptr<TLineLock> lock_;
   TComPortBaudRate speed_ = br9600;
   TComPortDataBits dataBits_ = db8Bits;
   TComPortStopBits stopBits_ = sb1Bits;

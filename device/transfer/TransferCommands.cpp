@@ -38,7 +38,8 @@ class TCommandScope {
 
   // The second board gets the port afresh; failures here show as its result.
   void Reopen() {
-    control_.Port().Close();
+    // The line stays ours between the two boards.
+    control_.Port().CloseKeepingLock();
     control_.Port().Open();
     control_.Port().Purge(true, true);
     control_.BeginCommand();

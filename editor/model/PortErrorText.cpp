@@ -27,6 +27,15 @@ std::string Replace(std::string text, const std::string& marker, const std::stri
   return text;
 }
 
+// Who holds a line, as a line lock's refusal names it ("... in use by banvero-cli (pid 42)"); "" when unnamed.
+std::string HolderOf(const std::string& detail) {
+  static const std::string kMarker = "in use by ";
+  const std::size_t at = detail.rfind(kMarker);
+  if (at == std::string::npos) return {};
+  const std::string holder = detail.substr(at + kMarker.size());
+  return holder == "another program" ? std::string() : holder;
+}
+
 bool IsComName(const std::string& device) { return device.compare(0, 3, "COM") == 0; }
 
 std::string Reason(const TPortError& error) {
@@ -34,7 +43,12 @@ std::string Reason(const TPortError& error) {
     case TPortErrorKind::Missing:
       return IsComName(error.device) ? Tr("no serial port has this number (see the section [Ports] of the settings)")
                                      : Tr("no such serial port");
-    case TPortErrorKind::Busy: return Tr("the port is in use by another program");
+    case TPortErrorKind::Busy: {
+      // A line lock names its holder; the device's own lock does not.
+      const std::string holder = HolderOf(error.detail);
+      return holder.empty() ? Tr("the port is in use by another program")
+                            : Replace(Tr("the port is in use by %1"), "%1", holder);
+    }
     case TPortErrorKind::NoRights:
       return Replace(Tr("no permission to open the port; add your user to the group '%1' and log in again"), "%1",
                      GroupOf(error.detail));
@@ -53,6 +67,11 @@ std::string Reason(const TPortError& error) {
 }
 
 }  // namespace
+
+std::string LineWaitStatusText(const std::string& line, const std::string& holder) {
+  const std::string who = holder.empty() ? Tr("another program") : holder;
+  return Replace(Replace(Tr("Waiting for %1: in use by %2"), "%1", line), "%2", who);
+}
 
 std::string PortErrorStatusText(const TPortError& error) {
   if (!error.Failed()) return {};

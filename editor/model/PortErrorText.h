@@ -11,4 +11,8 @@ namespace banvero {
 
 std::string PortErrorStatusText(const TPortError& error);
 
+// The status line while a transfer waits for a line another program holds
+// (`holder` as its lock names it, "" when unknown).
+std::string LineWaitStatusText(const std::string& line, const std::string& holder);
+
 }  // namespace banvero

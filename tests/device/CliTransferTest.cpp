@@ -2,10 +2,16 @@
 // processes on pseudo-terminals: the user's view of the device link.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "DeviceTestSupport.h"
+#include "device/lines/LineKey.h"
+#include "device/lines/LineLock.h"
+#include "shell/UserFolders.h"
 #include "support/RunProcess.h"
+#include "support/StartedProcess.h"
 
 namespace banvero::test {
 namespace {
@@ -97,12 +103,42 @@ TEST_F(CliTransfer, FailuresAreOneClearLine) {
   TsComPort holder;
   holder.SetPortName(silent->Path());
   ASSERT_TRUE(holder.Open());
-  run = Cli({"settime", "--port", silent->Path(), "--library", "0"});
+  run = Cli({"settime", "--port", silent->Path(), "--library", "0", "--wait", "0"});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("in use"), std::string::npos) << run.err;
 
   run = Cli({"read", dir_.File("r.$$$"), "--port", silent->Path(), "--library", "3"});
   EXPECT_EQ(run.status, 2) << "ModBus boards cannot be read";
+}
+
+TEST_F(CliTransfer, ALineAnotherProgramHoldsIsWaitedForSayingByWhomAndThenServed) {
+  const std::string file = SaveDocument("wait.$$$", 0, {{255, "after the wait"}});
+  auto board = StartBoard({"--library", "0", "--address", "1"});
+  std::string holder, error;
+  auto held = TLineLock::TryTake(ChooseRuntimeFolder().folder, CanonicalLineKey(board->Path()),
+                                 "the line test (pid 1)", holder, error);
+  ASSERT_NE(held, nullptr) << error;
+
+  const ProcessResult impatient = Cli({"program", file, "--port", board->Path(), "--address", "1", "--wait", "0"});
+  EXPECT_EQ(impatient.status, 1);
+  EXPECT_NE(impatient.err.find("in use by the line test (pid 1)"), std::string::npos) << impatient.err;
+
+  const std::string errFile = dir_.File("waiting.txt");
+  StartedProcess patient(ProgramPath("banvero-cli"),
+                         {"program", file, "--port", board->Path(), "--address", "1", "--wait", "60", "--ini", ini_},
+                         errFile);
+  const std::string waiting = "waiting for " + board->Path() + ": in use by the line test (pid 1) (up to 60 s)";
+  for (int i = 0; i < 200 && ReadBytes(errFile).find(waiting) == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(ReadBytes(errFile).find(waiting), std::string::npos) << ReadBytes(errFile);
+  EXPECT_TRUE(board->Events(1, 300).empty()) << "nothing reaches a line another program holds";
+  held.reset();
+  const ProcessResult served = patient.Finish();
+  EXPECT_EQ(served.status, 0) << served.err;
+  const auto events = board->Events(1);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_TRUE(events[0]["ok"].get<bool>()) << events[0].dump();
 }
 
 TEST_F(CliTransfer, AFailedReadLeavesTheOutputFileAlone) {

@@ -262,6 +262,32 @@ TEST_F(FleetCli, AFileReplacedDuringTheRunChangesNothingTheRunSends) {
   for (const json& line : log) EXPECT_EQ(line["sha256"], shaA) << line;
 }
 
+TEST_F(FleetCli, TwoRunsOnOneLineTakeTurnsAndEverySpellingOfTheLineIsThatLine) {
+  auto bus = PacedBus(3);
+  // B2 and B3 reach the bus under other names: a link and a path through "..".
+  const std::string link = dir_.File("bus-link");
+  std::filesystem::create_symlink(bus->Path(), link);
+  json boards = json::parse(ReadBytes(boards_file_));
+  boards["boards"][1]["port"] = link;
+  boards["boards"][2]["port"] = "/dev/.." + bus->Path();
+  boards_file_ = dir_.Write("boards.json", boards.dump());
+  const std::string first = SaveDocument("first.$$$", 0, LongProgram('A'));
+  const std::string second = SaveDocument("second.$$$", 0, {{255, "second run"}});
+
+  auto running = StartCli({"program", first, "--all", "--json"});
+  ASSERT_FALSE(bus->Events(1, 20000).empty()) << "the first run never reached the bus";
+  const ProcessResult next = Cli({"program", second, "--all", "--json", "--wait", "120"});
+  const ProcessResult done = running->Finish();
+  for (const ProcessResult* run : {&done, &next}) {
+    ASSERT_EQ(run->status, 0) << run->out << run->err;
+    for (const auto& [name, result] : ByBoard(*run)) EXPECT_TRUE(result["ok"].get<bool>()) << result;
+  }
+  EXPECT_NE(next.err.find("waiting for"), std::string::npos) << "the second run says what it waits for: " << next.err;
+  const auto events = bus->Events(6);
+  ASSERT_EQ(events.size(), 6u);
+  for (const json& event : events) EXPECT_TRUE(event["ok"].get<bool>()) << event;
+}
+
 TEST_F(FleetCli, ASignalMidRunLeavesAResultAndALogLineForEveryBoard) {
   // One slow bus of six boards: when the first has its program, the last is still far off.
   auto bus = PacedBus(6);

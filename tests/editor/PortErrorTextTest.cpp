@@ -30,6 +30,8 @@ TEST_F(PortErrorTextTest, EachKindHasItsReason) {
       {TPortErrorKind::Missing, "COM5", "COM5: no serial port with that number",
        "COM5: no serial port has this number (see the section [Ports] of the settings)"},
       {TPortErrorKind::Busy, "/dev/ttyS0", "", "/dev/ttyS0: the port is in use by another program"},
+      {TPortErrorKind::Busy, "/dev/ttyS0", "/dev/ttyS0: the port is in use by banvero-cli (pid 42)",
+       "/dev/ttyS0: the port is in use by banvero-cli (pid 42)"},
       {TPortErrorKind::NoRights, "/dev/ttyACM0",
        "/dev/ttyACM0: no permission to open the port; add your user to the group 'uucp' and log in again",
        "/dev/ttyACM0: no permission to open the port; add your user to the group 'uucp' and log in again"},

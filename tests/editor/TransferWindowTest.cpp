@@ -12,6 +12,9 @@
 #include "WindowFixture.h"
 #include "core/CommandCatalogue.h"
 #include "core/Translation.h"
+#include "device/lines/LineKey.h"
+#include "device/lines/LineLock.h"
+#include "shell/UserFolders.h"
 #include "editor/model/TransferReport.h"
 #include "about/sProgressStatusBar.h"
 #include "editor/sStatusBar.h"
@@ -59,6 +62,27 @@ class TransferWindowTest : public WindowTest {
 };
 
 }  // namespace
+
+TEST_F(TransferWindowTest, ALineAnotherProgramHoldsIsWaitedForAndTheStatusLineSaysByWhom) {
+  StartBoard(0, {"--address", "3"});
+  TMainForm& form = Start();
+  form.Document(0).Add(kRunningString, "AFTER THE WAIT");
+  form.AddressBox(0)->setCurrentIndex(3);
+  std::string holder, error;
+  auto held = TLineLock::TryTake(RuntimeFolder(), CanonicalLineKey(pty_), "banvero-cli (pid 42)", holder, error);
+  ASSERT_NE(held, nullptr) << error;
+  QString shownWhileWaiting;
+  QTimer::singleShot(600, [&] {
+    shownWhileWaiting = form.StatusMessage();
+    held.reset();
+  });
+  form.Action("ProgramDevice")->trigger();
+  EXPECT_EQ(shownWhileWaiting.toStdString(),
+            FillPlaceholders(Tr("Waiting for %1: in use by %2"), {pty_, "banvero-cli (pid 42)"}));
+  EXPECT_EQ(ShownCount(), 0) << (ShownCount() ? ShownTexts().front() : "");
+  ASSERT_TRUE(WaitForEvents("program", 1)) << "the board is served once the line is free";
+  EXPECT_NE(ReadBytes(Log()).find("\"ok\":true"), std::string::npos);
+}
 
 TEST_F(TransferWindowTest, ProgramReadBackAndSetTheClock) {
   StartBoard(0, {"--address", "3"});
