@@ -38,6 +38,7 @@ namespace banvero {
 
 class TBoardPanel;
 class TsIni;
+struct TStoredForm;
 class TsStatusBar;
 class TsProgressStatusBar;
 class TTransferLink;
@@ -269,6 +270,7 @@ class TMainForm : public QMainWindow {
   bool SizeCheck();
   void SaveDocuments();
   void ShowSaveProblem(const std::string& file);
+  void ShowStoredForm(int documentIndex, const TStoredForm& form);
   void ShowFileProblem(int result, const std::string& name);
   // Asks before opening a file written for another library; false leaves the open document alone.
   bool AcceptFileLibrary(const std::string& name);

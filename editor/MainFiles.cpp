@@ -10,9 +10,11 @@
 #include "core/Codec.h"
 #include "core/DeviceLibrary.h"
 #include "core/RegularFile.h"
+#include "core/StoredForm.h"
 #include "core/Translation.h"
 #include "editor/Main.h"
 #include "editor/model/FileRules.h"
+#include "editor/model/StoreReport.h"
 #include "editor/model/TransferReport.h"
 #include "shell/MessageCatalogue.h"
 #include "shell/sIni.h"
@@ -164,9 +166,47 @@ bool TMainForm::SizeCheck() {
 }
 
 void TMainForm::SaveDocuments() {
-  if (documents_[0].SaveToFile(0, fileName_) == kCodecCannotOpen) ShowSaveProblem(fileName_);
+  // Taken before saving: the same encoder writes the file, so this is what it holds.
+  const bool pair = IsDoubleBoard(Library());
+  const TStoredForm forms[2] = {StoredFormOf(documents_[0]), pair ? StoredFormOf(documents_[1]) : TStoredForm{}};
+  bool saved[2] = {false, false};
+  saved[0] = documents_[0].SaveToFile(0, fileName_) == kCodecOk;
+  if (!saved[0]) ShowSaveProblem(fileName_);
   const std::string companion = CompanionFileName(fileName_);
-  if (IsDoubleBoard(Library()) && documents_[1].SaveToFile(1, companion) == kCodecCannotOpen) ShowSaveProblem(companion);
+  if (pair) {
+    saved[1] = documents_[1].SaveToFile(1, companion) == kCodecOk;
+    if (!saved[1]) ShowSaveProblem(companion);
+  }
+  for (int i = 0; i < 2; ++i)
+    if (saved[i] && forms[i].differs) ShowStoredForm(i, forms[i]);
+  const std::string changes = SavedChangesText(saved[0] ? forms[0].changes : std::vector<TStoreChange>{},
+                                               saved[1] ? forms[1].changes : std::vector<TStoreChange>{});
+  if (!changes.empty()) ShowStatusMessage(QString::fromStdString(changes), false, true);
+}
+
+// The grid shows the program as the file holds it. One step, so Undo brings
+// back the rows as they were typed (and marks them unsaved again).
+void TMainForm::ShowStoredForm(int documentIndex, const TStoredForm& form) {
+  TStrokeArray& document = Document(documentIndex);
+  TsDrawGrid* grid = Grid(documentIndex);
+  grid->HideEditor();
+  const int index = grid->Row() - 1;
+  Step(documentIndex, step::kStoredForm, [&] {
+    document.BeginUpdate();
+    document.Clear();
+    for (const TStrokeCommand& command : form.commands) document.Add(command.code, command.text);
+    document.EndUpdate();
+  });
+  document.ClearModified();
+  history_[static_cast<std::size_t>(documentIndex & 1)].MarkSaved(document);
+  // The cursor stays on the command that holds what its row held.
+  if (index >= 0 && index < static_cast<int>(form.storedIndex.size()) && document.Count() > 0) {
+    const int row = std::min(form.storedIndex[static_cast<std::size_t>(index)], document.Count() - 1) + 1;
+    grid->SetCurrentCell(grid->Col(), row);
+    if (documentIndex == activeDocument_) rememberedRow_ = row;
+  }
+  UpdateCommandState(kChangeSaved);
+  UpdateUndoEntries();
 }
 
 void TMainForm::ShowSaveProblem(const std::string& file) {

@@ -493,6 +493,9 @@ void TMainForm::CreateCentral() {
     grid->OnEditRefused = [this](TsDrawGrid&, const std::string& reason) {
       if (!reason.empty()) ShowStatusMessage(QString::fromStdString(reason), false, true);
     };
+    grid->OnEditReplaced = [this](TsDrawGrid&, const std::string& note) {
+      ShowStatusMessage(QString::fromStdString(note), false, true);
+    };
     // While a text is typed the status line shows how long it is against what the command takes.
     grid->OnEditTextChanged = [this](TsDrawGrid& g) {
       if (!g.EditorVisible() || g.InplaceEditor() == nullptr) return;

@@ -10,11 +10,13 @@
 #include <algorithm>
 
 #include "core/CodePage.h"
+#include "core/StoredForm.h"
 #include "core/StrokeArray.h"
 #include "core/Translation.h"
 #include "editor/GlyphBitmaps.h"
 #include "editor/QtColor.h"
 #include "editor/model/GridRules.h"
+#include "editor/model/StoreReport.h"
 
 namespace banvero {
 
@@ -148,6 +150,10 @@ bool TsDrawGrid::ShowEditor() {
     editor_ = new QLineEdit(viewport());
     editor_->setFrame(false);
     connect(editor_, &QLineEdit::textEdited, this, [this](const QString& text) { EditorTextEdited(text); });
+    // Text set from outside (a paste of the private clipboard) is the start of the next edit.
+    connect(editor_, &QLineEdit::textChanged, this, [this](const QString& text) {
+      if (!editor_->isModified()) editorText_ = text;
+    });
     editor_->installEventFilter(this);
   }
   // Get edit text: the command's text, limited to its parameter length, in the grid's colours.
@@ -161,6 +167,7 @@ bool TsDrawGrid::ShowEditor() {
   editor_->setFont(look_.editFont);
   editor_->setMaxLength(std::max(1, editLimit_));
   editor_->setText(FromWindows(document_->GetText(index)));
+  editorText_ = editor_->text();
   editor_->deselect();
   editor_->end(false);
   editor_->setGeometry(CellRect(2, row_).adjusted(1, 1, -1, -1));
@@ -211,10 +218,17 @@ void TsDrawGrid::EditorTextEdited(const QString& text) {
     const int cursor = std::max(0, editor_->cursorPosition() - 1);
     editor_->setText(FromWindows(document_->GetText(index)));
     editor_->setCursorPosition(std::min(cursor, static_cast<int>(editor_->text().size())));
+    editorText_ = editor_->text();
     return;
   }
+  const std::string before = editorText_.toStdString();
+  const std::string after = text.toStdString();
+  editorText_ = text;
   document_->SetText(index, windowsText);
   if (OnEditTextChanged) OnEditTextChanged(*this);
+  // Named after the change, whose status-line refresh would otherwise wipe it.
+  const std::string note = CharactersNotKeptText(CharactersNotKept(*document_, index, InsertedText(before, after)));
+  if (!note.empty() && OnEditReplaced) OnEditReplaced(*this, note);
 }
 
 void TsDrawGrid::TypeText(const QString& text) {

@@ -103,6 +103,9 @@ class TsDrawGrid : public QAbstractScrollArea {
   int DropRow() const { return dragging_ ? dropRow_ : -1; }
   // A typed character was refused; the reason is for the status line.
   std::function<void(TsDrawGrid& grid, const std::string& reason)> OnEditRefused;
+  // Typed or pasted characters the board has no place for were taken as
+  // others; the text names them, for the status line.
+  std::function<void(TsDrawGrid& grid, const std::string& note)> OnEditReplaced;
   // The text in the in-place editor changed, or the editor was shown.
   std::function<void(TsDrawGrid& grid)> OnEditTextChanged;
   // Asked when a key combination reaches the in-place editor: true lets the
@@ -153,6 +156,8 @@ class TsDrawGrid : public QAbstractScrollArea {
   int editLimit_ = 0;
   QLineEdit* editor_ = nullptr;
   int editorRow_ = -1;
+  // The editor's text before the latest edit, to tell what an edit put in.
+  QString editorText_;
   int playingRow_ = -1;
   bool forwardingKey_ = false;
   // Row drag.

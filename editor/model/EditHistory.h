@@ -34,6 +34,8 @@ inline constexpr const char* kSpellCheck = "Spelling Replacements";
 inline constexpr const char* kRemoteClear = "Remote Clear";
 inline constexpr const char* kRemoteText = "Remote Text";
 inline constexpr const char* kChange = "Change";
+// The grid took the program as its file holds it, after a save.
+inline constexpr const char* kStoredForm = "Stored Form";
 }  // namespace step
 
 class TEditHistory {

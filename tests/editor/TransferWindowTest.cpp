@@ -179,8 +179,10 @@ TEST_F(TransferWindowTest, SilentBoardGivesDeviceNotRespond) {
   form.ReadDeviceClick();
   EXPECT_TRUE(Shown(2));
   EXPECT_EQ(form.FileName(), dir_.File("kept.$$$"));
-  ASSERT_EQ(form.Document(0).Count(), 3);
-  EXPECT_EQ(form.Document(0).GetStoredText(2), "UNSAVED");
+  // The save showed the two running strings as the file holds them: one.
+  ASSERT_EQ(form.Document(0).Count(), 2);
+  EXPECT_EQ(form.Document(0).GetStoredText(0), "HELLOWORLD");
+  EXPECT_EQ(form.Document(0).GetStoredText(1), "UNSAVED");
   EXPECT_TRUE(form.Document(0).Modified());
 }
 
