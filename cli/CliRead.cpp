@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "CliCommon.h"
+#include "core/StoredForm.h"
 #include "CliTransfer.h"
 #include "core/RegularFile.h"
 #include "core/StrokeArray.h"
@@ -53,7 +54,7 @@ int Read(const ReadOptions& options) {
                  "done");
   if (!saved) return Fail(kExitFailed, CannotWriteText(options.out));
   if (cutShort) {
-    Fail(kExitFailed, "kept the " + std::to_string(document.Count()) + " commands that came in " + options.out);
+    Fail(kExitFailed, "kept the " + StoredCommandsText(document) + " that came in " + options.out);
   }
   return code;
 }

@@ -203,6 +203,11 @@ TStoredForm StoredFormOf(const TStrokeArray& document) {
   return ComputeStoredForm(program, document.Library(), document.SymbolsPerLine());
 }
 
+std::string StoredCommandsText(const TStrokeArray& document) {
+  const std::size_t count = StoredFormOf(document).commands.size();
+  return std::to_string(count) + (count == 1 ? " command" : " commands");
+}
+
 std::vector<TCharacterChange> CharactersNotKept(const TStrokeArray& document, int index, std::string_view utf8) {
   std::vector<TCharacterChange> changes;
   const bool translated = document.FontAt(index) != 2;

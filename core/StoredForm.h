@@ -46,6 +46,10 @@ TStoredForm ComputeStoredForm(const std::vector<TStrokeCommand>& program, int li
 // The same for a document; an empty form when it has no library.
 TStoredForm StoredFormOf(const TStrokeArray& document);
 
+// "1 command", "N commands": how many the file written from `document` holds,
+// which is not always how many the document holds (texts join on storing).
+std::string StoredCommandsText(const TStrokeArray& document);
+
 // A typed character a row cannot keep, and what it will hold instead (UTF-8).
 struct TCharacterChange {
   std::string typed;

@@ -7,6 +7,7 @@
 #include "core/Codec.h"
 #include "core/DeviceLibrary.h"
 #include "core/RegularFile.h"
+#include "core/StoredForm.h"
 #include "core/StrokeArray.h"
 #include "device/lines/LineKey.h"
 #include "device/lines/sComPort.h"
@@ -163,9 +164,9 @@ void Read(const TFleetBoard& board, const TFleetRequest& request, TFleetResult& 
     return;
   }
   if (result.ok) result.confirmed = ConfirmedName(TConfirmed::Board);  // the program is what the board sent
-  result.message = result.ok ? "read " + std::to_string(document.Count()) + " commands into " + out
-                             : OutcomeText(request, outcome) + "; kept the " + std::to_string(document.Count()) +
-                                   " commands that came in " + out;
+  const std::string commands = StoredCommandsText(document);
+  result.message = result.ok ? "read " + commands + " into " + out
+                             : OutcomeText(request, outcome) + "; kept the " + commands + " that came in " + out;
 }
 
 }  // namespace

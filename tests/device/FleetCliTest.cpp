@@ -196,13 +196,16 @@ TEST_F(FleetCli, ReadWritesAFilePerReadableBoard) {
                                                   {{"name", "right"}, {"port", bus->Path()}, {"library", 6}, {"address", 2}}}}}
                                                    .dump());
   const std::string left = SaveDocument("left.$$$", 6, {{255, "LEFT"}});
-  const std::string right = SaveDocument("right.$$$", 6, {{255, "RIGHT"}, {5, ""}});
+  // A fly-in text and a running string: the board sends them back as one text, the file holds two commands.
+  const std::string right = SaveDocument("right.$$$", 6, {{20, "RIGHT"}, {255, "WORLD"}});
   ASSERT_EQ(Cli({"program", left, "--board", "left/one"}).status, 0);
   ASSERT_EQ(Cli({"program", right, "--board", "right"}).status, 0);
   const std::string out = dir_.File("out");
   std::filesystem::create_directory(out);
   const ProcessResult run = Cli({"read", out, "--all"});
   ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("read 1 command into " + out + "/left_one.$$$"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("read 2 commands into " + out + "/right.$$$"), std::string::npos) << run.out;
   EXPECT_EQ(ReadBytes(out + "/left_one.$$$"), ReadBytes(left)) << "each board kept its own program";
   EXPECT_EQ(ReadBytes(out + "/right.$$$"), ReadBytes(right));
 
