@@ -185,7 +185,9 @@ class TMainForm : public QMainWindow {
   // Runs while a plug-in's start entry runs (tests look at the window then).
   std::function<void()> OnPluginRunning;
 
-  // Set by the program start: (de)activates the hand-over messenger.
+  // Set by the program start: told when the window leaves its busy lock
+  // (true: hand-overs that wait may run now) and when it enters it (false;
+  // while closing, the hand-over mailbox then closes).
   std::function<void(bool active)> MessengerActivation;
   // What the shutdown timer does one second after closing began (the program ends the process).
   std::function<void()> OnShutdownTimer;

@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QScreen>
 #include <QSessionManager>
-#include <QSocketNotifier>
-#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "about/Utilities.h"
+#include "editor/HandOverMailBox.h"
 #include "editor/Main.h"
 #include "editor/QtMessagePresenter.h"
 #include "shell/DisplayCheck.h"
@@ -42,48 +41,6 @@ class TApplication : public QApplication {
   }
 };
 
-// The hand-over mailbox of the running instance, received through the event
-// loop: active outside the busy lock only.
-class TMessenger {
- public:
-  TMessenger(TMainForm& form, const std::string& folder) : form_(form), slot_(folder) {
-    slot_.SetMailBox(kHandOverMailBox);
-    slot_.SetCheckInterval(900);
-    slot_.OnNewMessage = [this](TsMailSlot&, const std::string& computer, const std::string&, const std::string&,
-                                const std::string& text) { form_.MailSlotNewMessage(computer, text); };
-    // The second start's desktop token: Qt hands it to the compositor when
-    // the hand-over then brings the window to the front.
-    slot_.OnActivationToken = [](const std::string& token) {
-      qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(token));
-      qputenv("DESKTOP_STARTUP_ID", QByteArray::fromStdString(token));
-    };
-  }
-
-  void SetActive(bool active) {
-    if (active == slot_.Active()) return;
-    notifier_.reset();
-    poll_.reset();
-    slot_.SetActive(active);
-    if (active && slot_.FileDescriptor() >= 0) {
-      notifier_ = std::make_unique<QSocketNotifier>(slot_.FileDescriptor(), QSocketNotifier::Read);
-      QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { slot_.DispatchPending(); });
-    } else if (active) {
-      // A mailbox without a descriptor to watch (a Windows mailslot) is read
-      // on a timer.
-      poll_ = std::make_unique<QTimer>();
-      poll_->setInterval(slot_.CheckInterval());
-      QObject::connect(poll_.get(), &QTimer::timeout, [this] { slot_.DispatchPending(); });
-      poll_->start();
-    }
-  }
-
- private:
-  TMainForm& form_;
-  TsMailSlot slot_;
-  std::unique_ptr<QSocketNotifier> notifier_;
-  std::unique_ptr<QTimer> poll_;
-};
-
 constexpr int kExitUsage = 64;  // wrong usage, as the suite's other programs
 
 constexpr const char* kHelp =
@@ -93,7 +50,10 @@ constexpr const char* kHelp =
     "Writes and sends programs for running-text display boards.\n"
     "\n"
     "Only one editor runs per user: a second start hands FILE (and the board\n"
-    "LIBRARY number) or a remote command to the running one and ends.\n"
+    "LIBRARY number) or a remote command to the running one and ends. The\n"
+    "running editor takes it also while busy or showing a dialog, and carries\n"
+    "it out when free; if it does not take it within two seconds (starting,\n"
+    "closing, not responding), the second start says so and exits with 1.\n"
     "\n"
     "  FILE             open this program file\n"
     "  LIBRARY          switch to this board library first\n"
@@ -129,6 +89,9 @@ int RunProgram(int argc, char** argv) {
   const std::vector<std::string> args = StartArguments(argc, argv);
   const std::string programFolder = ProgramFolder();
   const std::string runtimeFolder = RuntimeFolder();
+  TsMailSlot mailSlot(runtimeFolder);
+  mailSlot.SetMailBox(kHandOverMailBox);
+  mailSlot.SetCheckInterval(900);
 
   // The application is made only by a first instance: a second start hands
   // over its arguments and ends without touching the display.
@@ -158,11 +121,18 @@ int RunProgram(int argc, char** argv) {
       std::fprintf(stderr, "Banvero: %s\n", problem.c_str());
     options.systemName = OSName();
     {
+      // Read from now on, while the window is built too; the texts wait for it.
+      THandOverMailBox mailBox(mailSlot);
       TMainForm form(options);
-      TMessenger messenger(form, runtimeFolder);
-      form.MessengerActivation = [&messenger](bool active) { messenger.SetActive(active); };
+      form.MessengerActivation = [&mailBox, &form](bool free) {
+        if (free) {
+          mailBox.HandleWaiting();
+        } else if (!form.Ready()) {
+          mailBox.Close();  // the window closes
+        }
+      };
       form.OnShutdownTimer = [] { std::_Exit(0); };
-      messenger.SetActive(!form.Busy());
+      mailBox.Attach(&form);
       // The session is ending: a running plug-in is stopped, tool windows and
       // the window are asked to close (the save prompt still guards the
       // document); the session may end.
@@ -171,6 +141,7 @@ int RunProgram(int argc, char** argv) {
       form.show();
       QApplication::exec();
       form.MessengerActivation = nullptr;
+      mailBox.Attach(nullptr);
     }
   };
 
@@ -179,10 +150,18 @@ int RunProgram(int argc, char** argv) {
   SetMessagePresenter(&presenter);
   TInstanceLock lock;
 #ifdef _WIN32
-  const TStartPlatform platform = WindowsStartPlatform(lock, screenSize, runEditor);
+  TStartPlatform platform = WindowsStartPlatform(lock, screenSize, runEditor);
 #else
-  const TStartPlatform platform = LinuxStartPlatform(lock, runtimeFolder, screenSize, runEditor);
+  TStartPlatform platform = LinuxStartPlatform(lock, runtimeFolder, screenSize, runEditor);
 #endif
+  // The hand-over mailbox opens with the lock, long before the window: a
+  // second start finds it at once, and its text waits there until read.
+  const auto acquireLock = platform.acquireInstanceLock;
+  platform.acquireInstanceLock = [acquireLock, &mailSlot] {
+    const TInstanceLockResult result = acquireLock();
+    if (result == TInstanceLockResult::Acquired) mailSlot.SetActive(true);
+    return result;
+  };
   const int exitCode = RunStartSequence(args, platform).exitCode;
   SetMessagePresenter(nullptr);
   return exitCode;

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,15 +52,26 @@ TStartPlatform LinuxStartPlatform(TInstanceLock& lock, const std::string& runtim
   platform.acquireInstanceLock = [&lock, runtimeFolder] { return lock.Acquire(runtimeFolder); };
   platform.releaseInstanceLock = [&lock] { lock.Release(); };
   platform.sendHandOver = [runtimeFolder](const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHandOverTimeoutMs);
+    auto left = [deadline] {
+      const auto ms =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+      return ms > 0 ? static_cast<int>(ms) : 0;
+    };
     TsMailSlot messenger(runtimeFolder);
     messenger.SetMailBox(kHandOverMailBox);
-    // The desktop's token for this start goes first, so the running editor
-    // may raise its window when the hand-over asks for it.
     const std::string token = StartActivationToken();
-    if (!token.empty() && messenger.SendActivationToken(token) == TMailSendResult::TimedOut) {
-      return TMailSendResult::TimedOut;
+    for (;;) {
+      // The desktop's token for this start goes first, so the running editor
+      // may raise its window when the hand-over asks for it.
+      TMailSendResult result =
+          token.empty() ? TMailSendResult::Sent : messenger.SendActivationToken(token, left());
+      if (result == TMailSendResult::TooLarge) result = TMailSendResult::Sent;  // a malformed token is left out
+      if (result == TMailSendResult::Sent) result = messenger.HandOver(".", text, left());
+      // A mailbox not served yet belongs to an instance that is starting.
+      if (result != TMailSendResult::NoReceiver || left() <= kHandOverRetryMs) return result;
+      std::this_thread::sleep_for(std::chrono::milliseconds(kHandOverRetryMs));
     }
-    return messenger.SendMessage(".", text);
   };
   platform.tell = [](const std::string& text) { std::fputs(text.c_str(), stderr); };
   platform.noLockReason = NoLockReason(runtimeFolder);

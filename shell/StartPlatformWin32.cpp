@@ -71,7 +71,13 @@ TStartPlatform WindowsStartPlatform(TInstanceLock& lock, std::function<TScreenSi
   platform.sendHandOver = [](const std::string& text) {
     TsMailSlot messenger("");
     messenger.SetMailBox(kHandOverMailBox);
-    return messenger.SendMessage(".", text);
+    // A mailslot not made yet belongs to an instance that is starting.
+    const ULONGLONG deadline = ::GetTickCount64() + kHandOverTimeoutMs;
+    for (;;) {
+      const TMailSendResult result = messenger.HandOver(".", text);
+      if (result != TMailSendResult::NoReceiver || ::GetTickCount64() + kHandOverRetryMs >= deadline) return result;
+      ::Sleep(kHandOverRetryMs);
+    }
   };
   platform.tell = [](const std::string& text) { std::fputs(text.c_str(), stderr); };
   platform.noLockReason = kNoMutexReason;

@@ -7,9 +7,6 @@ namespace banvero {
 namespace {
 
 constexpr unsigned kScreenTooSmallMessage = 14;
-constexpr const char* kUnansweredHandOver =
-    "Banvero is already running but did not take this start's request within two seconds; "
-    "nothing was handed over. If its window does not respond, close it and start Banvero again.\n";
 
 void Tell(const TStartPlatform& platform, const std::string& text) {
   if (platform.tell && !text.empty()) platform.tell(text);
@@ -55,6 +52,19 @@ std::string HandOverArgument(const std::string& argument, const std::string& cur
   return fileExists(absolute) ? absolute : argument;
 }
 
+std::string HandOverFailureText(const std::string& text, TMailSendResult result) {
+  std::string trimmed = text;
+  while (!trimmed.empty() && static_cast<unsigned char>(trimmed.back()) <= ' ') trimmed.pop_back();
+  while (!trimmed.empty() && static_cast<unsigned char>(trimmed.front()) <= ' ') trimmed.erase(0, 1);
+  const std::string what = trimmed.empty() ? "this start's request" : "\"" + trimmed + "\"";
+  if (result == TMailSendResult::TooLarge) {
+    return "Banvero is already running, but " + what + " is too long to hand over to it; nothing was handed over.\n";
+  }
+  return "Banvero is already running but did not take " + what +
+         " within two seconds (it may be starting, closing or not responding); nothing was handed over. "
+         "If its window does not respond, close it and start Banvero again.\n";
+}
+
 bool IsViewOnlyKeyword(const std::string& argument) { return UpperCase(argument) == "VIEWONLY"; }
 
 bool IsViewOnlyStart(const std::vector<std::string>& arguments,
@@ -67,12 +77,18 @@ TStartResult RunStartSequence(const std::vector<std::string>& arguments, const T
     case TInstanceLockResult::Failed:
       Tell(platform, platform.noLockReason);
       return {TStartOutcome::NoInstanceLock, 1};
-    case TInstanceLockResult::HeldElsewhere:
-      if (platform.sendHandOver(BuildHandOverText(arguments)) == TMailSendResult::TimedOut) {
-        Tell(platform, kUnansweredHandOver);
-        return {TStartOutcome::HandOverUnanswered, 1};
+    case TInstanceLockResult::HeldElsewhere: {
+      const std::string text = BuildHandOverText(arguments);
+      const TMailSendResult sent = platform.sendHandOver(text);
+      if (sent == TMailSendResult::Sent) return {TStartOutcome::HandedOver};
+      // Nobody served the mailbox all along: the instance may have ended
+      // meanwhile, and then this start is the first one.
+      if (sent == TMailSendResult::NoReceiver && platform.acquireInstanceLock() == TInstanceLockResult::Acquired) {
+        break;
       }
-      return {TStartOutcome::HandedOver};
+      Tell(platform, HandOverFailureText(text, sent));
+      return {TStartOutcome::HandOverUnanswered, 1};
+    }
     case TInstanceLockResult::Acquired:
       break;
   }

@@ -14,6 +14,11 @@ namespace banvero {
 inline constexpr const char* kHandOverMailBox = "Banvero";
 inline constexpr int kMinScreenWidth = 600;
 inline constexpr int kMinScreenHeight = 440;
+// How long a second start tries, in all, to have its text taken by the
+// running instance; it ends well within two seconds either way.
+inline constexpr int kHandOverTimeoutMs = 1500;
+// How often it looks again for a mailbox that is not served yet.
+inline constexpr int kHandOverRetryMs = 20;
 
 struct TScreenSize {
   int width = 0;
@@ -23,9 +28,10 @@ struct TScreenSize {
 struct TStartPlatform {
   std::function<TInstanceLockResult()> acquireInstanceLock;
   std::function<void()> releaseInstanceLock;
-  // To the running instance. A running instance that does not serve its
-  // mailbox (busy) drops the hand-over quietly; one that does not read it is
-  // given up after the send's time-out.
+  // To the running instance, which answers once it has taken (queued) the
+  // text, also while it is busy or shows a dialog. Sent only then. A mailbox
+  // that nobody serves yet (the instance is starting) is tried again; after
+  // kHandOverTimeoutMs in all the result is NoReceiver or TimedOut.
   std::function<TMailSendResult(const std::string& text)> sendHandOver;
   std::function<TScreenSize()> screenSize;
   std::function<bool(const std::string& file)> fileExists;
@@ -42,8 +48,8 @@ struct TStartPlatform {
 
 enum class TStartOutcome {
   NoInstanceLock,      // the lock could not be had at all: told why, exit 1
-  HandedOver,          // a second start: the arguments went to the running instance
-  HandOverUnanswered,  // a second start whose running instance did not read them: told, exit 1
+  HandedOver,          // a second start: the running instance has taken the arguments
+  HandOverUnanswered,  // a second start whose running instance did not take them: told which, exit 1
   ScreenTooSmall,  // message 14 was shown
   ViewOnly,        // "VIEWONLY" and an existing file: ends without a window
   RanEditor,
@@ -64,6 +70,9 @@ std::string BuildHandOverText(const std::vector<std::string>& arguments);
 // existing file stay as they are.
 std::string HandOverArgument(const std::string& argument, const std::string& currentFolder,
                              const std::function<bool(const std::string&)>& fileExists);
+
+// What a second start says when its text was not handed over, naming it.
+std::string HandOverFailureText(const std::string& text, TMailSendResult result);
 
 // "VIEWONLY" in any letter case.
 bool IsViewOnlyKeyword(const std::string& argument);

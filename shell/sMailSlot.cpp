@@ -86,34 +86,88 @@ void TsMailSlot::Close() {
   boundPath_.clear();
 }
 
-TMailSendResult TsMailSlot::SendBytes(const std::string& message, int timeoutMs) {
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+int MillisecondsLeft(TClock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// One datagram on a socket that has room for it before the deadline.
+TMailSendResult SendBefore(int fd, const std::string& message, TClock::time_point deadline) {
+  for (;;) {
+    const ssize_t sent = ::send(fd, message.data(), message.size(), MSG_NOSIGNAL);
+    if (sent == static_cast<ssize_t>(message.size())) return TMailSendResult::Sent;
+    if (sent >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return TMailSendResult::NoReceiver;
+    const int left = MillisecondsLeft(deadline);
+    if (left == 0) return TMailSendResult::TimedOut;
+    pollfd watch{fd, POLLOUT, 0};
+    ::poll(&watch, 1, left);
+  }
+}
+
+bool IsAnswer(int fd) {
+  const std::string expected = std::string(kAcceptedMarker) + "\r\n";
+  char buffer[64];
+  const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+  return got == static_cast<ssize_t>(expected.size()) && std::string_view(buffer, expected.size()) == expected;
+}
+
+// Waits for the receiver's answer until the deadline. Giving up first shuts
+// the socket for reading, which the kernel does atomically with respect to
+// the receiver's answer: either the answer is already queued here (and still
+// read), or the receiver's send fails and it drops the message.
+bool AwaitAnswer(int fd, TClock::time_point deadline) {
+  for (;;) {
+    const int left = MillisecondsLeft(deadline);
+    if (left == 0) break;
+    pollfd watch{fd, POLLIN, 0};
+    if (::poll(&watch, 1, left) > 0 && IsAnswer(fd)) return true;
+  }
+  ::shutdown(fd, SHUT_RD);
+  for (int i = 0; i < 8; ++i) {  // the answer, after anything else that came first
+    if (IsAnswer(fd)) return true;
+  }
+  return false;
+}
+
+// Tells a waiting sender that its message was taken. False when the sender
+// has given up (its socket is shut or gone): the message must be dropped.
+// A sender without an address (one that does not wait) is not answered.
+bool AnswerSender(int fd, const sockaddr_un& sender, socklen_t length) {
+  if (length <= sizeof(sa_family_t)) return true;
+  const std::string answer = std::string(kAcceptedMarker) + "\r\n";
+  ssize_t sent;
+  do {
+    sent = ::sendto(fd, answer.data(), answer.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+                    reinterpret_cast<const sockaddr*>(&sender), length);
+  } while (sent < 0 && errno == EINTR);
+  return sent == static_cast<ssize_t>(answer.size());
+}
+
+}  // namespace
+
+TMailSendResult TsMailSlot::SendBytes(const std::string& message, int timeoutMs, bool awaitAnswer) {
   if (message.size() > kMaxMailSlotMessage) return TMailSendResult::TooLarge;
   sockaddr_un address{};
   if (!FillAddress(SocketPath(mailBox_), address)) return TMailSendResult::NoReceiver;
   const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return TMailSendResult::NoReceiver;
-  // Connected, so that poll tells when the receiver's queue has room again.
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  // A sender that waits for the answer needs an address the receiver can
+  // answer to: an automatic one in the abstract namespace. Being connected
+  // to the mailbox, the socket takes datagrams from the mailbox only; being
+  // connected also lets poll tell when the receiver's queue has room again.
+  const sa_family_t family = AF_UNIX;
+  if ((awaitAnswer && ::bind(fd, reinterpret_cast<const sockaddr*>(&family), sizeof family) != 0) ||
+      ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     ::close(fd);
     return TMailSendResult::NoReceiver;
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  TMailSendResult result = TMailSendResult::NoReceiver;
-  for (;;) {
-    const ssize_t sent = ::send(fd, message.data(), message.size(), MSG_NOSIGNAL);
-    if (sent == static_cast<ssize_t>(message.size())) {
-      result = TMailSendResult::Sent;
-      break;
-    }
-    if (sent >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) break;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      result = TMailSendResult::TimedOut;
-      break;
-    }
-    pollfd watch{fd, POLLOUT, 0};
-    ::poll(&watch, 1, static_cast<int>(left.count()));
-  }
+  const auto deadline = TClock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
+  TMailSendResult result = SendBefore(fd, message, deadline);
+  if (result == TMailSendResult::Sent && awaitAnswer && !AwaitAnswer(fd, deadline)) result = TMailSendResult::TimedOut;
   ::close(fd);
   return result;
 }
@@ -122,7 +176,10 @@ bool TsMailSlot::ReceiveOne() {
   std::vector<char> buffer(kMaxMailSlotMessage);
   alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
   iovec part{buffer.data(), buffer.size()};
+  sockaddr_un from{};
   msghdr header{};
+  header.msg_name = &from;
+  header.msg_namelen = sizeof from;
   header.msg_iov = &part;
   header.msg_iovlen = 1;
   header.msg_control = control;
@@ -143,6 +200,7 @@ bool TsMailSlot::ReceiveOne() {
     if (OnActivationToken) OnActivationToken(*token);
     return true;
   }
+  if (!AnswerSender(fd_, from, header.msg_namelen)) return true;
   for (const TMailSlotEvent& event : ParseMailSlotMessage(bytes)) {
     if (OnNewMessage) OnNewMessage(*this, event.computer, event.user, event.time, event.text);
   }

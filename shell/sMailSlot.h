@@ -23,12 +23,15 @@ inline constexpr int kMailSlotSendTimeoutMs = 2000;
 inline constexpr std::size_t kMaxActivationToken = 512;
 // The first line of an activation datagram; it is no hand-over message.
 inline constexpr const char* kActivationMarker = "SACTIVATE";
+// The receiver's answer to a sender that waits for it (HandOver): the
+// datagram "SACCEPTED", CR LF, sent back once a message was read and taken.
+inline constexpr const char* kAcceptedMarker = "SACCEPTED";
 
 enum class TMailSendResult {
   Sent,
   NoReceiver,  // nobody serves the mailbox (or another computer was named)
   TooLarge,
-  TimedOut,    // the receiver holds the mailbox but does not read it
+  TimedOut,    // the receiver holds the mailbox but did not read (HandOver: take) it in time
 };
 
 class TsMailSlot {
@@ -78,6 +81,14 @@ class TsMailSlot {
   TMailSendResult SendMessage(const std::string& computer, const std::string& text,
                               int timeoutMs = kMailSlotSendTimeoutMs);
 
+  // Sends the text as SendMessage does and waits, at most timeoutMs in all,
+  // until the receiver answers that it has taken the message. Sent only then;
+  // TimedOut when no answer came: the message is withdrawn first, so a
+  // receiver that reads it later finds its sender gone and drops it. On
+  // Windows a mailslot has no way back: a message written counts as taken.
+  TMailSendResult HandOver(const std::string& computer, const std::string& text,
+                           int timeoutMs = kMailSlotSendTimeoutMs);
+
   // Sends an activation token ahead of a hand-over; tokens are printable
   // ASCII of at most kMaxActivationToken characters, others are not sent.
   TMailSendResult SendActivationToken(const std::string& token, int timeoutMs = kMailSlotSendTimeoutMs);
@@ -85,7 +96,10 @@ class TsMailSlot {
   // The socket the host watches while active; -1 otherwise.
   int FileDescriptor() const { return fd_; }
   // Reads every waiting message and raises OnNewMessage for each event in it.
-  // Messages from another user are ignored. Returns the messages read.
+  // Messages from another user are ignored. A sender that waits for an
+  // answer (HandOver) gets kAcceptedMarker before the events are raised; one
+  // that gave up waiting is gone, and its message is dropped unraised.
+  // Returns the messages read.
   int DispatchPending();
   // For hosts without an event loop: waits up to timeoutMs for a message and
   // dispatches what has arrived. True when a message was read.
@@ -93,7 +107,7 @@ class TsMailSlot {
 
  private:
   std::string SocketPath(const std::string& mailBox) const;
-  TMailSendResult SendBytes(const std::string& bytes, int timeoutMs);
+  TMailSendResult SendBytes(const std::string& bytes, int timeoutMs, bool awaitAnswer = false);
   void Open();
   void Close();
   bool ReceiveOne();

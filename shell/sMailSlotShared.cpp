@@ -97,6 +97,11 @@ TMailSendResult TsMailSlot::SendMessage(const std::string& computer, const std::
   return SendBytes(BuildMailSlotMessage(user_, computer_, CurrentMailTime(), text), timeoutMs);
 }
 
+TMailSendResult TsMailSlot::HandOver(const std::string& computer, const std::string& text, int timeoutMs) {
+  if (!IsLocalComputer(computer, computer_)) return TMailSendResult::NoReceiver;
+  return SendBytes(BuildMailSlotMessage(user_, computer_, CurrentMailTime(), text), timeoutMs, true);
+}
+
 TMailSendResult TsMailSlot::SendActivationToken(const std::string& token, int timeoutMs) {
   if (!IsActivationToken(token)) return TMailSendResult::TooLarge;
   return SendBytes(std::string(kActivationMarker) + "\r\n" + token + "\r\n", timeoutMs);

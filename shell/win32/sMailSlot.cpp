@@ -93,8 +93,10 @@ void TsMailSlot::Close() {
 }
 
 // A local mailslot takes a message at once or not at all, so there is nothing
-// to wait for.
-TMailSendResult TsMailSlot::SendBytes(const std::string& message, int /*timeoutMs*/) {
+// to wait for. It has no way back to the sender either: a message written to
+// the running instance's mailslot counts as taken, which it is, as that
+// mailslot stays open while the instance runs (busy or not).
+TMailSendResult TsMailSlot::SendBytes(const std::string& message, int /*timeoutMs*/, bool /*awaitAnswer*/) {
   if (message.size() > kMaxMailSlotMessage) return TMailSendResult::TooLarge;
   HANDLE file = ::CreateFileW(SlotPath(mailBox_).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

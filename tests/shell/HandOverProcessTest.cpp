@@ -11,6 +11,8 @@
 #include <chrono>
 #include <filesystem>
 #include <cstdlib>
+#include <future>
+#include <thread>
 
 #include "shell/HandOver.h"
 #include "shell/InstanceLock.h"
@@ -63,13 +65,17 @@ TEST_F(HandOverProcessTest, SecondStartReachesTheRunningInstanceWithinASecond) {
   messenger.OnNewMessage = [&](TsMailSlot&, const std::string&, const std::string&, const std::string&,
                                const std::string& body) { text = body; };
 
-  const test::ProcessResult second = RunProgram(ProgramPath("shell-start-probe"), {file, "3", "ignored"});
-  const auto sentAt = std::chrono::steady_clock::now();
-  EXPECT_EQ(second.status, 0);
-  EXPECT_EQ(second.out, "handed-over\n");
+  // The second start waits for the answer this process gives when it reads.
+  const auto startedAt = std::chrono::steady_clock::now();
+  auto second = std::async(std::launch::async, [&] {
+    return RunProgram(ProgramPath("shell-start-probe"), {file, "3", "ignored"});
+  });
   ASSERT_TRUE(messenger.WaitAndDispatch(1000));
-  EXPECT_LT(std::chrono::steady_clock::now() - sentAt, std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - startedAt, std::chrono::seconds(1));
   EXPECT_EQ(text, file + " 3\r\n");
+  const test::ProcessResult result = second.get();
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "handed-over\n");
 
   const THandOverDecision decision = DecideHandOver(text, THandOverState{});
   EXPECT_EQ(decision.action, THandOverAction::OpenFileWithPrompt);
@@ -77,12 +83,56 @@ TEST_F(HandOverProcessTest, SecondStartReachesTheRunningInstanceWithinASecond) {
   EXPECT_EQ(decision.library, 3);
 }
 
-TEST_F(HandOverProcessTest, SecondStartWithoutReceiverEndsNormally) {
+// The lock is held, but nobody ever serves the mailbox (an instance that
+// hangs while starting): the second start says so and fails in time.
+TEST_F(HandOverProcessTest, SecondStartWithoutReceiverSaysSoAndFails) {
   TInstanceLock lock;
   ASSERT_EQ(lock.Acquire(folder_), TInstanceLockResult::Acquired);
-  const test::ProcessResult second = RunProgram(ProgramPath("shell-start-probe"), {});
-  EXPECT_EQ(second.status, 0);
-  EXPECT_EQ(second.out, "handed-over\n");
+  const auto startedAt = std::chrono::steady_clock::now();
+  const test::ProcessResult second = RunProgram(ProgramPath("shell-start-probe"), {"@clear"});
+  EXPECT_LT(std::chrono::steady_clock::now() - startedAt, std::chrono::seconds(2));
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(second.out, "handover-unanswered\n");
+  EXPECT_NE(second.err.find("did not take \"@clear\" within two seconds"), std::string::npos) << second.err;
+}
+
+// A mailbox that appears while the second start waits (the first instance
+// was still starting) gets the text.
+TEST_F(HandOverProcessTest, SecondStartWaitsForAnInstanceThatIsStarting) {
+  TInstanceLock lock;
+  ASSERT_EQ(lock.Acquire(folder_), TInstanceLockResult::Acquired);
+  auto second = std::async(std::launch::async, [] { return RunProgram(ProgramPath("shell-start-probe"), {"@send"}); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  TsMailSlot messenger(folder_);
+  messenger.SetMailBox(kHandOverMailBox);
+  messenger.SetActive(true);
+  std::string text;
+  messenger.OnNewMessage = [&](TsMailSlot&, const std::string&, const std::string&, const std::string&,
+                               const std::string& body) { text = body; };
+  ASSERT_TRUE(messenger.WaitAndDispatch(1500));
+  EXPECT_EQ(text, "@send\r\n");
+  const test::ProcessResult result = second.get();
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "handed-over\n");
+}
+
+// The running instance serves its mailbox but reads too late (it was
+// stopped): the second start has said it failed, so the late message is
+// read and dropped, never carried out behind the user's back.
+TEST_F(HandOverProcessTest, AMessageReadAfterItsSenderGaveUpIsDropped) {
+  TInstanceLock lock;
+  ASSERT_EQ(lock.Acquire(folder_), TInstanceLockResult::Acquired);
+  TsMailSlot late(folder_);
+  late.SetMailBox(kHandOverMailBox);
+  late.SetActive(true);
+  int events = 0;
+  late.OnNewMessage = [&](TsMailSlot&, const std::string&, const std::string&, const std::string&,
+                          const std::string&) { ++events; };
+  const test::ProcessResult second = RunProgram(ProgramPath("shell-start-probe"), {"@send"});
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(second.out, "handover-unanswered\n");
+  EXPECT_EQ(late.DispatchPending(), 1) << "the message was waiting";
+  EXPECT_EQ(events, 0);
 }
 
 TEST_F(HandOverProcessTest, FirstStartTakesTheLockAndADeadInstanceLeavesNoneBehind) {
@@ -189,10 +239,12 @@ TEST_F(HandOverProcessTest, HandOverFromARenamedHostIsStillCarriedOut) {
     text = body;
   };
   const std::string renamed = messenger.ComputerName() + "-renamed";
-  const test::ProcessResult second = RunProbe({file}, {}, renamed);
+  auto running = std::async(std::launch::async, [&] { return RunProbe({file}, {}, renamed); });
+  const bool arrived = messenger.WaitAndDispatch(5000);
+  const test::ProcessResult second = running.get();
   ASSERT_EQ(second.status, 0) << second.err << " (120-122: no namespace for the host name)";
   EXPECT_EQ(second.out, "handed-over\n");
-  ASSERT_TRUE(messenger.WaitAndDispatch(5000));
+  ASSERT_TRUE(arrived);
   EXPECT_EQ(computer, renamed) << "the second start ran under the new host name";
   const THandOverDecision decision = DecideHandOver(text, THandOverState{});
   EXPECT_EQ(decision.action, THandOverAction::OpenFile);
@@ -209,11 +261,13 @@ TEST_F(HandOverProcessTest, SecondStartPassesItsActivationTokenFirst) {
   messenger.OnActivationToken = [&seen](const std::string& token) { seen.push_back("token " + token); };
   messenger.OnNewMessage = [&seen](TsMailSlot&, const std::string&, const std::string&, const std::string&,
                                    const std::string& text) { seen.push_back("text " + text); };
-  const test::ProcessResult second =
-      RunProbe({"@clear"}, {{"XDG_ACTIVATION_TOKEN", "desk-42"}, {"DESKTOP_STARTUP_ID", ""}});
-  EXPECT_EQ(second.status, 0) << second.err;
+  auto running = std::async(std::launch::async, [] {
+    return RunProbe({"@clear"}, {{"XDG_ACTIVATION_TOKEN", "desk-42"}, {"DESKTOP_STARTUP_ID", ""}});
+  });
   while (seen.size() < 2 && messenger.WaitAndDispatch(5000)) {
   }
+  const test::ProcessResult second = running.get();
+  EXPECT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(seen, (std::vector<std::string>{"token desk-42", "text @clear\r\n"}));
 }
 
@@ -234,7 +288,7 @@ TEST_F(HandOverProcessTest, UnreadMailboxIsGivenUpWithAMessage) {
   const test::ProcessResult second = RunProbe({"@send"}, {});
   EXPECT_EQ(second.status, 1);
   EXPECT_EQ(second.out, "handover-unanswered\n");
-  EXPECT_NE(second.err.find("did not take this start's request within two seconds"), std::string::npos) << second.err;
+  EXPECT_NE(second.err.find("did not take \"@send\" within two seconds"), std::string::npos) << second.err;
   EXPECT_EQ(stuck.DispatchPending(), queued) << "the late message never arrived";
 }
 

@@ -22,6 +22,9 @@ namespace {
 // Platform pieces that record what the start did.
 struct FakePlatform {
   TInstanceLockResult lock = TInstanceLockResult::Acquired;
+  // What the lock answers when it is asked again (after a hand-over nobody served).
+  std::optional<TInstanceLockResult> lockAgain;
+  int lockAsked = 0;
   TScreenSize screen{1024, 768};
   std::set<std::string> files{"/boards/shop.$$$"};
   std::vector<std::string> sent;
@@ -34,7 +37,7 @@ struct FakePlatform {
 
   TStartPlatform Platform() {
     TStartPlatform platform;
-    platform.acquireInstanceLock = [this] { return lock; };
+    platform.acquireInstanceLock = [this] { return ++lockAsked > 1 && lockAgain ? *lockAgain : lock; };
     platform.releaseInstanceLock = [this] { ++released; };
     platform.sendHandOver = [this](const std::string& text) {
       sent.push_back(text);
@@ -109,27 +112,60 @@ TEST_F(StartSequenceTest, NoLockSaysWhyAndFails) {
   EXPECT_TRUE(presenter_.Shown().empty());
 }
 
-// A busy instance (mailbox closed) drops a hand-over as it always did; only a
-// receiver that holds its mailbox and does not read it is reported.
-TEST_F(StartSequenceTest, OnlyAnUnreadHandOverIsReported) {
-  const std::tuple<TMailSendResult, TStartOutcome, int> cases[] = {
-      {TMailSendResult::Sent, TStartOutcome::HandedOver, 0},
-      {TMailSendResult::NoReceiver, TStartOutcome::HandedOver, 0},
-      {TMailSendResult::TimedOut, TStartOutcome::HandOverUnanswered, 1},
+// Only a text the running instance has taken counts as handed over; every
+// other result is told, naming the text, and the start fails.
+TEST_F(StartSequenceTest, AHandOverNotTakenIsToldAndFails) {
+  const std::tuple<TMailSendResult, TStartOutcome, int, std::string> cases[] = {
+      {TMailSendResult::Sent, TStartOutcome::HandedOver, 0, ""},
+      {TMailSendResult::NoReceiver, TStartOutcome::HandOverUnanswered, 1, "did not take \"/boards/shop.$$$ 3\" within"},
+      {TMailSendResult::TimedOut, TStartOutcome::HandOverUnanswered, 1, "did not take \"/boards/shop.$$$ 3\" within"},
+      {TMailSendResult::TooLarge, TStartOutcome::HandOverUnanswered, 1, "\"/boards/shop.$$$ 3\" is too long"},
   };
-  for (const auto& [send, outcome, exitCode] : cases) {
+  for (const auto& [send, outcome, exitCode, told] : cases) {
     FakePlatform fake;
     fake.lock = TInstanceLockResult::HeldElsewhere;
     fake.sendResult = send;
-    const TStartResult result = RunStartSequence({"/boards/shop.$$$"}, fake.Platform());
+    const TStartResult result = RunStartSequence({"/boards/shop.$$$", "3"}, fake.Platform());
     EXPECT_EQ(result.outcome, outcome);
     EXPECT_EQ(result.exitCode, exitCode);
     ASSERT_EQ(fake.told.size(), exitCode == 0 ? 0u : 1u);
     if (exitCode != 0) {
-      EXPECT_NE(fake.told[0].find("did not take this start's request within two seconds"), std::string::npos);
+      EXPECT_NE(fake.told[0].find(told), std::string::npos) << fake.told[0];
+      EXPECT_NE(fake.told[0].find("nothing was handed over"), std::string::npos) << fake.told[0];
     }
-    EXPECT_EQ(fake.editorRuns + fake.screenAsked, 0);
+    EXPECT_EQ(fake.editorRuns + fake.screenAsked + fake.released, 0);
   }
+  // Without arguments there is no text to name.
+  FakePlatform fake;
+  fake.lock = TInstanceLockResult::HeldElsewhere;
+  fake.sendResult = TMailSendResult::TimedOut;
+  EXPECT_EQ(RunStartSequence({}, fake.Platform()).exitCode, 1);
+  ASSERT_EQ(fake.told.size(), 1u);
+  EXPECT_NE(fake.told[0].find("did not take this start's request within two seconds"), std::string::npos);
+}
+
+// Nobody served the mailbox while the lock was held: when the lock is free
+// afterwards, the running instance has ended and this start runs the editor.
+TEST_F(StartSequenceTest, AnInstanceThatEndedMeanwhileLeavesTheStartToThisOne) {
+  FakePlatform fake;
+  fake.lock = TInstanceLockResult::HeldElsewhere;
+  fake.lockAgain = TInstanceLockResult::Acquired;
+  fake.sendResult = TMailSendResult::NoReceiver;
+  const TStartResult result = RunStartSequence({"/boards/shop.$$$"}, fake.Platform());
+  EXPECT_EQ(result.outcome, TStartOutcome::RanEditor);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(fake.sent.size(), 1u);
+  EXPECT_EQ(fake.editorRuns, 1);
+  EXPECT_EQ(fake.released, 1);
+  EXPECT_TRUE(fake.told.empty());
+  // A receiver that timed out still holds its mailbox: the lock is not tried again.
+  FakePlatform stuck;
+  stuck.lock = TInstanceLockResult::HeldElsewhere;
+  stuck.lockAgain = TInstanceLockResult::Acquired;
+  stuck.sendResult = TMailSendResult::TimedOut;
+  EXPECT_EQ(RunStartSequence({"/boards/shop.$$$"}, stuck.Platform()).outcome, TStartOutcome::HandOverUnanswered);
+  EXPECT_EQ(stuck.lockAsked, 1);
+  EXPECT_EQ(stuck.editorRuns, 0);
 }
 
 TEST_F(StartSequenceTest, ScreenMustBeAtLeast600By440) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <future>
 #include <regex>
 #include <string>
 #include <vector>
@@ -205,6 +206,32 @@ TEST_F(sMailSlotTest, OversizedAndMalformedMessagesAreDropped) {
   TsMailSlot sender(folder_);
   sender.SetMailBox("Banvero");
   EXPECT_FALSE(sender.Send(".", std::string(kMaxMailSlotMessage, 'y')));
+}
+
+// A sender that waits is answered once its message is read; one that gave up
+// first has its message read and dropped. A plain datagram (another program,
+// an older sender) has no address to answer and is still carried out.
+TEST_F(sMailSlotTest, HandOverIsAnsweredWhenReadAndWithdrawnWhenNot) {
+  TsMailSlot sender(folder_);
+  sender.SetMailBox("Banvero");
+  EXPECT_EQ(sender.HandOver(".", "@send", 1000), TMailSendResult::NoReceiver);
+  receiver_->SetActive(true);
+  auto answered = std::async(std::launch::async, [this] {
+    TsMailSlot waiting(folder_);
+    waiting.SetMailBox("Banvero");
+    return waiting.HandOver(".", "taken", 5000);
+  });
+  ASSERT_TRUE(receiver_->WaitAndDispatch(5000));
+  EXPECT_EQ(answered.get(), TMailSendResult::Sent);
+
+  EXPECT_EQ(sender.HandOver(".", "too late", 100), TMailSendResult::TimedOut);
+  SendRaw("SMAILSLOT\r\nu\r\nc\r\nt\r\nplain\r\n");
+  EXPECT_EQ(receiver_->DispatchPending(), 2);
+  ASSERT_EQ(received_.size(), 2u);
+  EXPECT_EQ(received_[0].text, "taken\r\n");
+  EXPECT_EQ(received_[1].text, "plain\r\n");
+  EXPECT_EQ(sender.HandOver("FARAWAY", "@send", 100), TMailSendResult::NoReceiver);
+  EXPECT_EQ(sender.HandOver(".", std::string(kMaxMailSlotMessage, 'y'), 100), TMailSendResult::TooLarge);
 }
 
 // A second start's desktop token travels ahead of its hand-over and reaches
