@@ -40,6 +40,7 @@ struct FleetOptions {
   int jobs = 0;  // one worker per line
   int waitSeconds = kDefaultLineWaitSeconds;
   std::string file;    // program
+  bool verify = false; // program: read back and compare
   std::string folder;  // read
 };
 
@@ -134,6 +135,7 @@ int Transfer(const FleetOptions& options, TFleetCommand command) {
   fleet::TFleetRequest request;
   request.command = command;
   request.program = &program;
+  request.verify = options.verify;
   request.folder = options.folder;
   request.settings = &settings;
   request.messageText = [](int number) {
@@ -230,6 +232,8 @@ void AddFleetCommand(CLI::App& app, Action& run) {
   auto* program = fleet->add_subcommand("program", "Send a string file to the chosen boards");
   program->add_option("FILE", options->file, "String file")->required();
   AddTransferOptions(*program, *options);
+  program->add_flag("--verify", options->verify,
+                    "Read each board that can be read back and compare it byte for byte with what was sent");
   program->callback([&run, options] { run = [options] { return Transfer(*options, TFleetCommand::Program); }; });
 
   auto* settime = fleet->add_subcommand("settime", "Set the clocks of the chosen boards to the local time");

@@ -6,6 +6,7 @@
 #include "CliCommon.h"
 #include "CliTransfer.h"
 #include "core/StrokeArray.h"
+#include "device/transfer/ReadBackCheck.h"
 
 namespace banvero::cli {
 
@@ -14,6 +15,7 @@ namespace {
 struct ProgramOptions {
   std::string file;
   TransferOptions transfer;
+  bool verify = false;
 };
 
 // The companion file of the second board: the same path ending in ".$$1".
@@ -44,10 +46,26 @@ int Program(const ProgramOptions& options) {
     if (const int loaded = LoadDocument(second, library, companion); loaded != kExitDone) return loaded;
   }
   if (const int checked = CheckTransferOptions(options.transfer, library); checked != kExitDone) return checked;
+  // Refused before anything is sent: a verification that cannot happen must not look like one that passed.
+  if (options.verify && !CanReadDevice(library)) {
+    return Fail(kExitUsage, "--verify: boards of library " + std::to_string(library) + " (" +
+                                LibraryEnglishName(library) + ") cannot be read back; readable are 0, 1, 2, 6 and 9");
+  }
   TransferSession session(options.transfer, "program");
   const TTransferOutcome outcome =
       RunProgramDevice(session.Control(), main, &second, options.transfer.address, options.transfer.address2);
-  const TConfirmed confirmed = ProgramConfirmation(library, options.transfer.address);
+  TConfirmed confirmed = ProgramConfirmation(library, options.transfer.address);
+  std::string failure;
+  if (options.verify && outcome.Succeeded()) {
+    session.StopCounting();  // the log's bytes are the program's, not the read-back's requests
+    const std::vector<TReadBackCheck> checks = VerifyProgram(session.Control(), main, &second, outcome);
+    if (AllVerified(checks)) confirmed = TConfirmed::ReadBack;
+    else failure = ReadBackFailures(checks);
+  }
+  if (!failure.empty()) {
+    LogCliTransfer("program", options.transfer, options.file, outcome, session, TConfirmed::None, failure, false);
+    return Fail(kExitFailed, failure);
+  }
   LogCliTransfer("program", options.transfer, options.file, outcome, session, confirmed, ProgramVerdict(confirmed));
   const int code = ReportOutcome(outcome);
   if (code == kExitDone) std::printf("%s\n", ProgramVerdict(confirmed).c_str());
@@ -63,6 +81,8 @@ void AddProgramCommand(CLI::App& app, Action& run) {
   command->add_option("--library", options->transfer.library, "Library when the file has no marker")
       ->check(CLI::Range(0, kLibraryCount - 1));
   AddTransferOptions(*command, options->transfer, true);
+  command->add_flag("--verify", options->verify,
+                    "Read the program back and compare it byte for byte with what was sent");
   command->callback([&run, options] { run = [options] { return Program(*options); }; });
 }
 

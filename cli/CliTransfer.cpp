@@ -135,7 +135,7 @@ TransferSession::TransferSession(const TransferOptions& options, const char* act
   control_ = std::make_unique<TTransferControl>(port_, settings_.get(), TerminalProgress(activity));
   const bool verbose = options.verbose;
   control_->SetTrace([this, verbose, countReceived](const TFrameTrace& frame) {
-    if (frame.sent != countReceived) bytes_ += static_cast<long long>(frame.bytes.size());
+    if (counting_ && frame.sent != countReceived) bytes_ += static_cast<long long>(frame.bytes.size());
     if (verbose) TraceFrame(frame);
   });
 }
@@ -182,7 +182,7 @@ int ReportOutcome(const TTransferOutcome& outcome) {
 
 void LogCliTransfer(const char* command, const TransferOptions& options, const std::string& file,
                     const TTransferOutcome& outcome, const TransferSession& session, TConfirmed confirmed,
-                    const std::string& verdict) {
+                    const std::string& verdict, bool ok) {
   TTransferRecord record;
   record.source = "cli";
   record.command = command;
@@ -195,6 +195,7 @@ void LogCliTransfer(const char* command, const TransferOptions& options, const s
     record.message += (record.message.empty() ? "" : "; ") + line;
   }
   if (record.ok) record.message = verdict;
+  if (record.ok && !ok) record.ok = false;
   record.confirmed = record.ok ? ConfirmedName(confirmed) : ConfirmedName(TConfirmed::None);
   record.bytes = session.Bytes();
   record.seconds = session.Seconds();

@@ -52,6 +52,8 @@ class TransferSession {
   TransferSession(const TransferOptions& options, const char* activity, bool countReceived = false);
   TTransferControl& Control() { return *control_; }
   long long Bytes() const { return bytes_; }
+  // From now on frames are no longer counted (a verification's read-back is not the transfer).
+  void StopCounting() { counting_ = false; }
   double Seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - began_).count(); }
 
  private:
@@ -60,6 +62,7 @@ class TransferSession {
   TsComPort port_;
   std::unique_ptr<TTransferControl> control_;
   long long bytes_ = 0;
+  bool counting_ = true;
 };
 
 // Prints one line per message of the outcome on stderr; the exit code.
@@ -70,9 +73,10 @@ std::vector<std::string> OutcomeLines(const TTransferOutcome& outcome, int& exit
 
 // Appends the transfer to the transfer log with its bytes, and on success
 // `verdict` and what confirms it; when that fails, says so on stderr and goes
-// on: the transfer itself happened either way.
+// on: the transfer itself happened either way. `ok` false records a transfer
+// that went through but failed afterwards (a verification), `verdict` saying why.
 void LogCliTransfer(const char* command, const TransferOptions& options, const std::string& file,
                     const TTransferOutcome& outcome, const TransferSession& session, TConfirmed confirmed,
-                    const std::string& verdict);
+                    const std::string& verdict, bool ok = true);
 
 }  // namespace banvero::cli

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/Translation.h"
+#include "device/transfer/TransferSettings.h"
 #include "editor/model/TransferReport.h"
 #include "shell/MessageCatalogue.h"
 #include "shell/Sha256.h"

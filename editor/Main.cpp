@@ -25,6 +25,7 @@
 #include "editor/model/FileRules.h"
 #include "about/sProgressStatusBar.h"
 #include "editor/sStatusBar.h"
+#include "device/transfer/TransferSettings.h"
 #include "editor/TransferLink.h"
 #include "shell/InterfaceLanguage.h"
 #include "shell/PluginLaunch.h"
@@ -104,6 +105,7 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
   const bool boardView = ini_->ReadInteger("Common", "BoardView", 1) != 0;
   Action("BoardView")->setChecked(boardView);
   ShowBoardView(boardView);
+  Action("VerifyAfterProgram")->setChecked(ReadTransferSettings(ini_.get()).verify);
 
   // Step 13: speller languages and the Tools menu.
   BuildSpellerMenu();

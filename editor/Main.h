@@ -22,6 +22,7 @@
 #include "editor/model/EditHistory.h"
 #include "editor/model/FontPlugin.h"
 #include "editor/model/StartSettings.h"
+#include "editor/model/TransferReport.h"
 #include "editor/sGrids.h"
 #include "about/SpellerLanguages.h"
 #include "shell/PluginLaunch.h"
@@ -281,11 +282,14 @@ class TMainForm : public QMainWindow {
   void ClosePort();
   void PresentBoardOutcome(int command, const TBoardOutcome& board);
   void PresentTransferOutcome(int command, const TTransferOutcome& outcome, const std::array<long, 2>& bytes,
-                              long milliseconds);
+                              long milliseconds, const TProgramCheck& check = {});
+  // Reads the program back when "Verify after programming" is on and the program went through.
+  TProgramCheck CheckProgram(const TTransferOutcome& outcome);
   std::string PortLabelNow() const;
   void OpenFleetDialog(int command);
   // One line in the transfer log for a transfer of the window's own port.
-  void LogWindowTransfer(int command, const TTransferOutcome& outcome, long milliseconds);
+  void LogWindowTransfer(int command, const TTransferOutcome& outcome, long milliseconds,
+                         const TProgramCheck& check = {});
   void RestoreDocument(const std::vector<TStrokeCommand>& commands, bool modified);
 
   static bool LibrarySwitchHook(int library);

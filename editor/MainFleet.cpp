@@ -73,7 +73,8 @@ void TMainForm::OpenFleetDialog(int command) {
   toolWindow_ = nullptr;
 }
 
-void TMainForm::LogWindowTransfer(int command, const TTransferOutcome& outcome, long milliseconds) {
+void TMainForm::LogWindowTransfer(int command, const TTransferOutcome& outcome, long milliseconds,
+                                  const TProgramCheck& check) {
   if (!outcome.ran) return;
   const auto kind = static_cast<TTransferCommand>(command);
   TTransferRecord record;
@@ -95,6 +96,12 @@ void TMainForm::LogWindowTransfer(int command, const TTransferOutcome& outcome, 
   if (record.ok && kind == TTransferCommand::ReadDevice) confirmed = TConfirmed::Board;
   if (record.ok && kind == TTransferCommand::ProgramDevice)
     confirmed = ProgramConfirmation(documents_[0].Library(), record.address);
+  if (check.verification == TVerification::Verified) confirmed = TConfirmed::ReadBack;
+  if (check.verification == TVerification::Failed) {
+    record.ok = false;
+    record.message = check.failure;
+    confirmed = TConfirmed::None;
+  }
   record.confirmed = ConfirmedName(confirmed);
   record.seconds = static_cast<double>(milliseconds) / 1000.0;
   std::string error;

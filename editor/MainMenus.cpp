@@ -25,6 +25,7 @@
 #include "core/Translation.h"
 #include "editor/Main.h"
 #include "editor/ResourceIcon.h"
+#include "device/transfer/TransferSettings.h"
 #include "editor/TransferLink.h"
 #include "editor/QtColor.h"
 #include "editor/model/FileRules.h"
@@ -223,6 +224,13 @@ void TMainForm::CreateActions() {
   a->setShortcut(QKeySequence(Qt::Key_F5));
   actions_.push_back(a);
 
+  a = MakeAction("VerifyAfterProgram", "Verify after programming", "",
+                 "Read the Program back after Programming and Compare It with What Was Sent");
+  a->setCheckable(true);
+  connect(a, &QAction::toggled, this, [this](bool on) {
+    if (ready_) ini_->WriteInteger(kTransferSection, "VerifyAfterProgram", on ? 1 : 0);
+  });
+
   // Device.
   a = MakeAction("LibraryInfo", "Library Info", "libinfo", "Get Selected Library Information");
   connectTo(a, &TMainForm::LibraryInfoClick);
@@ -352,6 +360,8 @@ void TMainForm::CreateMenus() {
     portActions_.push_back(item);
   }
   portActions_.front()->setChecked(true);
+  setupMenu_->addSeparator();
+  setupMenu_->addAction(Action("VerifyAfterProgram"));
 
   deviceMenu_ = menuBar()->addMenu(QString());
   MarkTranslatable(deviceMenu_->menuAction(), "&Device");

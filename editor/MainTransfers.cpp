@@ -9,7 +9,9 @@
 
 #include "core/DeviceLibrary.h"
 #include "core/Translation.h"
+#include "device/transfer/ReadBackCheck.h"
 #include "device/transfer/TransferCommands.h"
+#include "device/transfer/TransferSettings.h"
 #include "editor/Main.h"
 #include "editor/TransferLink.h"
 #include "editor/model/TransferReport.h"
@@ -105,7 +107,7 @@ void TMainForm::PresentBoardOutcome(int command, const TBoardOutcome& board) {
 // been presented as it finished: a port that did not open, and the refused
 // second address. The line stays until the next action.
 void TMainForm::PresentTransferOutcome(int command, const TTransferOutcome& outcome, const std::array<long, 2>& bytes,
-                                       long milliseconds) {
+                                       long milliseconds, const TProgramCheck& check) {
   if (!outcome.ran) return;
   const auto kind = static_cast<TTransferCommand>(command);
   TTransferFacts facts;
@@ -121,6 +123,7 @@ void TMainForm::PresentTransferOutcome(int command, const TTransferOutcome& outc
   facts.addressesEqual = outcome.addressesEqual;
   facts.equalAddress = addressD1_->currentIndex();
   facts.milliseconds = milliseconds;
+  facts.check = check;
   const TStatusLine line = TransferStatusLine(facts);
   ShowStatusMessage(QString::fromStdString(line.text), line.success, true);
   if (outcome.ran && !outcome.opened) ShowNumberedMessage(0);
@@ -137,8 +140,25 @@ void TMainForm::ProgramDeviceClick() {
   const TTransferOutcome outcome =
       RunProgramDevice(link_->Control(), documents_[0], &documents_[1], addressD1_->currentIndex(),
                        addressD2_->currentIndex(), [&](const TBoardOutcome& board) { PresentBoardOutcome(kind, board); });
-  LogWindowTransfer(kind, outcome, MillisecondsSince(start));
-  PresentTransferOutcome(kind, outcome, bytes, MillisecondsSince(start));
+  const long milliseconds = MillisecondsSince(start);  // the program's time, without the read-back
+  const TProgramCheck check = CheckProgram(outcome);
+  LogWindowTransfer(kind, outcome, milliseconds, check);
+  PresentTransferOutcome(kind, outcome, bytes, milliseconds, check);
+}
+
+TProgramCheck TMainForm::CheckProgram(const TTransferOutcome& outcome) {
+  TProgramCheck check;
+  if (!outcome.Succeeded() || !ReadTransferSettings(ini_.get()).verify) return check;
+  const int library = documents_[0].Library();
+  if (!CanReadDevice(library)) {
+    check.verification = TVerification::Unreadable;
+    check.library = library;
+    return check;
+  }
+  const std::vector<TReadBackCheck> checks = VerifyProgram(link_->Control(), documents_[0], &documents_[1], outcome);
+  check.verification = AllVerified(checks) ? TVerification::Verified : TVerification::Failed;
+  check.failure = ReadBackFailures(checks);
+  return check;
 }
 
 void TMainForm::ReadDeviceClick() {

@@ -12,6 +12,7 @@
 #include "device/lines/LineKey.h"
 #include "device/lines/sComPort.h"
 #include "device/protocols/Exchanges.h"
+#include "device/transfer/ReadBackCheck.h"
 #include "device/transfer/TransferCommands.h"
 #include "device/transfer/TransferConfirmation.h"
 #include "device/transfer/TransferControl.h"
@@ -80,7 +81,7 @@ class TBoardLink {
     port_.SetPortSettings(settings);
     control_ = std::make_unique<TTransferControl>(port_, settings);
     control_->SetTrace([this, countReceived](const TFrameTrace& frame) {
-      if (frame.sent != countReceived) bytes_ += static_cast<long long>(frame.bytes.size());
+      if (counting_ && frame.sent != countReceived) bytes_ += static_cast<long long>(frame.bytes.size());
     });
     const TFleetStop* stop = request.stop;
     if (stop != nullptr) control_->SetCut([stop] { return stop->CutDue(); });
@@ -93,12 +94,37 @@ class TBoardLink {
   }
   TTransferControl& Control() { return *control_; }
   long long Bytes() const { return bytes_; }
+  // The program's bytes are counted; a verification's read-back is not part of them.
+  void StopCounting() { counting_ = false; }
 
  private:
   TsComPort port_;
   std::unique_ptr<TTransferControl> control_;
   long long bytes_ = 0;
+  bool counting_ = true;
 };
+
+// A program that went through, read back when the request asks for it: the
+// verdict and what confirms it, or false with the reason when the board holds
+// something else.
+bool Verify(const TFleetBoard& board, TBoardLink& link, const TStrokeArray& main, const TStrokeArray& second,
+            const TTransferOutcome& outcome, TFleetResult& result) {
+  TConfirmed confirmed = ProgramConfirmation(board.library, board.address);
+  if (!CanReadDevice(board.library)) {
+    result.confirmed = ConfirmedName(confirmed);
+    result.message = ProgramVerdict(confirmed) + "; library " + std::to_string(board.library) + " cannot be read back";
+    return true;
+  }
+  link.StopCounting();
+  const std::vector<TReadBackCheck> checks = VerifyProgram(link.Control(), main, &second, outcome);
+  if (!AllVerified(checks)) {
+    result.message = ReadBackFailures(checks);
+    return false;
+  }
+  result.confirmed = ConfirmedName(TConfirmed::ReadBack);
+  result.message = ProgramVerdict(TConfirmed::ReadBack);
+  return true;
+}
 
 void Program(const TFleetBoard& board, const TFleetRequest& request, TFleetResult& result) {
   if (request.program == nullptr) {
@@ -122,6 +148,10 @@ void Program(const TFleetBoard& board, const TFleetRequest& request, TFleetResul
   const TTransferOutcome outcome = RunProgramDevice(link.Control(), main, &second, board.address, board.address2);
   result.bytes = link.Bytes();
   result.ok = outcome.Succeeded();
+  if (result.ok && request.verify) {
+    result.ok = Verify(board, link, main, second, outcome, result);
+    return;
+  }
   const TConfirmed confirmed = ProgramConfirmation(board.library, board.address);
   if (result.ok) result.confirmed = ConfirmedName(confirmed);
   result.message = result.ok ? ProgramVerdict(confirmed) : OutcomeText(request, outcome);

@@ -23,6 +23,7 @@ const char* FleetCommandName(TFleetCommand command);  // "program", "settime", "
 struct TFleetRequest {
   TFleetCommand command = TFleetCommand::Program;
   const TFleetProgram* program = nullptr;  // Program: the bytes every board gets, read once per run
+  bool verify = false;  // Program: read back each board that can be read and compare with what was sent
   std::string folder;  // Read: where each board's string file is written
   const TSettingsSource* settings = nullptr;  // transfer keys and the "Ports" section; read from several threads
   std::function<std::string(int)> messageText;  // the numbered message's text

@@ -20,7 +20,12 @@ TConfirmed ProgramConfirmation(int library, int address) {
 }
 
 std::string ProgramVerdict(TConfirmed confirmed) {
-  return confirmed == TConfirmed::None ? "sent; the board does not confirm" : "programmed";
+  switch (confirmed) {
+    case TConfirmed::None: return "sent; the board does not confirm";
+    case TConfirmed::Board: return "programmed";
+    case TConfirmed::ReadBack: return "programmed; verified by reading back";
+  }
+  return "programmed";
 }
 
 }  // namespace banvero

@@ -16,7 +16,8 @@ const char* ConfirmedName(TConfirmed confirmed);
 TConfirmed ProgramConfirmation(int library, int address);
 
 // The verdict of a program that went through: "programmed" when the board
-// confirmed it, else "sent; the board does not confirm".
+// confirmed it, "programmed; verified by reading back" when the program read
+// back equals what was sent, else "sent; the board does not confirm".
 std::string ProgramVerdict(TConfirmed confirmed);
 
 }  // namespace banvero

@@ -26,6 +26,7 @@ TTransferSettings ReadTransferSettings(const TSettingsSource* settings) {
   values.reservedByte = NumberOr(settings->ReadString(kTransferSection, "ReservedByte", "128"), 128);
   values.service = NumberOr(settings->ReadString(kTransferSection, "SlujPhraze", "0"), 0);
   values.insertError = settings->ReadInteger(kTransferSection, "InsertError", 0) > 0;
+  values.verify = settings->ReadInteger(kTransferSection, "VerifyAfterProgram", 0) > 0;
   return values;
 }
 

@@ -14,6 +14,7 @@ struct TTransferSettings {
   int reservedByte = 128;  // "ReservedByte"
   int service = 0;         // "SlujPhraze"
   bool insertError = false;  // "InsertError" > 0
+  bool verify = false;       // "VerifyAfterProgram" > 0: read a program back after sending it
 };
 
 // Reads the keys anew; a null source gives the defaults.

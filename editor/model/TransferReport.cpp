@@ -30,6 +30,19 @@ std::string DoneText(TReportedTransfer command, const std::vector<TReportedBoard
   return {};
 }
 
+// The sentence a verified program adds; a failure is told with the failures.
+std::string VerificationText(const TTransferFacts& facts) {
+  switch (facts.check.verification) {
+    case TVerification::Verified: return " " + Tr("Verified by reading back.");
+    case TVerification::Unreadable:
+      return " " + FillPlaceholders(Tr("Not verified: boards of library %1 cannot be read back."),
+                                    {std::to_string(facts.check.library)});
+    case TVerification::Off:
+    case TVerification::Failed: break;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string FillPlaceholders(std::string text, const std::vector<std::string>& values) {
@@ -83,6 +96,8 @@ TStatusLine TransferStatusLine(const TTransferFacts& facts) {
       text += ", " + FillPlaceholders(Tr("%1 bytes in %2 s"), {std::to_string(facts.bytes), Seconds(facts.milliseconds)}) + ".";
     }
   }
+  if (!done.empty()) text += VerificationText(facts);
+  if (facts.check.verification == TVerification::Failed) failures.push_back(facts.check.failure);
   for (const std::string& failure : failures) text += (text.empty() ? "" : " ") + failure;
   if (text.empty()) text = FillPlaceholders(Tr("Nothing was sent on %1."), {port});
   return {text, failures.empty() && !done.empty()};

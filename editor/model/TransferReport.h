@@ -15,6 +15,15 @@ struct TReportedBoard {
   int result = 0;  // 0 done, 1 no answer, 2 broken transfer
 };
 
+// What reading a program back after sending it found, when the setting asks for it.
+enum class TVerification { Off, Verified, Failed, Unreadable };
+
+struct TProgramCheck {
+  TVerification verification = TVerification::Off;
+  std::string failure;  // Failed: what the read-back found
+  int library = 0;      // Unreadable: the library that cannot be read
+};
+
 struct TTransferFacts {
   TReportedTransfer command = TReportedTransfer::Program;
   int comNumber = 1;
@@ -26,6 +35,7 @@ struct TTransferFacts {
   int equalAddress = 0;
   long bytes = 0;          // the program's size; not shown for the clock
   long milliseconds = 0;
+  TProgramCheck check;     // a program read back after sending it
 };
 
 struct TStatusLine {

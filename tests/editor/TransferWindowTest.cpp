@@ -273,3 +273,44 @@ TEST_F(TransferWindowTest, ABoardsMessageIsShownWhileTheTransferIsStillOnScreen)
   EXPECT_EQ(moment.progressWidths, std::vector<int>{200});
   EXPECT_EQ(form.FormStatusBar()->PanelAt(3).width, 1);
 }
+
+TEST_F(TransferWindowTest, VerifyAfterProgrammingReadsTheProgramBackAndSaysSo) {
+  StartBoard(0, {"--address", "3"});
+  TMainForm& form = Start();
+  QAction* verify = form.Action("VerifyAfterProgram");
+  ASSERT_TRUE(verify->isCheckable());
+  EXPECT_FALSE(verify->isChecked());
+  verify->trigger();
+  EXPECT_EQ(form.Settings().ReadInteger("Common", "VerifyAfterProgram", 0), 1);
+  TStrokeArray& document = form.Document(0);
+  document.Add(kRunningString, "HELLO");
+  document.Add(kDelayCode, "3");
+  form.AddressBox(0)->setCurrentIndex(3);
+  form.Action("ProgramDevice")->trigger();
+  EXPECT_EQ(ShownCount(), 0) << (ShownCount() ? ShownTexts().front() : "");
+  ASSERT_TRUE(WaitForEvents("read", 1));
+  const std::string line = form.StatusMessage().toStdString();
+  EXPECT_EQ(line.rfind(FillPlaceholders(Tr("Program sent to board %1"), {"3"}), 0), 0u) << line;
+  EXPECT_NE(line.find(Tr("Verified by reading back.")), std::string::npos) << line;
+}
+
+TEST_F(TransferWindowTest, AVerifiedProgramTheBoardDidNotKeepIsAFailureOnTheStatusLine) {
+  // A board too small for the program keeps its old one, and the simple protocol does not say so.
+  TStrokeArray old;
+  old.SetLibrary(0);
+  old.Add(kRunningString, "OLD");
+  const std::string oldFile = dir_.File("old.$$$");
+  ASSERT_EQ(old.SaveToFile(0, oldFile), 0);
+  StartBoard(0, {"--address", "3", "--capacity", "20", "--program", oldFile});
+  Ini().WriteInteger("Common", "VerifyAfterProgram", 1);
+  TMainForm& form = Start();
+  EXPECT_TRUE(form.Action("VerifyAfterProgram")->isChecked());
+  form.Document(0).Add(kRunningString, std::string(100, 'N'));
+  form.AddressBox(0)->setCurrentIndex(3);
+  form.Action("ProgramDevice")->trigger();
+  ASSERT_TRUE(WaitForEvents("read", 1));
+  const std::string line = form.StatusMessage().toStdString();
+  EXPECT_NE(line.find("read back "), std::string::npos) << line;
+  EXPECT_NE(line.find("the board holds something else"), std::string::npos) << line;
+  EXPECT_EQ(line.find(Tr("Verified by reading back.")), std::string::npos) << line;
+}
