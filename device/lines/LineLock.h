@@ -4,6 +4,7 @@
 // a second fleet run, the editor) waits instead of failing half-way. The lock
 // file names who holds it, for those who wait. The device's own lock still
 // keeps other users' programs off a serial port.
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,12 @@ class TLineLock {
 
   // The lock file of `key` in `folder`: a name safe on every file system.
   static std::string FileFor(const std::string& folder, const std::string& key);
+
+  // The note read from a lock file as it may be shown: one line of printable text.
+  static std::string HolderText(std::string note);
+
+  // The longest note kept in a lock file.
+  static constexpr std::size_t kMaxHolderText = 200;
 
  private:
   explicit TLineLock(long long handle) : handle_(handle) {}

@@ -20,4 +20,13 @@ std::string TLineLock::FileFor(const std::string& folder, const std::string& key
   return folder + "line-" + name + "-" + hex + ".lock";
 }
 
+std::string TLineLock::HolderText(std::string note) {
+  // Only what a holder wrote is shown, never what the file could make a terminal do.
+  for (char& c : note) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+  }
+  while (!note.empty() && note.back() == ' ') note.pop_back();
+  return note;
+}
+
 }  // namespace banvero

@@ -13,18 +13,10 @@ namespace banvero {
 
 namespace {
 
-constexpr std::size_t kMaxHolderText = 200;
-
 std::string ReadHolder(int fd) {
-  char text[kMaxHolderText] = {};
+  char text[TLineLock::kMaxHolderText] = {};
   const ssize_t got = ::pread(fd, text, sizeof text, 0);
-  std::string holder = got > 0 ? std::string(text, static_cast<std::size_t>(got)) : std::string();
-  // Only what we wrote is shown: one line of printable text.
-  for (char& c : holder) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
-  }
-  while (!holder.empty() && holder.back() == ' ') holder.pop_back();
-  return holder;
+  return TLineLock::HolderText(got > 0 ? std::string(text, static_cast<std::size_t>(got)) : std::string());
 }
 
 }  // namespace

@@ -7,7 +7,6 @@ namespace banvero {
 
 namespace {
 
-constexpr DWORD kMaxHolderText = 200;
 // The byte range locked lies beyond the note, so those who wait can still read it.
 constexpr DWORD kLockOffsetHigh = 1;
 
@@ -19,16 +18,11 @@ std::wstring Wide(const std::string& text) {
 }
 
 std::string ReadHolder(HANDLE file) {
-  char text[kMaxHolderText] = {};
+  char text[TLineLock::kMaxHolderText] = {};
   DWORD got = 0;
   OVERLAPPED at{};
   if (!::ReadFile(file, text, sizeof text, &got, &at)) return {};
-  std::string holder(text, got);
-  for (char& c : holder) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
-  }
-  while (!holder.empty() && holder.back() == ' ') holder.pop_back();
-  return holder;
+  return TLineLock::HolderText(std::string(text, got));
 }
 
 }  // namespace
