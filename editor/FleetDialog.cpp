@@ -10,6 +10,7 @@
 
 #include "core/Translation.h"
 #include "device/transfer/TransferSettings.h"
+#include "editor/model/EditorLineSharing.h"
 #include "editor/model/TransferReport.h"
 #include "shell/MessageCatalogue.h"
 #include "shell/Sha256.h"
@@ -188,6 +189,11 @@ void TFleetDialog::StartTransfers() {
     request.program = &program;
     request.settings = &settings;
     request.messageText = [](int number) { return BuildNumberedMessage(static_cast<unsigned>(number), {}).text; };
+    // A line another program holds is waited for like the window's own transfers, the dialog saying so.
+    request.sharing = EditorLineSharing([this](const std::string& text) {
+      QMetaObject::invokeMethod(this, [this, text] { status_->setText(QString::fromStdString(text)); },
+                                Qt::QueuedConnection);
+    });
     fleet::RunFleet(
         boards, [&request](const fleet::TFleetBoard& board) { return fleet::RunBoardTransfer(board, request); },
         [this, &sha](const fleet::TFleetResult& result) {

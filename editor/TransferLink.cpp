@@ -9,9 +9,9 @@
 #include "device/transfer/TransferControl.h"
 #include "device/lines/sComPort.h"
 #include "editor/Main.h"
+#include "editor/model/EditorLineSharing.h"
 #include "editor/model/PortErrorText.h"
 #include "about/sProgressStatusBar.h"
-#include "shell/UserFolders.h"
 
 namespace banvero {
 
@@ -20,8 +20,6 @@ namespace {
 // byte may take at most 200 ms to be written.
 constexpr int kPollingDelay = 0;
 constexpr int kOutputTimeout = 200;
-// A line another program holds is waited for this long, the window painting and saying so.
-constexpr int kLineWaitMilliseconds = 60000;
 }  // namespace
 
 TTransferLink::TTransferLink(TMainForm& form) : form_(form), port_(std::make_unique<TsComPort>()) {
@@ -34,16 +32,10 @@ TTransferLink::TTransferLink(TMainForm& form) : form_(form), port_(std::make_uni
   view.progress = [this](int percent) { form_.ProgressBar()->SetProgress(percent); };
   view.progressEnd = [this] { form_.ProgressEnd(); };
   control_ = std::make_unique<TTransferControl>(*port_, nullptr, view);
-  TLineSharing sharing;
-  sharing.lockFolder = RuntimeFolder();
-  sharing.self = LineHolderName("Banvero");
-  sharing.waitMilliseconds = kLineWaitMilliseconds;
-  sharing.waiting = [this](const std::string& line, const std::string& holder) {
-    form_.ShowStatusMessage(QString::fromStdString(LineWaitStatusText(line, holder)), false);
+  port_->SetLineSharing(EditorLineSharing([this](const std::string& text) {
+    form_.ShowStatusMessage(QString::fromStdString(text), false);
     MessagePump();
-    return true;
-  };
-  port_->SetLineSharing(std::move(sharing));
+  }));
 }
 
 TTransferLink::~TTransferLink() = default;

@@ -47,8 +47,11 @@ std::vector<TFleetResult> RunFleet(const std::vector<TFleetBoard>& boards, const
   // The boards of each line in list order; lines in the order they first appear.
   std::vector<std::vector<std::size_t>> lines;
   std::map<std::string, std::size_t> lineOfKey;
+  std::map<std::string, std::string> keyOfPort;  // a key may cost a name lookup: once per port text
   for (std::size_t i = 0; i < boards.size(); ++i) {
-    const std::string key = portKey ? portKey(boards[i]) : boards[i].port;
+    auto [known, fresh] = keyOfPort.try_emplace(boards[i].port);
+    if (fresh) known->second = portKey ? portKey(boards[i]) : boards[i].port;
+    const std::string& key = known->second;
     const auto [found, added] = lineOfKey.emplace(key, lines.size());
     if (added) lines.emplace_back();
     lines[found->second].push_back(i);

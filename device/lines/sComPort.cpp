@@ -103,10 +103,10 @@ std::unique_ptr<TSerialLine> TsComPort::OpenDevice(const std::string& device, TP
   return OpenDeviceLine(device, error);
 }
 
-bool TsComPort::TakeLineLock(const std::string& device, std::string& holder) {
+bool TsComPort::TakeLineLock(const std::string& key, std::string& holder) {
   if (lock_ || sharing_.lockFolder.empty()) return true;
   std::string failure;
-  lock_ = TLineLock::TryTake(sharing_.lockFolder, CanonicalLineKey(device), sharing_.self, holder, failure);
+  lock_ = TLineLock::TryTake(sharing_.lockFolder, key, sharing_.self, holder, failure);
   // A lock file that cannot be had keeps no one waiting: the device's own lock still guards the port.
   return lock_ != nullptr || !failure.empty();
 }
@@ -118,20 +118,24 @@ bool TsComPort::KeepWaiting(Clock::time_point deadline, const std::string& devic
   return true;
 }
 
+bool TsComPort::Failed(const TPortError& error) {
+  lastError_ = error.Failed() ? error : MakePortError(TPortErrorKind::Other, CurrentName(), CurrentName() + ": cannot open");
+  return false;
+}
+
 bool TsComPort::Open() {
   if (Connected()) return true;
   TPortError error;
   const std::string device =
       opener_ ? CurrentName() : ResolvePortName(CurrentName(), portSettings_, PresentPorts(), error);
-  if (device.empty()) {
-    lastError_ = error.Failed() ? error : MakePortError(TPortErrorKind::Other, CurrentName(), CurrentName() + ": cannot open");
-    return false;
-  }
+  if (device.empty()) return Failed(error);
+  // Found once: a host name is not looked up again on every round of a wait.
+  const std::string key = sharing_.lockFolder.empty() ? std::string() : CanonicalLineKey(device);
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(0, sharing_.waitMilliseconds));
   std::unique_ptr<TSerialLine> line;
   for (;;) {
     std::string holder;
-    if (!TakeLineLock(device, holder)) {
+    if (!TakeLineLock(key, holder)) {
       if (KeepWaiting(deadline, device, holder)) continue;
       lastError_ = MakePortError(TPortErrorKind::Busy, device,
                                  device + ": the port is in use by " + (holder.empty() ? "another program" : holder));
@@ -144,8 +148,7 @@ bool TsComPort::Open() {
   }
   if (line == nullptr) {
     lock_.reset();
-    lastError_ = error.Failed() ? error : MakePortError(TPortErrorKind::Other, CurrentName(), CurrentName() + ": cannot open");
-    return false;
+    return Failed(error);
   }
   line_ = std::move(line);
   lastError_ = {};

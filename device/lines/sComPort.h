@@ -106,8 +106,10 @@ class TsComPort {
  private:
   void Reapply();
   std::unique_ptr<TSerialLine> OpenDevice(const std::string& device, TPortError& error) const;
-  // Takes the line's lock (or finds it held); false when it is held by another.
-  bool TakeLineLock(const std::string& device, std::string& holder);
+  // Takes the lock of the line with `key` (or finds it held); false when it is held by another.
+  bool TakeLineLock(const std::string& key, std::string& holder);
+  // Keeps `error` (or a plain "cannot open") as the last error; false.
+  bool Failed(const TPortError& error);
   // Sleeps a moment and says whether to try again.
   bool KeepWaiting(std::chrono::steady_clock::time_point deadline, const std::string& device,
                    const std::string& holder) const;

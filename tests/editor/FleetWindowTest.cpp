@@ -17,6 +17,11 @@
 #include "ChildProcess.h"
 #include "WindowFixture.h"
 #include "editor/FleetDialog.h"
+#include "core/Translation.h"
+#include "device/lines/LineKey.h"
+#include "device/lines/LineLock.h"
+#include "editor/model/TransferReport.h"
+#include "shell/UserFolders.h"
 #include "support/RunProcess.h"
 
 using namespace banvero;
@@ -111,6 +116,30 @@ TEST_F(FleetWindowTest, AGroupIsProgrammedAndEachRowTellsItsResult) {
   // The log holds a line per served board, from the editor.
   const std::string log = ReadBytes(dir_.File("state/banvero/transfers.log"));
   EXPECT_EQ(CountOf(log, "\"source\":\"editor\""), 2) << log;
+}
+
+TEST_F(FleetWindowTest, ALineAnotherProgramHoldsIsWaitedForAndTheWindowSaysByWhom) {
+  TStrokeArray document;
+  document.SetLibrary(0);
+  document.Add(255, "SOUTH");
+  const std::string file = dir_.File("south.$$$");
+  ASSERT_EQ(document.SaveToFile(0, file), 0);
+  std::string holder, error;
+  auto held = TLineLock::TryTake(RuntimeFolder(), CanonicalLineKey(pty_), "banvero-cli (pid 42)", holder, error);
+  ASSERT_NE(held, nullptr) << error;
+
+  TFleetDialog dialog(Job(fleet::TFleetCommand::Program, file));
+  dialog.GroupBox()->setCurrentText("south");
+  dialog.findChild<QPushButton*>("CheckGroup")->click();
+  dialog.StartButton()->click();
+  const std::string waiting = FillPlaceholders(Tr("Waiting for %1: in use by %2"), {pty_, "banvero-cli (pid 42)"});
+  ASSERT_TRUE(PumpUntil([&] { return dialog.StatusLabel()->text().toStdString() == waiting; }))
+      << dialog.StatusLabel()->text().toStdString();
+  EXPECT_EQ(ReadBytes(Log()).find("\"event\":\"program\""), std::string::npos) << "nothing reaches a held line";
+  held.reset();
+  ASSERT_TRUE(PumpUntil([&] { return !dialog.Running(); }));
+  EXPECT_EQ(dialog.Choice().Rows()[1].state, TFleetRow::TState::Done) << dialog.Choice().Rows()[1].result;
+  EXPECT_EQ(CountOf(ReadBytes(Log()), "\"event\":\"program\""), 1);
 }
 
 TEST_F(FleetWindowTest, TheDeviceMenuOpensTheWindowWithoutTouchingTheDocument) {
