@@ -188,6 +188,7 @@ void TFleetDialog::StartTransfers() {
     request.command = job_.command;
     request.program = &program;
     request.settings = &settings;
+    request.verify = job_.command == fleet::TFleetCommand::Program && ReadTransferSettings(&settings).verify;
     request.messageText = [](int number) { return BuildNumberedMessage(static_cast<unsigned>(number), {}).text; };
     // A line another program holds is waited for like the window's own transfers, the dialog saying so.
     request.sharing = EditorLineSharing([this](const std::string& text) {

@@ -103,6 +103,9 @@ void TMainForm::LogWindowTransfer(int command, const TTransferOutcome& outcome, 
     confirmed = TConfirmed::None;
   }
   record.confirmed = ConfirmedName(confirmed);
+  // The verdict in the words the command line and a fleet run log: "sent; the board does not confirm"...
+  if (record.ok && kind == TTransferCommand::ProgramDevice) record.message = ProgramVerdict(confirmed);
+  if (record.ok && kind == TTransferCommand::SynchronizeTime) record.message = "clock sent; the board does not confirm";
   record.seconds = static_cast<double>(milliseconds) / 1000.0;
   std::string error;
   LogTransfer(record, error);  // the status line tells the user; a log that cannot be written stops nothing

@@ -210,7 +210,10 @@ void TsDrawGrid::EditorTextEdited(const QString& text) {
   const int index = editorRow_ - 1;
   const std::string windowsText = ToWindows(text);
   // The editor may report a text it already holds; that is no change of the program.
-  if (windowsText == document_->GetText(index)) return;
+  if (windowsText == document_->GetText(index)) {
+    editorText_ = text;  // still what the next edit starts from
+    return;
+  }
   const int code = document_->GetCode(index);
   if (!AcceptEditText(editLimit_, windowsText) || !AcceptParameterText(code, windowsText)) {
     if (OnEditRefused) OnEditRefused(*this, ParameterRule(code));

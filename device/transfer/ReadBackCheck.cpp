@@ -4,6 +4,7 @@
 
 #include "core/DeviceLibrary.h"
 #include "core/StrokeArray.h"
+#include "device/protocols/ReadParser.h"
 #include "device/transfer/TransferControl.h"
 
 namespace banvero {
@@ -26,6 +27,9 @@ TReadBackCheck ReadBack(TTransferControl& control, const TStrokeArray& sent, con
   received.SetLibrary(sent.Library());
   const TTransferOutcome read = RunReadDevice(control, received, board.address);
   check.readResult = !read.opened ? 1 : read.boards.empty() ? 1 : read.boards.front().result;
+  if (!read.opened) {
+    check.openError = read.openError.detail.empty() ? "the port could not be opened" : read.openError.detail;
+  }
   if (check.readResult != 0) return check;
   TByteStream receivedStream;
   received.EncodeStream(0, receivedStream);
@@ -33,6 +37,16 @@ TReadBackCheck ReadBack(TTransferControl& control, const TStrokeArray& sent, con
   check.received = compared.received;
   check.equal = compared.equal;
   return check;
+}
+
+// Why a read-back went wrong, as its exchange ended.
+std::string ReadFailureText(const TReadBackCheck& check) {
+  if (!check.openError.empty()) return check.openError;
+  switch (check.readResult) {
+    case 2: return "the board's answer is no program of its library";
+    case kReadCutShort: return "the board stopped sending before the end";
+    default: return "the board did not answer";
+  }
 }
 
 }  // namespace
@@ -71,8 +85,7 @@ std::string ReadBackText(const TReadBackCheck& check, bool several) {
               : std::string();
   if (!check.readable) return where + "the board cannot be read back";
   if (check.readResult != 0) {
-    return where + "sent, but the program could not be read back" +
-           (check.readResult == 3 ? ": the board stopped sending before the end" : ": the board did not answer");
+    return where + "sent, but the program could not be read back: " + ReadFailureText(check);
   }
   std::string text = where + "read back " + std::to_string(check.equal) + " of " + std::to_string(check.sent) +
                      " bytes equal";

@@ -21,6 +21,7 @@ struct TReadBackCheck {
   int address = 0;
   bool readable = true;    // false: the library cannot be read; nothing was asked
   int readResult = 0;      // the read-back exchange's result (0 it went through)
+  std::string openError;   // why the port could not be opened again for the read-back, or empty
   std::size_t sent = 0;    // bytes of the stream sent
   std::size_t received = 0;  // bytes of the stream read back
   std::size_t equal = 0;   // positions where both streams hold the same byte
