@@ -13,11 +13,14 @@ namespace {
 // How often texts that wait look again whether the window has become free
 // (a dialog closing sends the window no event of its own).
 constexpr int kRetryMs = 100;
+// Requests kept while the window is not free; a start beyond them is told its request was not taken.
+constexpr std::size_t kMostWaiting = 64;
 }  // namespace
 
 THandOverMailBox::THandOverMailBox(TsMailSlot& slot) : slot_(slot), retry_(std::make_unique<QTimer>()) {
   slot_.OnNewMessage = [this](TsMailSlot&, const std::string&, const std::string&, const std::string&,
                               const std::string& text) { waiting_.push_back(text); };
+  slot_.CanTake = [this] { return waiting_.size() < kMostWaiting; };
   // The second start's desktop token: Qt hands it to the compositor when
   // the hand-over then brings the window to the front.
   slot_.OnActivationToken = [](const std::string& token) {
@@ -39,12 +42,23 @@ THandOverMailBox::THandOverMailBox(TsMailSlot& slot) : slot_(slot), retry_(std::
 
 THandOverMailBox::~THandOverMailBox() {
   slot_.OnNewMessage = nullptr;
+  slot_.CanTake = nullptr;
   slot_.OnActivationToken = nullptr;
 }
 
 void THandOverMailBox::Attach(TMainForm* form) {
+  if (form_ != nullptr) form_->MessengerActivation = nullptr;
   form_ = form;
-  if (form_ != nullptr && !waiting_.empty()) retry_->start();
+  if (form_ == nullptr) return;
+  form_->MessengerActivation = [this](bool free) {
+    if (free) {
+      // From the event loop: the command that freed the window may still be on the stack.
+      QTimer::singleShot(0, this, [this] { HandleWaiting(); });
+    } else if (!form_->Ready()) {
+      Close();  // the window closes
+    }
+  };
+  if (!waiting_.empty()) retry_->start();
 }
 
 void THandOverMailBox::Receive() {

@@ -27,8 +27,11 @@ class THandOverMailBox : public QObject {
   THandOverMailBox(const THandOverMailBox&) = delete;
   THandOverMailBox& operator=(const THandOverMailBox&) = delete;
 
-  // The window that carries the hand-overs out; nullptr detaches it.
+  // The window that carries the hand-overs out, told when it becomes free or
+  // closes; nullptr detaches it.
   void Attach(TMainForm* form);
+  // Reads what has come without waiting for the event loop (a window being built runs none).
+  void Receive();
   // Carries out what waits, as far as the window is free now.
   void HandleWaiting();
   // The window is closing: the mailbox closes, so that later starts are told
@@ -38,7 +41,6 @@ class THandOverMailBox : public QObject {
 
  private:
   bool WindowFree() const;
-  void Receive();
 
   TsMailSlot& slot_;
   TMainForm* form_ = nullptr;

@@ -121,16 +121,11 @@ int RunProgram(int argc, char** argv) {
       std::fprintf(stderr, "Banvero: %s\n", problem.c_str());
     options.systemName = OSName();
     {
-      // Read from now on, while the window is built too; the texts wait for it.
+      // Read before and after the window is built (no event loop runs meanwhile) and from then on; the texts wait for it.
       THandOverMailBox mailBox(mailSlot);
+      mailBox.Receive();
       TMainForm form(options);
-      form.MessengerActivation = [&mailBox, &form](bool free) {
-        if (free) {
-          mailBox.HandleWaiting();
-        } else if (!form.Ready()) {
-          mailBox.Close();  // the window closes
-        }
-      };
+      mailBox.Receive();
       form.OnShutdownTimer = [] { std::_Exit(0); };
       mailBox.Attach(&form);
       // The session is ending: a running plug-in is stopped, tool windows and
@@ -140,7 +135,6 @@ int RunProgram(int argc, char** argv) {
                        [&form](QSessionManager&) { form.SessionEnding(); });
       form.show();
       QApplication::exec();
-      form.MessengerActivation = nullptr;
       mailBox.Attach(nullptr);
     }
   };

@@ -200,10 +200,13 @@ bool TsMailSlot::ReceiveOne() {
     if (OnActivationToken) OnActivationToken(*token);
     return true;
   }
+  // A sender sends one request per message: a second one inside it came from
+  // line breaks in an argument (a file name), never from the sender itself.
+  const std::vector<TMailSlotEvent> events = ParseMailSlotMessage(bytes);
+  if (events.empty() || !OnNewMessage || (CanTake && !CanTake())) return true;  // unanswered: the sender says so
   if (!AnswerSender(fd_, from, header.msg_namelen)) return true;
-  for (const TMailSlotEvent& event : ParseMailSlotMessage(bytes)) {
-    if (OnNewMessage) OnNewMessage(*this, event.computer, event.user, event.time, event.text);
-  }
+  const TMailSlotEvent& event = events.front();
+  OnNewMessage(*this, event.computer, event.user, event.time, event.text);
   return true;
 }
 

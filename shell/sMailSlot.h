@@ -66,6 +66,9 @@ class TsMailSlot {
   const std::string& UserName() const { return user_; }
 
   TOnNewMessage OnNewMessage;
+  // Whether one more request can be kept now (a bounded queue); unset: always.
+  // A request that cannot be kept is not answered, so its sender says so.
+  std::function<bool()> CanTake;
   // A desktop activation token (Wayland's XDG_ACTIVATION_TOKEN, X11's
   // DESKTOP_STARTUP_ID) that a second start passes on, so the running
   // program may raise its window in the start's name.

@@ -126,8 +126,11 @@ bool TsMailSlot::ReceiveOne() {
     if (OnActivationToken) OnActivationToken(*token);
     return true;
   }
-  for (const TMailSlotEvent& event : ParseMailSlotMessage(bytes)) {
-    if (OnNewMessage) OnNewMessage(*this, event.computer, event.user, event.time, event.text);
+  // One request per message: a second one inside it came from line breaks in an argument.
+  const std::vector<TMailSlotEvent> events = ParseMailSlotMessage(bytes);
+  if (!events.empty() && OnNewMessage && (!CanTake || CanTake())) {
+    const TMailSlotEvent& event = events.front();
+    OnNewMessage(*this, event.computer, event.user, event.time, event.text);
   }
   return true;
 }

@@ -209,9 +209,6 @@ TEST_F(HandOverWindowTest, HandOversWhileADialogIsOpenWaitAndRunInOrderWhenItClo
   const std::string file = WriteProgramFile(dir_.File("given.$$$"), "GIVEN");
   TMainForm& form = Start();
   THandOverMailBox mailBox(slot_);
-  form.MessengerActivation = [&mailBox](bool free) {
-    if (free) mailBox.HandleWaiting();
-  };
   mailBox.Attach(&form);
 
   QDialog dialog(&form);
@@ -238,9 +235,9 @@ TEST_F(HandOverWindowTest, HandOversWhileADialogIsOpenWaitAndRunInOrderWhenItClo
   EXPECT_EQ(mailBox.Waiting(), 1u);
   EXPECT_EQ(form.AddressBox(0)->currentIndex(), 7);
   form.LeaveBusyLock(true);
-  EXPECT_EQ(mailBox.Waiting(), 0u);
+  EXPECT_EQ(mailBox.Waiting(), 1u) << "carried out from the event loop, not inside the call that freed the window";
+  ASSERT_TRUE(PumpUntil([&] { return mailBox.Waiting() == 0; }));
   EXPECT_EQ(form.AddressBox(0)->currentIndex(), 9);
-  form.MessengerActivation = nullptr;
   mailBox.Attach(nullptr);
 }
 

@@ -1,3 +1,4 @@
+#include "shell/HandOver.h"
 #include "shell/sMailSlot.h"
 
 #include <gtest/gtest.h>
@@ -232,6 +233,47 @@ TEST_F(sMailSlotTest, HandOverIsAnsweredWhenReadAndWithdrawnWhenNot) {
   EXPECT_EQ(received_[1].text, "plain\r\n");
   EXPECT_EQ(sender.HandOver("FARAWAY", "@send", 100), TMailSendResult::NoReceiver);
   EXPECT_EQ(sender.HandOver(".", std::string(kMaxMailSlotMessage, 'y'), 100), TMailSendResult::TooLarge);
+}
+
+// A file name with line breaks cannot smuggle a second request into a hand-over,
+// and a request the receiver cannot keep (nothing in it, no room) is not answered.
+TEST_F(sMailSlotTest, OneMessageIsOneRequestAndOnlyAKeptOneIsAnswered) {
+  receiver_->SetActive(true);
+  bool room = true;
+  receiver_->CanTake = [&room] { return room; };
+  auto handOver = [this](const std::string& text) {
+    return std::async(std::launch::async, [this, text] {
+      TsMailSlot sender(folder_);
+      sender.SetMailBox("Banvero");
+      return sender.HandOver(".", text, 1500);
+    });
+  };
+  struct Case {
+    std::string text;
+    bool room;
+    TMailSendResult result;
+    std::size_t raised;
+  };
+  const std::vector<Case> cases = {
+      {"a\nSMAILSLOT\nu\nc\nt\n@text1`5`HACKED`.$$$", true, TMailSendResult::Sent, 1},
+      {"", true, TMailSendResult::TimedOut, 0},
+      {"no room", false, TMailSendResult::TimedOut, 0},
+  };
+  for (const Case& c : cases) {
+    received_.clear();
+    room = c.room;
+    auto sent = handOver(c.text);
+    receiver_->WaitAndDispatch(1500);
+    EXPECT_EQ(sent.get(), c.result) << c.text;
+    receiver_->DispatchPending();
+    ASSERT_EQ(received_.size(), c.raised) << c.text;
+    if (c.raised == 1) {
+      THandOverState state;
+      state.fileExists = [](const std::string&) { return false; };
+      EXPECT_NE(DecideHandOver(received_[0].text, state).action, THandOverAction::ReplaceAndSend)
+          << "the smuggled request is no request of its own";
+    }
+  }
 }
 
 // A second start's desktop token travels ahead of its hand-over and reaches
