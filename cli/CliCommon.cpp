@@ -4,8 +4,12 @@
 #include <filesystem>
 #include <iostream>
 
+#include "core/Codec.h"
+#include "core/FileIO.h"
+#include "core/StringFileEnd.h"
 #include "core/StrokeArray.h"
 #include <map>
+#include <vector>
 
 namespace banvero::cli {
 
@@ -45,28 +49,43 @@ bool RegularFileOrFail(const std::string& file, int& exitCode) {
   return true;
 }
 
-int FindCliLibrary(const std::string& file, int fallbackLibrary, int& library, int& marker) {
+int FindCliLibrary(const std::string& file, int fallbackLibrary, int& library, int& marker, TCutFile cut) {
   marker = -1;
   if (int failed = kExitDone; !RegularFileOrFail(file, failed)) return failed;
-  const bool hasMarker = FindLibraryMarker(file, marker);  // left at -1 when not found
+  std::vector<std::uint8_t> bytes;
+  if (const int failed = ReadStringFileForCli(file, bytes, cut); failed != kExitDone) return failed;
+  if (const long at = FindLibraryMarkerIn(bytes.data(), bytes.size()); at >= 0)
+    marker = bytes[static_cast<std::size_t>(at) + 3];
+  const bool hasMarker = marker >= 0;
   // The marker decides; a --library that says otherwise is a mistake, not a wish to be ignored.
   if (hasMarker && fallbackLibrary >= 0 && fallbackLibrary != marker) {
     return Fail(kExitUsage, file + " is marked for library " + std::to_string(marker) + ", not " +
                                 std::to_string(fallbackLibrary) + " as --library says");
   }
   library = hasMarker ? marker : fallbackLibrary;
-  if (!IsLibraryIndex(library)) {
-    std::FILE* probe = std::fopen(file.c_str(), "rb");
-    if (probe == nullptr) return Fail(kExitFailed, "cannot open " + file);
-    std::fclose(probe);
-    return Fail(kExitBadInput, file + " has no library marker; give --library 0..12");
-  }
+  if (!IsLibraryIndex(library)) return Fail(kExitBadInput, file + " has no library marker; give --library 0..12");
   return kExitDone;
 }
 
-int LoadForCli(const std::string& file, int fallbackLibrary, TStrokeArray& document, int& marker, int& result) {
+int ReadStringFileForCli(const std::string& file, std::vector<std::uint8_t>& bytes, TCutFile cut) {
+  switch (ReadWholeFile(file, kMaxStringFileSize, bytes)) {
+    case TReadResult::CannotOpen: return Fail(kExitFailed, "cannot open " + file);
+    case TReadResult::TooLarge: return Fail(kExitBadInput, file + " is larger than any string file");
+    case TReadResult::Ok: break;
+  }
+  // A file cut short still decodes into the commands before the cut; sent, it
+  // would look like a good program that the board then shows only in part.
+  const TStringFileEnd end = StringFileEndOf(bytes.data(), bytes.size());
+  if (end == TStringFileEnd::Whole) return kExitDone;
+  if (cut == TCutFile::Refuse) return Fail(kExitBadInput, TruncatedFileText(file, end) + "; nothing was sent");
+  Fail(kExitDone, TruncatedFileText(file, end) + "; what it holds is shown");
+  return kExitDone;
+}
+
+int LoadForCli(const std::string& file, int fallbackLibrary, TStrokeArray& document, int& marker, int& result,
+               TCutFile cut) {
   int library = -1;
-  if (const int failed = FindCliLibrary(file, fallbackLibrary, library, marker); failed != kExitDone) return failed;
+  if (const int failed = FindCliLibrary(file, fallbackLibrary, library, marker, cut); failed != kExitDone) return failed;
   document.SetLibrary(library);
   result = document.MergeFile(0, file);
   if (result == kCodecCannotOpen) return Fail(kExitFailed, "cannot open " + file);

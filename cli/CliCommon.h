@@ -3,7 +3,9 @@
 #include <CLI/CLI.hpp>
 
 #include <functional>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace banvero::cli {
 
@@ -26,14 +28,24 @@ namespace banvero::cli {
 // `fallbackLibrary`. Returns kExitDone, or the exit code after printing why
 // (the file cannot be opened, or no library is known). `marker` is -1 when the
 // file has none. A decoding result of 2 is left to the caller in `result`.
-int LoadForCli(const std::string& file, int fallbackLibrary, TStrokeArray& document, int& marker, int& result);
+// A file cut short is refused where it would be sent, and shown with a warning
+// where it is only looked at.
+enum class TCutFile { Refuse, Warn };
+
+int LoadForCli(const std::string& file, int fallbackLibrary, TStrokeArray& document, int& marker, int& result,
+               TCutFile cut);
 
 // True when `file` is a regular file (after links); otherwise prints why and sets the exit code 1.
 bool RegularFileOrFail(const std::string& file, int& exitCode);
 
 // The library step of LoadForCli alone, for commands that decode the file
 // themselves: `library` is the one to decode with, `marker` as above.
-int FindCliLibrary(const std::string& file, int fallbackLibrary, int& library, int& marker);
+int FindCliLibrary(const std::string& file, int fallbackLibrary, int& library, int& marker, TCutFile cut);
+
+// Reads a string file whole (bounded); one that is empty or cut short is
+// refused or warned about as `cut` says. Returns kExitDone, or the exit code
+// after printing why.
+int ReadStringFileForCli(const std::string& file, std::vector<std::uint8_t>& bytes, TCutFile cut);
 
 // Prints "banvero-cli: <message>" on stderr and returns the exit code.
 int Fail(int exitCode, const std::string& message);

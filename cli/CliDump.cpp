@@ -72,7 +72,8 @@ class CommandWriter {
 int Dump(const DumpOptions& options) {
   int library = -1;
   int marker = -1;
-  if (const int failed = FindCliLibrary(options.file, options.library, library, marker); failed != kExitDone)
+  if (const int failed = FindCliLibrary(options.file, options.library, library, marker, TCutFile::Warn);
+      failed != kExitDone)
     return failed;
   // The file must open before anything is printed, so a failure leaves no half output.
   if (std::FILE* probe = std::fopen(options.file.c_str(), "rb"); probe != nullptr)

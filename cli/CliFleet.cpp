@@ -15,8 +15,10 @@
 #include "StopSignals.h"
 #include "core/DeviceLibrary.h"
 #include "device/fleet/BoardList.h"
+#include "device/fleet/BoardPorts.h"
 #include "device/fleet/FleetRunner.h"
 #include "device/fleet/FleetTransfer.h"
+#include "device/lines/PortList.h"
 #include "shell/MessageCatalogue.h"
 #include "shell/SettingsLocation.h"
 #include "shell/Sha256.h"
@@ -61,6 +63,11 @@ int LoadChosen(const FleetOptions& options, bool everyWhenNone, std::vector<TFle
   if (everyWhenNone && choice.names.empty() && choice.group.empty()) choice.all = true;
   std::string error;
   if (!fleet::ChooseBoards(list.boards, choice, chosen, error)) return Fail(kExitUsage, error);
+  // COM numbers are checked against the settings now, so a list that cannot
+  // work fails as a whole instead of board by board in the middle of a run.
+  if (const int checked = CheckCliSettingsFile(options.ini); checked != kExitDone) return checked;
+  const TsIni settings(CliSettingsFile(options.ini));
+  if (!fleet::CheckBoardPorts(chosen, &settings, PresentPorts(), file, error)) return Fail(kExitBadInput, error);
   return kExitDone;
 }
 
@@ -227,6 +234,7 @@ void AddFleetCommand(CLI::App& app, Action& run) {
   auto* list = fleet->add_subcommand("list", "List the boards of the board list");
   AddCommonOptions(*list, *options);
   AddChoiceOptions(*list, *options, false);
+  list->add_option("--ini", options->ini, "Settings file whose \"Ports\" map the COM numbers (default: the editor's)");
   list->callback([&run, options] { run = [options] { return List(*options); }; });
 
   auto* program = fleet->add_subcommand("program", "Send a string file to the chosen boards");

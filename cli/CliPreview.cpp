@@ -49,7 +49,8 @@ int Preview(const PreviewOptions& options) {
   TStrokeArray document;
   int marker = -1;
   int result = kCodecOk;
-  if (const int failed = LoadForCli(options.file, options.library, document, marker, result); failed != kExitDone)
+  if (const int failed = LoadForCli(options.file, options.library, document, marker, result, TCutFile::Warn);
+      failed != kExitDone)
     return failed;
   const int library = document.Library();
   if (result == kCodecBadFormat) return Fail(kExitBadInput, options.file + ": a byte that is no command of the library");

@@ -24,6 +24,8 @@ std::string CompanionFile(const std::string& file) {
 }
 
 int LoadDocument(TStrokeArray& document, int library, const std::string& file) {
+  std::vector<std::uint8_t> bytes;
+  if (const int failed = ReadStringFileForCli(file, bytes, TCutFile::Refuse); failed != kExitDone) return failed;
   document.SetLibrary(library);
   const int result = document.LoadFromFile(0, file);
   if (result == kCodecCannotOpen) return Fail(kExitFailed, "cannot open " + file);
@@ -36,7 +38,8 @@ int Program(const ProgramOptions& options) {
   TStrokeArray second;
   int marker = -1;
   int result = 0;
-  if (const int failed = LoadForCli(options.file, options.transfer.library, main, marker, result); failed != kExitDone)
+  if (const int failed = LoadForCli(options.file, options.transfer.library, main, marker, result,
+                                     TCutFile::Refuse); failed != kExitDone)
     return failed;
   if (result == kCodecBadFormat) return Fail(kExitBadInput, options.file + ": a byte that is no command of the library");
   const int library = main.Library();

@@ -45,17 +45,28 @@ TTransferView TerminalProgress(const char* activity) {
 
 std::string MessageText(int number) { return BuildNumberedMessage(static_cast<unsigned>(number), {}).text; }
 
+const char* Arrow(TFrameKind kind) {
+  switch (kind) {
+    case TFrameKind::Sent: return ">>";
+    case TFrameKind::Received: return "<<";
+    case TFrameKind::Dropped: return "<x";
+    case TFrameKind::LineLost: return "!!";
+  }
+  return "??";
+}
+
 // One line per frame: time offset, direction, what it was, the bytes in hex.
+// "<x" marks input thrown away before an exchange, "!!" where the line was lost.
 void TraceFrame(const TFrameTrace& frame) {
   static const char* const kHex = "0123456789ABCDEF";
   std::string line;
   line.reserve(frame.bytes.size() * 3 + 64);
   char head[96];
   std::snprintf(head, sizeof head, "%10.3f %s ", static_cast<double>(frame.offset.count()) / 1e6,
-                frame.sent ? ">>" : "<<");
+                Arrow(frame.kind));
   line += head;
   line += frame.what.empty() ? (frame.sent ? "frame" : "answer") : frame.what;
-  line += " (" + std::to_string(frame.bytes.size()) + " bytes)";
+  if (frame.kind != TFrameKind::LineLost) line += " (" + std::to_string(frame.bytes.size()) + " bytes)";
   if (!frame.bytes.empty()) line += ':';
   for (const std::uint8_t byte : frame.bytes) {
     line += ' ';
@@ -135,7 +146,7 @@ TransferSession::TransferSession(const TransferOptions& options, const char* act
   control_ = std::make_unique<TTransferControl>(port_, settings_.get(), TerminalProgress(activity));
   const bool verbose = options.verbose;
   control_->SetTrace([this, verbose, countReceived](const TFrameTrace& frame) {
-    if (counting_ && frame.sent != countReceived) bytes_ += static_cast<long long>(frame.bytes.size());
+    if (counting_ && CountsAmongBytes(frame, countReceived)) bytes_ += static_cast<long long>(frame.bytes.size());
     if (verbose) TraceFrame(frame);
   });
 }
@@ -156,7 +167,7 @@ std::vector<std::string> OutcomeLines(const TTransferOutcome& outcome, int& exit
     exitCode = kExitFailed;
     // The editor answers a failed clock setting with message 0; here the port
     // is known to be open, so the line says what really happened.
-    if (board.result == 3) {
+    if (board.result == 3 && !board.lineLost) {
       lines.push_back(std::string(several ? "board " + std::to_string(board.document + 1) + ": " : "") +
                       "the board stopped sending before the end of its program");
       continue;
@@ -165,7 +176,7 @@ std::vector<std::string> OutcomeLines(const TTransferOutcome& outcome, int& exit
     const std::string where =
         several ? "board " + std::to_string(board.document + 1) + " (address " + std::to_string(board.address) + "): "
                 : std::string();
-    lines.push_back(where + MessageText(number));
+    lines.push_back(where + (board.lineLost ? LineLostText() : MessageText(number)));
   }
   if (outcome.addressesEqual) {
     lines.push_back(MessageText(18) + " Give the second board another --address2.");

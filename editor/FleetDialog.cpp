@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 
 #include "core/Translation.h"
+#include "device/fleet/BoardPorts.h"
+#include "device/lines/PortList.h"
 #include "device/transfer/TransferSettings.h"
 #include "editor/model/EditorLineSharing.h"
 #include "editor/model/TransferReport.h"
@@ -159,11 +161,21 @@ void TFleetDialog::SetRunning(bool running) {
   }
 }
 
+bool TFleetDialog::CheckPorts(const std::vector<fleet::TFleetBoard>& boards, std::string& error) const {
+  const TsIni settings(job_.settingsFile);
+  return fleet::CheckBoardPorts(boards, &settings, PresentPorts(), job_.boardList, error);
+}
+
 void TFleetDialog::StartTransfers() {
   if (running_ || !loaded_) return;
   std::vector<fleet::TFleetBoard> boards = choice_.Start();
   if (boards.empty()) {
     status_->setText(Translated("Tick at least one board."));
+    return;
+  }
+  // A COM number that leads nowhere is the list's or the settings' mistake: said once, before any board.
+  if (std::string error; !CheckPorts(boards, error)) {
+    status_->setText(Text(error));
     return;
   }
   // One image of the program for the whole run: every board gets these bytes and the log names their hash.

@@ -42,6 +42,8 @@ class TFleetDialog : public QDialog {
 
   // Serves the ticked boards; does nothing while running or with no board ticked.
   void StartTransfers();
+  // COM numbers of the chosen boards checked against the settings, before any board is served.
+  bool CheckPorts(const std::vector<fleet::TFleetBoard>& boards, std::string& error) const;
 
  public slots:
   // Closing waits until the boards being served are done: a transfer is never cut off.

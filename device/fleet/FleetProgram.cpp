@@ -4,6 +4,7 @@
 
 #include "core/Codec.h"
 #include "core/FileIO.h"
+#include "core/StringFileEnd.h"
 
 namespace banvero::fleet {
 
@@ -11,11 +12,13 @@ namespace {
 
 bool ReadBounded(const std::string& file, std::vector<std::uint8_t>& bytes, std::string& error) {
   switch (ReadWholeFile(file, kMaxStringFileSize, bytes)) {
-    case TReadResult::Ok: return true;
+    case TReadResult::Ok: break;
     case TReadResult::CannotOpen: error = "cannot open " + file; return false;
     case TReadResult::TooLarge: error = file + " is larger than any string file"; return false;
   }
-  return false;
+  // A file cut short decodes into the commands before the cut; no board gets it.
+  error = TruncatedFileText(file, StringFileEndOf(bytes.data(), bytes.size()));
+  return error.empty();
 }
 
 }  // namespace

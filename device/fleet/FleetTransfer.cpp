@@ -46,8 +46,9 @@ std::string OutcomeText(const TFleetRequest& request, const TTransferOutcome& ou
     if (board.result == 0) continue;
     if (!text.empty()) text += "; ";
     if (several) text += "board " + std::to_string(board.document + 1) + " (address " + std::to_string(board.address) + "): ";
-    text += board.result == 3 ? std::string("the board stopped sending before the end of its program")
-                              : Message(request, board.result == 2 ? 1 : 2);
+    if (board.lineLost) text += LineLostText();
+    else if (board.result == 3) text += "the board stopped sending before the end of its program";
+    else text += Message(request, board.result == 2 ? 1 : 2);
   }
   if (outcome.addressesEqual) text += (text.empty() ? "" : "; ") + Message(request, 18);
   return text;
@@ -81,7 +82,7 @@ class TBoardLink {
     port_.SetPortSettings(settings);
     control_ = std::make_unique<TTransferControl>(port_, settings);
     control_->SetTrace([this, countReceived](const TFrameTrace& frame) {
-      if (counting_ && frame.sent != countReceived) bytes_ += static_cast<long long>(frame.bytes.size());
+      if (counting_ && CountsAmongBytes(frame, countReceived)) bytes_ += static_cast<long long>(frame.bytes.size());
     });
     const TFleetStop* stop = request.stop;
     if (stop != nullptr) control_->SetCut([stop] { return stop->CutDue(); });

@@ -63,6 +63,14 @@ int Finished(TTransferControl& control, int result) {
   return result == 0 && !through ? 1 : result;
 }
 
+// The board's result once its exchange is over, and whether the line itself
+// went away, so a closed connection is not mistaken for a silent board.
+TBoardOutcome BoardOutcomeOf(TTransferControl& control, int index, int address, int result) {
+  TBoardOutcome board{index, address, Finished(control, result)};
+  board.lineLost = board.result != 0 && control.Port().LineLost();
+  return board;
+}
+
 }  // namespace
 
 bool TTransferOutcome::Succeeded() const {
@@ -83,6 +91,10 @@ std::vector<int> OutcomeMessages(TTransferCommand command, const TTransferOutcom
   }
   if (outcome.addressesEqual) messages.push_back(18);
   return messages;
+}
+
+std::string LineLostText() {
+  return "the line was lost (the connection closed or the device went away) before the board's exchange ended";
 }
 
 int BoardMessage(TTransferCommand command, const TBoardOutcome& board) {
@@ -109,9 +121,9 @@ TTransferOutcome RunProgramDevice(TTransferControl& control, TStrokeArray& main,
   auto program = [&](TStrokeArray& document, int index, int address) {
     const TTransferSettings settings = ReadTransferSettings(control.Settings());
     Prepare(control, document);
-    const int result = Finished(
-        control, document.ProgramDevice(index, settings.insertError, address, settings.service, settings.reservedByte));
-    outcome.boards.push_back({index, address, result});
+    const int result =
+        document.ProgramDevice(index, settings.insertError, address, settings.service, settings.reservedByte);
+    outcome.boards.push_back(BoardOutcomeOf(control, index, address, result));
     if (report) report(outcome.boards.back());
   };
   program(main, 0, address1);
@@ -132,7 +144,7 @@ TTransferOutcome RunReadDevice(TTransferControl& control, TStrokeArray& main, in
   TCommandScope scope(control, outcome, true);
   if (!outcome.opened) return outcome;
   Prepare(control, main);
-  outcome.boards.push_back({0, address, Finished(control, main.ReadDevice(address))});
+  outcome.boards.push_back(BoardOutcomeOf(control, 0, address, main.ReadDevice(address)));
   return outcome;
 }
 
@@ -146,7 +158,7 @@ TTransferOutcome RunSynchronizeTime(TTransferControl& control, TStrokeArray& mai
     const TTransferSettings settings = ReadTransferSettings(control.Settings());
     Prepare(control, document);
     const int result = document.SetDeviceClock(settings.insertError, settings.service, address);
-    outcome.boards.push_back({index, address, Finished(control, result)});
+    outcome.boards.push_back(BoardOutcomeOf(control, index, address, result));
     if (report) report(outcome.boards.back());
   };
   setClock(main, 0, address1);

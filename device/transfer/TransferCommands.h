@@ -3,6 +3,7 @@
 // opened for the one command, the settings read, both boards of a double
 // board, and the outcome that the window or the command line presents.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "device/lines/PortError.h"
@@ -20,6 +21,7 @@ struct TBoardOutcome {
   int document = 0;  // 0 the main document, 1 the second board's
   int address = 0;
   int result = 0;    // the exchange's result
+  bool lineLost = false;  // failed because the line went away (connection closed, device unplugged)
 };
 
 struct TTransferOutcome {
@@ -35,6 +37,9 @@ struct TTransferOutcome {
 // Numbered messages in the order the editor shows them: 0 port not present
 // or busy, 1 transfer error, 2 device not responding, 18 equal addresses.
 std::vector<int> OutcomeMessages(TTransferCommand command, const TTransferOutcome& outcome);
+
+// What a board's failure says when its line went away, instead of blaming the board.
+std::string LineLostText();
 
 // The message for one board's result, or -1 when it has none.
 int BoardMessage(TTransferCommand command, const TBoardOutcome& board);

@@ -43,6 +43,7 @@ void TTransferControl::BeginCommand() {
   began_ = Clock::now();
   dropInput_ = true;
   rtsRaised_ = false;
+  lossTraced_ = false;
 }
 
 void TTransferControl::Pump() {
@@ -93,13 +94,29 @@ bool TTransferControl::WaitLineIdle() {
 }
 
 void TTransferControl::DropStaleInput() {
+  TakeStaleInput();
   port_.Purge(true, false);
   if (port_.QueueFollowsWire()) return;
   const auto end = Clock::now() + kStaleWindow;
   while (Clock::now() < end && !Cut()) {
     Pause(5);
-    port_.Purge(true, false);
+    TakeStaleInput();
   }
+}
+
+void TTransferControl::TakeStaleInput() {
+  // Bounded, so a line that never stops talking cannot hold the exchange back.
+  for (int round = 0; round < 16; ++round) {
+    const int count = port_.Poll();
+    if (count <= 0) return;
+    Trace(TFrameKind::Dropped, "dropped before the exchange", {port_.ReceiveBuffer(), static_cast<std::size_t>(count)});
+  }
+}
+
+void TTransferControl::TraceLineLost(const std::string& during) {
+  if (lossTraced_ || !port_.LineLost()) return;
+  lossTraced_ = true;
+  Trace(TFrameKind::LineLost, "line lost" + (during.empty() ? std::string() : " during " + during), {});
 }
 
 int TTransferControl::Send(const std::uint8_t* data, int count) {
@@ -118,16 +135,26 @@ int TTransferControl::Send(const std::uint8_t* data, int count) {
   // end has not taken yet.
   const bool wireFollowsQueue = port_.QueueFollowsWire();
   if (!wireFollowsQueue) PauseUntil(line_.LastByteStarts());
-  if (!WaitQueueEmpty()) return 1;
+  const std::string what = TakeFrameName();
+  if (!WaitQueueEmpty()) {
+    TraceLineLost(what);
+    return 1;
+  }
   if (count <= 0) return 0;
-  Trace(true, TakeFrameName(), {data, static_cast<std::size_t>(count)});
   const auto now = Clock::now();
   const int written = port_.WriteBuffer(data, count);
   line_.Written(written, now);
-  if (written != count) return 1;
+  // Only what the line took is traced as sent.
+  Trace(TFrameKind::Sent, what, {data, static_cast<std::size_t>(std::max(written, 0))});
+  if (written != count) {
+    TraceLineLost(what);
+    return 1;
+  }
   // Back only when the last byte has started: the exchanges' waits count from there.
   if (!wireFollowsQueue) PauseUntil(line_.LastByteStarts());
-  return WaitQueueEmpty() ? 0 : 1;
+  if (WaitQueueEmpty()) return 0;
+  TraceLineLost(what);
+  return 1;
 }
 
 std::span<const std::uint8_t> TTransferControl::Answer() {
@@ -155,14 +182,16 @@ std::span<const std::uint8_t> TTransferControl::Answer() {
     PauseUntil(Clock::now() + pause);
   }
   dropInput_ = true;
-  Trace(false, what.empty() ? "answer" : what, answer_);
+  Trace(TFrameKind::Received, what.empty() ? "answer" : what, answer_);
+  TraceLineLost(what.empty() ? "the answer" : what);
   return answer_;
 }
 
-void TTransferControl::Trace(bool sent, std::string what, std::span<const std::uint8_t> bytes) {
+void TTransferControl::Trace(TFrameKind kind, std::string what, std::span<const std::uint8_t> bytes) {
   if (!view_.trace) return;
   TFrameTrace frame;
-  frame.sent = sent;
+  frame.sent = kind == TFrameKind::Sent;
+  frame.kind = kind;
   frame.offset = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - began_);
   frame.what = std::move(what);
   frame.bytes = bytes;

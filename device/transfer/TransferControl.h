@@ -23,12 +23,23 @@ class TsComPort;
 class TSettingsSource;
 
 // One frame as it crossed the port, for a trace.
+// What a traced frame is: bytes put on the line, bytes taken as an answer,
+// bytes read before an exchange and thrown away, or a note on the line itself.
+enum class TFrameKind { Sent, Received, Dropped, LineLost };
+
 struct TFrameTrace {
-  bool sent = true;                        // false: received
+  bool sent = true;                        // false: received, dropped or a note
+  TFrameKind kind = TFrameKind::Sent;
   std::chrono::microseconds offset{0};     // since the command began
   std::string what;                        // "handshake", "block 2 of 9", "answer"...
   std::span<const std::uint8_t> bytes;
 };
+
+// Whether a frame counts among the bytes sent (or, for reads, received);
+// dropped input and notes never do.
+inline bool CountsAmongBytes(const TFrameTrace& frame, bool countReceived) {
+  return frame.kind == (countReceived ? TFrameKind::Received : TFrameKind::Sent);
+}
 
 struct TTransferView {
   std::function<void()> pump;             // lets the window process its events
@@ -81,7 +92,11 @@ class TTransferControl {
   void PauseUntil(std::chrono::steady_clock::time_point when);
   // Reads and drops what is waiting, and on lines behind a server what is still on its way.
   void DropStaleInput();
-  void Trace(bool sent, std::string what, std::span<const std::uint8_t> bytes);
+  void Trace(TFrameKind kind, std::string what, std::span<const std::uint8_t> bytes);
+  // Reads what is waiting on the line and traces it as dropped; the line keeps nothing.
+  void TakeStaleInput();
+  // Traces, once per command, that the line is gone and during which frame.
+  void TraceLineLost(const std::string& during);
   void Pump();
   bool Cut() const { return cut_ && cut_(); }
 
@@ -97,6 +112,7 @@ class TTransferControl {
   std::vector<std::uint8_t> answer_;
   bool dropInput_ = true;
   bool rtsRaised_ = false;
+  bool lossTraced_ = false;
   std::function<bool()> cut_;
 };
 

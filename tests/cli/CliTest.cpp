@@ -145,7 +145,7 @@ TEST(Cli, ExitCodes) {
     std::vector<std::string> args;
     int status;
   };
-  const std::string noMarker = dir.Write("n.$$$", "ABC");
+  const std::string noMarker = dir.Write("n.$$$", Bytes({'A', 'B', 'C', 0, 0}));
   const std::string badByte = dir.Write("bad.$$$", Bytes({0, 10, 0, 6, 0, 0, 0x4C, 0}));
   const std::string badJson = dir.Write("bad.json", "{not json");
   const std::string badLibrary = dir.Write("lib.json", R"({"library": 13, "commands": []})");

@@ -88,6 +88,36 @@ TEST_F(CliTransfer, TheSecondBoardOfADoubleBoardGetsTheCompanionFile) {
   EXPECT_NE(same.err.find("The addresses of devices should be various."), std::string::npos) << same.err;
 }
 
+// A copy that stopped early still decodes into the commands before the cut;
+// neither the file nor a cut companion may reach a board, with or without
+// the --library that a file without marker asks for.
+TEST_F(CliTransfer, ATruncatedFileIsCalledTruncatedAndNeverSent) {
+  const std::string whole = ReadBytes(SaveDocument("whole.$$$", 5, {{255, "left half"}, {9, "2"}}));
+  const std::string cut = dir_.Write("cut.$$$", whole.substr(0, whole.size() - 6));
+  const std::string good = SaveDocument("pair.$$$", 5, {{255, "left"}});
+  dir_.Write("pair.$$1", whole.substr(0, whole.size() - 1));
+  auto board = StartBoard({"--library", "5", "--address", "2"});
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"program", cut, "--port", board->Path(), "--address", "2"}, "cut.$$$ is truncated"},
+      {{"program", cut, "--port", board->Path(), "--address", "2", "--library", "5"}, "cut.$$$ is truncated"},
+      {{"program", good, "--port", board->Path(), "--address", "1", "--address2", "2"}, "pair.$$1 is truncated"},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult run = Cli(c.args);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("nothing was sent"), std::string::npos) << run.err;
+  }
+  EXPECT_TRUE(board->Events(1, 500).empty()) << "the board heard nothing";
+  const ProcessResult dump = RunProgram(ProgramPath("banvero-cli"), {"dump", cut, "--library", "5"});
+  EXPECT_EQ(dump.status, 0) << "looking at a cut file shows what it holds";
+  EXPECT_NE(dump.err.find("truncated"), std::string::npos) << dump.err;
+}
+
 TEST_F(CliTransfer, FailuresAreOneClearLine) {
   const std::string file = SaveDocument("x.$$$", 0, {{255, "x"}});
   ProcessResult run = Cli({"program", file, "--port", dir_.File("no-such-tty")});

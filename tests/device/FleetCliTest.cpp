@@ -38,8 +38,7 @@ class FleetCli : public ::testing::Test {
   }
   // RunProgram passes our environment on: the log goes to the test's state folder.
   ProcessResult Cli(std::vector<std::string> args) {
-    if (args.front() != "list") args.insert(args.end(), {"--ini", ini_});
-    args.insert(args.end(), {"--boards", boards_file_});
+    args.insert(args.end(), {"--ini", ini_, "--boards", boards_file_});
     args.insert(args.begin(), "fleet");
     return RunProgram(ProgramPath("banvero-cli"), args);
   }
@@ -358,6 +357,7 @@ TEST_F(FleetCli, ABadListOrChoiceStopsBeforeAnyTransfer) {
     const char* says;
   };
   const std::string good = R"({"boards": [{"name": "P1", "port": "/dev/null", "library": 0, "address": 1}]})";
+  const std::string cut = dir_.Write("cut.$$$", std::string("\0\x14HELLO", 7));
   const Case cases[] = {
       {"syntax", "{\"boards\": [\n  {\"name\": \"P1\",,}\n]}", {"list"}, 2, "boards.json:2: not valid JSON"},
       {"field", "{\"boards\": [\n {\"name\": \"P1\",\n  \"port\": \"COM1\",\n  \"library\": 14, \"address\": 1}]}",
@@ -365,6 +365,9 @@ TEST_F(FleetCli, ABadListOrChoiceStopsBeforeAnyTransfer) {
       {"unknown board", good, {"settime", "--board", "P9"}, 64, "no board is named \"P9\""},
       {"unknown group", good, {"settime", "--group", "east"}, 64, "no board is in the group \"east\""},
       {"no choice", good, {"settime"}, 64, ""},
+      {"truncated file", good, {"program", cut, "--all"}, 1, "cut.$$$ is truncated"},
+      {"unmapped COM number", "{\"boards\": [\n {\"name\": \"P8\", \"port\": \"COM8\", \"library\": 0, \"address\": 1}]}", {"list"}, 2,
+       "boards.json:2: board \"P8\": COM8: no serial port with that number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -373,6 +376,9 @@ TEST_F(FleetCli, ABadListOrChoiceStopsBeforeAnyTransfer) {
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
   }
+  boards_file_ = dir_.Write("boards.json", R"({"boards": [{"name": "P8", "port": "COM8", "library": 0, "address": 1}]})");
+  ini_ = dir_.Write("mapped.ini", "[Ports]\nCOM8=/dev/null\n");
+  EXPECT_EQ(Cli({"list"}).status, 0) << "a mapped COM number loads";
   boards_file_ = dir_.File("no-such.json");
   EXPECT_EQ(Cli({"list"}).status, 1);
   EXPECT_TRUE(LogLines().empty()) << "nothing was sent, nothing is logged";

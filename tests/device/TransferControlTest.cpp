@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+
 #include "DeviceTestSupport.h"
 #include "device/lines/SimulatedUart.h"
 
@@ -137,9 +139,24 @@ TEST(TransferControl, OnAPseudoTerminalTheAnswerWaitsForTheLineTime) {
   EXPECT_EQ(ByteList(answer.begin(), answer.end()), ByteList{0x42});
 }
 
+// What each traced frame was, in order: kind, then the bytes it carried.
+struct TracedFrame {
+  TFrameKind kind;
+  std::string what;
+  ByteList bytes;
+};
+
+void TraceInto(TTransferControl& control, std::vector<TracedFrame>& frames) {
+  control.SetTrace([&frames](const TFrameTrace& frame) {
+    frames.push_back({frame.kind, frame.what, ByteList(frame.bytes.begin(), frame.bytes.end())});
+  });
+}
+
 TEST(TransferControl, InputWaitingBeforeAnExchangeIsDroppedNotTakenForItsAnswer) {
   WirePeer peer;
   PortRig rig(peer.Path());
+  std::vector<TracedFrame> frames;
+  TraceInto(rig.control, frames);
   ASSERT_TRUE(rig.port.Open());
   rig.control.BeginCommand();
   peer.Send({0xCC, 0xCD, 0x55});  // a late answer of an earlier run
@@ -147,6 +164,13 @@ TEST(TransferControl, InputWaitingBeforeAnExchangeIsDroppedNotTakenForItsAnswer)
   const std::uint8_t hello[3] = {0xCC, 0xCD, 0x24};
   ASSERT_EQ(rig.control.Send(hello, 3), 0);
   EXPECT_TRUE(rig.control.Answer().empty());
+  // The trace shows the thrown-away bytes, and they count as nothing received.
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[0].kind, TFrameKind::Dropped);
+  EXPECT_EQ(frames[0].bytes, (ByteList{0xCC, 0xCD, 0x55}));
+  EXPECT_EQ(frames[1].kind, TFrameKind::Sent);
+  EXPECT_EQ(frames[2].kind, TFrameKind::Received);
+  EXPECT_TRUE(frames[2].bytes.empty());
 }
 
 TEST(TransferControl, ProgressIsBroughtInto0To100) {
@@ -166,10 +190,21 @@ TEST(TransferControl, SendFailsAtOnceWhenTheFarEndIsGone) {
   ASSERT_TRUE(rig.port.Open());
   pty.CloseKeeper();
   pty.CloseMaster();
+  std::vector<TracedFrame> frames;
+  TraceInto(rig.control, frames);
   const ByteList bytes(50, 1);
   const auto start = Clock::now();
   EXPECT_NE(rig.control.Send(bytes.data(), 50), 0);
   EXPECT_LT(MillisecondsSince(start), 500);
+  // Nothing is shown as sent that the line did not take, and the trace says where the line went.
+  ASSERT_FALSE(frames.empty());
+  for (const TracedFrame& frame : frames)
+    if (frame.kind == TFrameKind::Sent) EXPECT_TRUE(frame.bytes.empty());
+  EXPECT_EQ(frames.back().kind, TFrameKind::LineLost);
+  EXPECT_EQ(frames.back().what.rfind("line lost", 0), 0u) << frames.back().what;
+  EXPECT_NE(rig.control.Send(bytes.data(), 50), 0);
+  EXPECT_EQ(std::count_if(frames.begin(), frames.end(), [](const TracedFrame& f) { return f.kind == TFrameKind::LineLost; }), 1)
+      << "said once per command";
 }
 
 }  // namespace

@@ -142,6 +142,24 @@ TEST_F(FleetWindowTest, ALineAnotherProgramHoldsIsWaitedForAndTheWindowSaysByWho
   EXPECT_EQ(CountOf(ReadBytes(Log()), "\"event\":\"program\""), 1);
 }
 
+// A COM number the settings do not map stops the run before any board is
+// served, naming the list line, instead of failing board by board.
+TEST_F(FleetWindowTest, AnUnmappedComNumberIsSaidBeforeAnyBoardIsServed) {
+  dir_.Write("config/banvero/boards.json", R"({"boards": [
+    {"name": "West 8", "port": "COM8", "library": 0, "address": 1}]})");
+  TFleetDialog dialog(Job(fleet::TFleetCommand::SetTime));
+  dialog.findChild<QPushButton*>("CheckAll")->click();
+  dialog.StartButton()->click();
+  EXPECT_FALSE(dialog.Running());
+  const std::string status = dialog.StatusLabel()->text().toStdString();
+  EXPECT_NE(status.find("boards.json:2: board \"West 8\": COM8: no serial port"), std::string::npos) << status;
+
+  Ini().WriteString("Ports", "COM8", pty_);
+  dialog.StartButton()->click();
+  ASSERT_TRUE(PumpUntil([&] { return !dialog.Running(); }));
+  EXPECT_EQ(dialog.Choice().Rows()[0].state, TFleetRow::TState::Done) << dialog.Choice().Rows()[0].result;
+}
+
 TEST_F(FleetWindowTest, TheDeviceMenuOpensTheWindowWithoutTouchingTheDocument) {
   TMainForm& form = Start();
   QAction* program = nullptr;
