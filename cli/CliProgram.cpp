@@ -60,7 +60,6 @@ int Program(const ProgramOptions& options) {
   TConfirmed confirmed = ProgramConfirmation(library, options.transfer.address);
   std::string failure;
   if (options.verify && outcome.Succeeded()) {
-    session.StopCounting();  // the log's bytes are the program's, not the read-back's requests
     const std::vector<TReadBackCheck> checks = VerifyProgram(session.Control(), main, &second, outcome);
     if (AllVerified(checks)) confirmed = TConfirmed::ReadBack;
     else failure = ReadBackFailures(checks);

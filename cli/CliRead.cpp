@@ -40,7 +40,7 @@ int Read(const ReadOptions& options) {
   if (!CanWriteFile(options.out)) return Fail(kExitFailed, CannotWriteText(options.out));
   TStrokeArray document;
   document.SetLibrary(library);
-  TransferSession session(options.transfer, "read", true);
+  TransferSession session(options.transfer, "read");
   const TTransferOutcome outcome = RunReadDevice(session.Control(), document, options.transfer.address);
   const bool cutShort = outcome.opened && outcome.boards.size() == 1 && outcome.boards[0].result == 3;
   const int code = ReportOutcome(outcome);

@@ -13,6 +13,7 @@
 #include "CliSettings.h"
 #include "core/DeviceLibrary.h"
 #include "device/protocols/Exchanges.h"
+#include "device/transfer/BoardReason.h"
 #include "shell/MessageCatalogue.h"
 #include "shell/SettingsLocation.h"
 #include "shell/TransferLog.h"
@@ -134,7 +135,7 @@ int CheckTransferOptions(const TransferOptions& options, int library) {
   return kExitDone;
 }
 
-TransferSession::TransferSession(const TransferOptions& options, const char* activity, bool countReceived)
+TransferSession::TransferSession(const TransferOptions& options, const char* activity)
     : settings_(std::make_unique<TsIni>(CliSettingsFile(options.ini))) {
   RegisterDeviceExchanges();
   // As the editor's port: no polling delay, a short write time-out.
@@ -144,11 +145,7 @@ TransferSession::TransferSession(const TransferOptions& options, const char* act
   port_.SetPortSettings(settings_.get());
   port_.SetLineSharing(CliLineSharing(options.waitSeconds));
   control_ = std::make_unique<TTransferControl>(port_, settings_.get(), TerminalProgress(activity));
-  const bool verbose = options.verbose;
-  control_->SetTrace([this, verbose, countReceived](const TFrameTrace& frame) {
-    if (counting_ && CountsAmongBytes(frame, countReceived)) bytes_ += static_cast<long long>(frame.bytes.size());
-    if (verbose) TraceFrame(frame);
-  });
+  if (options.verbose) control_->SetTrace(&TraceFrame);
 }
 
 std::vector<std::string> OutcomeLines(const TTransferOutcome& outcome, int& exitCode) {
@@ -167,16 +164,11 @@ std::vector<std::string> OutcomeLines(const TTransferOutcome& outcome, int& exit
     exitCode = kExitFailed;
     // The editor answers a failed clock setting with message 0; here the port
     // is known to be open, so the line says what really happened.
-    if (board.result == 3 && !board.lineLost) {
-      lines.push_back(std::string(several ? "board " + std::to_string(board.document + 1) + ": " : "") +
-                      "the board stopped sending before the end of its program");
-      continue;
-    }
-    const int number = board.result == 2 ? 1 : 2;
     const std::string where =
         several ? "board " + std::to_string(board.document + 1) + " (address " + std::to_string(board.address) + "): "
                 : std::string();
-    lines.push_back(where + (board.lineLost ? LineLostText() : MessageText(number)));
+    const std::string reason = BoardReason(board);
+    lines.push_back(where + (reason.empty() ? MessageText(board.result == 2 ? 1 : 2) : reason));
   }
   if (outcome.addressesEqual) {
     lines.push_back(MessageText(18) + " Give the second board another --address2.");
@@ -208,7 +200,7 @@ void LogCliTransfer(const char* command, const TransferOptions& options, const s
   if (record.ok) record.message = verdict;
   if (record.ok && !ok) record.ok = false;
   record.confirmed = record.ok ? ConfirmedName(confirmed) : ConfirmedName(TConfirmed::None);
-  record.bytes = session.Bytes();
+  record.bytes = outcome.bytes;
   record.seconds = session.Seconds();
   if (std::string error; !LogTransfer(record, error)) Fail(kExitDone, error);
 }

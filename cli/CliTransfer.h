@@ -48,12 +48,8 @@ int CheckTransferOptions(const TransferOptions& options, int library);
 // Everything one transfer command needs, set up as the editor sets up its port.
 class TransferSession {
  public:
-  // `countReceived`: the bytes counted are those the board sent (a read), else those sent to it.
-  TransferSession(const TransferOptions& options, const char* activity, bool countReceived = false);
+  TransferSession(const TransferOptions& options, const char* activity);
   TTransferControl& Control() { return *control_; }
-  long long Bytes() const { return bytes_; }
-  // From now on frames are no longer counted (a verification's read-back is not the transfer).
-  void StopCounting() { counting_ = false; }
   double Seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - began_).count(); }
 
  private:
@@ -61,8 +57,6 @@ class TransferSession {
   std::unique_ptr<TsIni> settings_;
   TsComPort port_;
   std::unique_ptr<TTransferControl> control_;
-  long long bytes_ = 0;
-  bool counting_ = true;
 };
 
 // Prints one line per message of the outcome on stderr; the exit code.
@@ -71,7 +65,7 @@ int ReportOutcome(const TTransferOutcome& outcome);
 // The same lines without printing; `exitCode` as ReportOutcome returns it.
 std::vector<std::string> OutcomeLines(const TTransferOutcome& outcome, int& exitCode);
 
-// Appends the transfer to the transfer log with its bytes, and on success
+// Appends the transfer to the transfer log with the outcome's bytes, and on success
 // `verdict` and what confirms it; when that fails, says so on stderr and goes
 // on: the transfer itself happened either way. `ok` false records a transfer
 // that went through but failed afterwards (a verification), `verdict` saying why.

@@ -16,12 +16,19 @@ using TSendFunc = int (*)(void* user, const std::uint8_t* data, int count);
 using TAnswerFunc = const std::uint8_t* (*)(void* user, int& count);
 // Reports a transfer percentage 0..100.
 using TProgressFunc = void (*)(void* user, int percent);
+// Tells the host that the board refused a request: the function it refused
+// and the exception code of the refusal (-1 when the refusal carries none).
+using TRefusalFunc = void (*)(void* user, int function, int exception);
 
 struct TTransferHooks {
   TSendFunc send = nullptr;
   TAnswerFunc answer = nullptr;
   TProgressFunc progress = nullptr;
   void* user = nullptr;
+  // Optional, with its own user: the host that runs the command hears of a
+  // refusal, whoever owns the line.
+  TRefusalFunc refused = nullptr;
+  void* refusalUser = nullptr;
 };
 
 // Everything a programming exchange needs from the document.

@@ -281,15 +281,13 @@ class TMainForm : public QMainWindow {
   // transfers
   void ClosePort();
   void PresentBoardOutcome(int command, const TBoardOutcome& board);
-  void PresentTransferOutcome(int command, const TTransferOutcome& outcome, const std::array<long, 2>& bytes,
-                              long milliseconds, const TProgramCheck& check = {});
+  void PresentTransferOutcome(int command, const TTransferOutcome& outcome, const TProgramCheck& check = {});
   // Reads the program back when "Verify after programming" is on and the program went through.
   TProgramCheck CheckProgram(const TTransferOutcome& outcome);
   std::string PortLabelNow() const;
   void OpenFleetDialog(int command);
   // One line in the transfer log for a transfer of the window's own port.
-  void LogWindowTransfer(int command, const TTransferOutcome& outcome, long milliseconds,
-                         const TProgramCheck& check = {});
+  void LogWindowTransfer(int command, const TTransferOutcome& outcome, const TProgramCheck& check = {});
   void RestoreDocument(const std::vector<TStrokeCommand>& commands, bool modified);
 
   static bool LibrarySwitchHook(int library);

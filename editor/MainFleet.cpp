@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/StrokeArray.h"
+#include "device/transfer/BoardReason.h"
 #include "device/transfer/TransferCommands.h"
 #include "device/transfer/TransferConfirmation.h"
 #include "editor/FleetDialog.h"
@@ -35,6 +36,20 @@ const char* CommandName(TTransferCommand command) {
     case TTransferCommand::SynchronizeTime: return "settime";
   }
   return "?";
+}
+
+// The outcome's messages as the log keeps them: a board's own reason where a numbered message says too little.
+std::vector<std::string> LoggedMessages(TTransferCommand kind, const TTransferOutcome& outcome) {
+  std::vector<std::string> lines;
+  if (!outcome.opened) return {BuildNumberedMessage(0, {}).text};
+  for (const TBoardOutcome& board : outcome.boards) {
+    const std::string reason = BoardReason(board);
+    const int message = BoardMessage(kind, board);
+    if (!reason.empty()) lines.push_back(reason);
+    else if (message >= 0) lines.push_back(BuildNumberedMessage(static_cast<unsigned>(message), {}).text);
+  }
+  if (outcome.addressesEqual) lines.push_back(BuildNumberedMessage(18, {}).text);
+  return lines;
 }
 
 }  // namespace
@@ -73,8 +88,7 @@ void TMainForm::OpenFleetDialog(int command) {
   toolWindow_ = nullptr;
 }
 
-void TMainForm::LogWindowTransfer(int command, const TTransferOutcome& outcome, long milliseconds,
-                                  const TProgramCheck& check) {
+void TMainForm::LogWindowTransfer(int command, const TTransferOutcome& outcome, const TProgramCheck& check) {
   if (!outcome.ran) return;
   const auto kind = static_cast<TTransferCommand>(command);
   TTransferRecord record;
@@ -87,9 +101,7 @@ void TMainForm::LogWindowTransfer(int command, const TTransferOutcome& outcome, 
   record.address = addressD1_->currentIndex();
   if (kind == TTransferCommand::ProgramDevice) record.file = fileName_;
   record.ok = outcome.Succeeded();
-  for (const int message : OutcomeMessages(kind, outcome)) {
-    record.message += (record.message.empty() ? "" : "; ") + BuildNumberedMessage(static_cast<unsigned>(message), {}).text;
-  }
+  for (const std::string& line : LoggedMessages(kind, outcome)) record.message += (record.message.empty() ? "" : "; ") + line;
   if (record.ok) record.message = "done";
   // A read program came from the board; a program is confirmed only where the protocol answers it; a clock never is.
   TConfirmed confirmed = TConfirmed::None;
@@ -106,7 +118,8 @@ void TMainForm::LogWindowTransfer(int command, const TTransferOutcome& outcome, 
   // The verdict in the words the command line and a fleet run log: "sent; the board does not confirm"...
   if (record.ok && kind == TTransferCommand::ProgramDevice) record.message = ProgramVerdict(confirmed);
   if (record.ok && kind == TTransferCommand::SynchronizeTime) record.message = "clock sent; the board does not confirm";
-  record.seconds = static_cast<double>(milliseconds) / 1000.0;
+  record.bytes = outcome.bytes;
+  record.seconds = static_cast<double>(outcome.milliseconds) / 1000.0;
   std::string error;
   LogTransfer(record, error);  // the status line tells the user; a log that cannot be written stops nothing
 }

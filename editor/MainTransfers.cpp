@@ -3,12 +3,11 @@
 // progress display, inside the busy lock; the window shows the outcome.
 #include <QAction>
 #include <QComboBox>
-#include <array>
-#include <chrono>
 #include <vector>
 
 #include "core/DeviceLibrary.h"
 #include "core/Translation.h"
+#include "device/transfer/BoardReason.h"
 #include "device/transfer/ReadBackCheck.h"
 #include "device/transfer/TransferCommands.h"
 #include "device/transfer/TransferSettings.h"
@@ -82,10 +81,7 @@ TReportedTransfer Reported(TTransferCommand command) {
   return TReportedTransfer::Program;
 }
 
-long MillisecondsSince(std::chrono::steady_clock::time_point start) {
-  return static_cast<long>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
-}
+TReportedBoard ReportedBoard(const TBoardOutcome& board) { return {board.address, board.result, BoardReason(board)}; }
 }  // namespace
 
 std::string TMainForm::PortLabelNow() const {
@@ -97,17 +93,17 @@ std::string TMainForm::PortLabelNow() const {
 void TMainForm::PresentBoardOutcome(int command, const TBoardOutcome& board) {
   const auto kind = static_cast<TTransferCommand>(command);
   const int message = BoardMessage(kind, board);
-  if (message < 0) return;
-  ShowStatusMessage(QString::fromStdString(BoardFailureText(Reported(kind), {board.address, board.result}, PortLabelNow())),
-                    false, true);
-  ShowNumberedMessage(static_cast<unsigned>(message));
+  const TReportedBoard reported = ReportedBoard(board);
+  if (message < 0 && reported.reason.empty()) return;
+  ShowStatusMessage(QString::fromStdString(BoardFailureText(Reported(kind), reported, PortLabelNow())), false, true);
+  if (message >= 0) ShowNumberedMessage(static_cast<unsigned>(message));
+  else ShowCommunicationError(reported.reason);
 }
 
 // The line the transfer ends with, then what is left once every board has
 // been presented as it finished: a port that did not open, and the refused
 // second address. The line stays until the next action.
-void TMainForm::PresentTransferOutcome(int command, const TTransferOutcome& outcome, const std::array<long, 2>& bytes,
-                                       long milliseconds, const TProgramCheck& check) {
+void TMainForm::PresentTransferOutcome(int command, const TTransferOutcome& outcome, const TProgramCheck& check) {
   if (!outcome.ran) return;
   const auto kind = static_cast<TTransferCommand>(command);
   TTransferFacts facts;
@@ -116,13 +112,11 @@ void TMainForm::PresentTransferOutcome(int command, const TTransferOutcome& outc
   facts.device = link_->PortDevicePath(facts.comNumber);
   facts.opened = outcome.opened;
   facts.openReason = outcome.openError.detail.empty() ? link_->LastOpenError() : outcome.openError.detail;
-  for (const TBoardOutcome& board : outcome.boards) {
-    facts.boards.push_back({board.address, board.result});
-    if (board.result == 0) facts.bytes += bytes[static_cast<std::size_t>(board.document & 1)];
-  }
+  for (const TBoardOutcome& board : outcome.boards) facts.boards.push_back(ReportedBoard(board));
+  facts.bytes = outcome.bytes;
   facts.addressesEqual = outcome.addressesEqual;
   facts.equalAddress = addressD1_->currentIndex();
-  facts.milliseconds = milliseconds;
+  facts.milliseconds = outcome.milliseconds;
   facts.check = check;
   const TStatusLine line = TransferStatusLine(facts);
   ShowStatusMessage(QString::fromStdString(line.text), line.success, true);
@@ -135,15 +129,13 @@ void TMainForm::ProgramDeviceClick() {
   ClearStatusMessage();
   TBusyScope busy(*this);
   const auto kind = static_cast<int>(TTransferCommand::ProgramDevice);
-  const std::array<long, 2> bytes{documents_[0].EncodedSize(0), documents_[1].EncodedSize(1)};
-  const auto start = std::chrono::steady_clock::now();
+  // The outcome's time is the program's: without its message boxes and without the read-back.
   const TTransferOutcome outcome =
       RunProgramDevice(link_->Control(), documents_[0], &documents_[1], addressD1_->currentIndex(),
                        addressD2_->currentIndex(), [&](const TBoardOutcome& board) { PresentBoardOutcome(kind, board); });
-  const long milliseconds = MillisecondsSince(start);  // the program's time, without the read-back
   const TProgramCheck check = CheckProgram(outcome);
-  LogWindowTransfer(kind, outcome, milliseconds, check);
-  PresentTransferOutcome(kind, outcome, bytes, milliseconds, check);
+  LogWindowTransfer(kind, outcome, check);
+  PresentTransferOutcome(kind, outcome, check);
 }
 
 TProgramCheck TMainForm::CheckProgram(const TTransferOutcome& outcome) {
@@ -173,7 +165,6 @@ void TMainForm::ReadDeviceClick() {
   std::vector<TStrokeCommand> kept;
   for (int i = 0; i < documents_[0].Count(); ++i) kept.push_back({documents_[0].GetCode(i), documents_[0].GetStoredText(i)});
   const bool keptModified = documents_[0].Modified();
-  const auto start = std::chrono::steady_clock::now();
   const int address = addressD1_->currentIndex();
   TTransferOutcome outcome;
   // The read is one step: Undo gives back the program that was open before it.
@@ -181,16 +172,15 @@ void TMainForm::ReadDeviceClick() {
     outcome = RunReadDevice(link_->Control(), documents_[0], address);
     if (!outcome.Succeeded() && outcome.opened) RestoreDocument(kept, keptModified);
   });
-  const long milliseconds = MillisecondsSince(start);
   const auto kind = static_cast<int>(TTransferCommand::ReadDevice);
   if (outcome.Succeeded()) {
     // What the board holds is not the file: it gets a name only when the user saves it.
     SetUntitledSource(FillPlaceholders(Tr("read from board %1 on %2"), {std::to_string(address), PortLabelNow()}));
     UpdateCommandState(kChangeContent);
   }
-  LogWindowTransfer(kind, outcome, milliseconds);
+  LogWindowTransfer(kind, outcome);
   for (const TBoardOutcome& board : outcome.boards) PresentBoardOutcome(kind, board);
-  PresentTransferOutcome(kind, outcome, {documents_[0].EncodedSize(0), 0}, milliseconds);
+  PresentTransferOutcome(kind, outcome);
 }
 
 void TMainForm::RestoreDocument(const std::vector<TStrokeCommand>& commands, bool modified) {
@@ -207,12 +197,11 @@ void TMainForm::SynchronizeTimeClick() {
   ClearStatusMessage();
   TBusyScope busy(*this);
   const auto kind = static_cast<int>(TTransferCommand::SynchronizeTime);
-  const auto start = std::chrono::steady_clock::now();
   const TTransferOutcome outcome =
       RunSynchronizeTime(link_->Control(), documents_[0], &documents_[1], addressD1_->currentIndex(),
                          addressD2_->currentIndex(), [&](const TBoardOutcome& board) { PresentBoardOutcome(kind, board); });
-  LogWindowTransfer(kind, outcome, MillisecondsSince(start));
-  PresentTransferOutcome(kind, outcome, {0, 0}, MillisecondsSince(start));
+  LogWindowTransfer(kind, outcome);
+  PresentTransferOutcome(kind, outcome);
 }
 
 }  // namespace banvero

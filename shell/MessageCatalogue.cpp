@@ -113,4 +113,11 @@ int ShowNumberedMessage(unsigned number, std::string_view extraText) {
   return ShowNumberedMessage(number, extraText, NumberedMessageStyle(number));
 }
 
+int ShowCommunicationError(std::string_view text) {
+  constexpr unsigned kDeviceNotResponding = 2;
+  if (QuietFlag() || g_presenter == nullptr) return kMessageNone;
+  const TMessageText message{std::string(text), Tr(kCommunicationError)};
+  return g_presenter->Present(message, NumberedMessageStyle(kDeviceNotResponding));
+}
+
 }  // namespace banvero

@@ -33,4 +33,8 @@ int ShowNumberedMessage(unsigned number, std::string_view extraText, TMessageSty
 // The same with the message's usual style.
 int ShowNumberedMessage(unsigned number, std::string_view extraText = {});
 
+// A board's failure that no numbered message names (already translated), in
+// the box and caption of message 2; quiet like the numbered messages.
+int ShowCommunicationError(std::string_view text);
+
 }  // namespace banvero

@@ -12,6 +12,7 @@
 #include "device/lines/LineKey.h"
 #include "device/lines/sComPort.h"
 #include "device/protocols/Exchanges.h"
+#include "device/transfer/BoardReason.h"
 #include "device/transfer/ReadBackCheck.h"
 #include "device/transfer/TransferCommands.h"
 #include "device/transfer/TransferConfirmation.h"
@@ -46,9 +47,8 @@ std::string OutcomeText(const TFleetRequest& request, const TTransferOutcome& ou
     if (board.result == 0) continue;
     if (!text.empty()) text += "; ";
     if (several) text += "board " + std::to_string(board.document + 1) + " (address " + std::to_string(board.address) + "): ";
-    if (board.lineLost) text += LineLostText();
-    else if (board.result == 3) text += "the board stopped sending before the end of its program";
-    else text += Message(request, board.result == 2 ? 1 : 2);
+    const std::string reason = BoardReason(board);
+    text += reason.empty() ? Message(request, board.result == 2 ? 1 : 2) : reason;
   }
   if (outcome.addressesEqual) text += (text.empty() ? "" : "; ") + Message(request, 18);
   return text;
@@ -74,16 +74,13 @@ bool LoadForBoard(const std::string& file, const std::vector<std::uint8_t>& byte
 // A port, its settings and the control, set up as the command line's own.
 class TBoardLink {
  public:
-  TBoardLink(const TFleetBoard& board, const TFleetRequest& request, bool countReceived) {
+  TBoardLink(const TFleetBoard& board, const TFleetRequest& request) {
     const TSettingsSource* settings = request.settings;
     port_.SetComPortPollingDelay(0);
     port_.SetOutputTimeout(200);
     port_.SetPortName(board.port);
     port_.SetPortSettings(settings);
     control_ = std::make_unique<TTransferControl>(port_, settings);
-    control_->SetTrace([this, countReceived](const TFrameTrace& frame) {
-      if (counting_ && CountsAmongBytes(frame, countReceived)) bytes_ += static_cast<long long>(frame.bytes.size());
-    });
     const TFleetStop* stop = request.stop;
     if (stop != nullptr) control_->SetCut([stop] { return stop->CutDue(); });
     TLineSharing sharing = request.sharing;
@@ -94,15 +91,10 @@ class TBoardLink {
     port_.SetLineSharing(std::move(sharing));
   }
   TTransferControl& Control() { return *control_; }
-  long long Bytes() const { return bytes_; }
-  // The program's bytes are counted; a verification's read-back is not part of them.
-  void StopCounting() { counting_ = false; }
 
  private:
   TsComPort port_;
   std::unique_ptr<TTransferControl> control_;
-  long long bytes_ = 0;
-  bool counting_ = true;
 };
 
 // A program that went through, read back when the request asks for it: the
@@ -116,7 +108,6 @@ bool Verify(const TFleetBoard& board, TBoardLink& link, const TStrokeArray& main
     result.message = ProgramVerdict(confirmed) + "; library " + std::to_string(board.library) + " cannot be read back";
     return true;
   }
-  link.StopCounting();
   const std::vector<TReadBackCheck> checks = VerifyProgram(link.Control(), main, &second, outcome);
   if (!AllVerified(checks)) {
     result.message = ReadBackFailures(checks);
@@ -145,9 +136,9 @@ void Program(const TFleetBoard& board, const TFleetRequest& request, TFleetResul
       !LoadForBoard(companion, program.companion, board.library, second, result.message)) {
     return;
   }
-  TBoardLink link(board, request, false);
+  TBoardLink link(board, request);
   const TTransferOutcome outcome = RunProgramDevice(link.Control(), main, &second, board.address, board.address2);
-  result.bytes = link.Bytes();
+  result.bytes = outcome.bytes;
   result.ok = outcome.Succeeded();
   if (result.ok && request.verify) {
     result.ok = Verify(board, link, main, second, outcome, result);
@@ -163,9 +154,9 @@ void SetTime(const TFleetBoard& board, const TFleetRequest& request, TFleetResul
   TStrokeArray second;
   main.SetLibrary(board.library);
   second.SetLibrary(board.library);
-  TBoardLink link(board, request, false);
+  TBoardLink link(board, request);
   const TTransferOutcome outcome = RunSynchronizeTime(link.Control(), main, &second, board.address, board.address2);
-  result.bytes = link.Bytes();
+  result.bytes = outcome.bytes;
   result.ok = outcome.Succeeded();
   // No protocol answers a clock frame.
   result.message = result.ok ? "clock sent; the board does not confirm" : OutcomeText(request, outcome);
@@ -179,9 +170,9 @@ void Read(const TFleetBoard& board, const TFleetRequest& request, TFleetResult& 
   const std::string out = (std::filesystem::path(request.folder) / ReadFileName(board.name)).string();
   TStrokeArray document;
   document.SetLibrary(board.library);
-  TBoardLink link(board, request, true);
+  TBoardLink link(board, request);
   const TTransferOutcome outcome = RunReadDevice(link.Control(), document, board.address);
-  result.bytes = link.Bytes();
+  result.bytes = outcome.bytes;
   const bool cutShort = outcome.opened && outcome.boards.size() == 1 && outcome.boards[0].result == 3;
   result.ok = outcome.Succeeded();
   if (!result.ok && !cutShort) {

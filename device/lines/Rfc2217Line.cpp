@@ -63,6 +63,13 @@ std::uint32_t BigEndian(const std::vector<std::uint8_t>& value, std::size_t from
   return number;
 }
 
+// "2", "2.5": the wait as a user would say it.
+std::string NegotiationSeconds(int milliseconds) {
+  std::string text = std::to_string(milliseconds / 1000);
+  if (milliseconds % 1000 != 0) text += "." + std::to_string(milliseconds % 1000 / 100);
+  return text;
+}
+
 }  // namespace
 
 std::unique_ptr<TRfc2217Line> TRfc2217Line::Open(const std::string& url, int connectMilliseconds, TPortError& error) {
@@ -92,9 +99,12 @@ bool TRfc2217Line::Negotiate(int milliseconds, TPortError& error) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
   while (!lost_ && !telnet_.ComPortAccepted() && !telnet_.ComPortRefused() && Clock::now() < deadline) ReceiveFor(20);
   if (telnet_.ComPortAccepted() && !lost_) return true;
-  error = MakePortError(TPortErrorKind::WrongProtocol, url_,
-                        url_ + (lost_ ? ": the server closed the connection during RFC 2217 negotiation"
-                                      : ": the server does not take RFC 2217 COM port settings"));
+  // A refusal is the server's answer; silence until the deadline is no answer at all.
+  std::string why = ": the server does not take RFC 2217 COM port settings";
+  if (lost_) why = ": the server closed the connection during RFC 2217 negotiation";
+  else if (!telnet_.ComPortRefused())
+    why = ": the server did not answer the RFC 2217 negotiation within " + NegotiationSeconds(milliseconds) + " s";
+  error = MakePortError(TPortErrorKind::WrongProtocol, url_, url_ + why);
   return false;
 }
 

@@ -2,10 +2,15 @@
 // The board exchanges of the three protocol families, and their registration
 // with the document core. Results: 0 done, 1 no answer / wrong answer / the
 // line failed, 2 the board sent a command the library does not have, 3 (read)
-// the board fell silent before the end of its program.
+// the board fell silent before the end of its program, 4 (read) the board
+// answered that it holds no program, 5 the board refused the request (the
+// refusal hook has heard which function and exception).
 #include "core/TransferHooks.h"
 
 namespace banvero {
+
+inline constexpr int kResultNoProgram = 4;
+inline constexpr int kResultRefused = 5;
 
 int ProgramSimple(const TProgramRequest& request);
 int ProgramModBus(const TProgramRequest& request);

@@ -45,6 +45,10 @@ void THookLink::Progress(int percent) const {
   if (hooks_.progress != nullptr) hooks_.progress(hooks_.user, percent);
 }
 
+void THookLink::Refused(int function, int exception) const {
+  if (hooks_.refused != nullptr) hooks_.refused(hooks_.refusalUser, function, exception);
+}
+
 void WaitMilliseconds(int milliseconds) {
   if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }

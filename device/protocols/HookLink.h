@@ -26,6 +26,8 @@ class THookLink {
   // What arrived after the answer delay (empty when nothing did).
   std::span<const std::uint8_t> Answer(const std::string& what = {}) const;
   void Progress(int percent) const;
+  // Passes a board's refusal on to the host, when it listens.
+  void Refused(int function, int exception) const;
 
  private:
   TTransferHooks hooks_;

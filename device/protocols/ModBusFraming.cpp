@@ -50,6 +50,34 @@ std::array<std::uint8_t, 8> ModBusFinalAnswer(int address, int lastPaddedLength)
   return answer;
 }
 
+namespace {
+constexpr std::uint8_t kExceptionFlag = 0x80;
+constexpr std::size_t kExceptionBytes = 5;
+}  // namespace
+
+bool IsModBusRefusal(std::span<const std::uint8_t> answer, int address, int& function, int& exception) {
+  std::size_t start = 0;
+  while (start < answer.size() && answer[start] == 0x00) ++start;
+  if (answer.size() - start < 2) return false;
+  const std::uint8_t* frame = answer.data() + start;
+  if (frame[0] != static_cast<std::uint8_t>(address) || (frame[1] & kExceptionFlag) == 0) return false;
+  function = frame[1] & ~kExceptionFlag;
+  const bool whole = answer.size() - start >= kExceptionBytes &&
+                     Checksum(kChecksumModBus, 0xFFFF, frame, kExceptionBytes) == 0;
+  exception = whole ? frame[2] : -1;
+  return true;
+}
+
+std::array<std::uint8_t, 5> ModBusExceptionAnswer(int address, int function, int exception) {
+  std::array<std::uint8_t, 5> answer{static_cast<std::uint8_t>(address),
+                                     static_cast<std::uint8_t>(function | kExceptionFlag),
+                                     static_cast<std::uint8_t>(exception)};
+  const std::uint32_t crc = Checksum(kChecksumModBus, 0xFFFF, answer.data(), 3);
+  answer[3] = static_cast<std::uint8_t>(crc & 0xFF);
+  answer[4] = static_cast<std::uint8_t>((crc >> 8) & 0xFF);
+  return answer;
+}
+
 bool IsModBusFinalAnswer(std::span<const std::uint8_t> answer, int address, int lastPaddedLength) {
   std::size_t start = 0;
   while (start < answer.size() && answer[start] == 0x00) ++start;

@@ -28,6 +28,15 @@ std::array<std::uint8_t, 8> ModBusFinalAnswer(int address, int lastPaddedLength)
 // and its CRC checks.
 bool IsModBusFinalAnswer(std::span<const std::uint8_t> answer, int address, int lastPaddedLength);
 
+// A ModBus exception answer: the board's address and a function with its top
+// bit set, after leading zero bytes. `function` gets the refused function;
+// `exception` the exception code when the frame is whole and its CRC checks,
+// else -1 (a refusal cut short still names the function).
+bool IsModBusRefusal(std::span<const std::uint8_t> answer, int address, int& function, int& exception);
+
+// The exception answer a board gives instead of the final answer.
+std::array<std::uint8_t, 5> ModBusExceptionAnswer(int address, int function, int exception);
+
 // Draws the marker of the next block: 0..254, never the previous one, 0x00 or 0xD5.
 template <typename Random>
 std::uint8_t NextBlockMarker(Random& random, std::uint8_t previous) {

@@ -60,7 +60,13 @@ int ProgramModBus(const TProgramRequest& request) {
   }
   // A broadcast gets no answer.
   if (request.address == 0) return 0;
-  return IsModBusFinalAnswer(link.Answer("final answer"), request.address, blocks.back().paddedLength) ? 0 : 1;
+  const std::span<const std::uint8_t> answer = link.Answer("final answer");
+  if (IsModBusFinalAnswer(answer, request.address, blocks.back().paddedLength)) return 0;
+  int function = 0;
+  int exception = -1;
+  if (!IsModBusRefusal(answer, request.address, function, exception)) return 1;
+  link.Refused(function, exception);
+  return kResultRefused;
 }
 
 int SetClockModBus(const TClockRequest& request) {

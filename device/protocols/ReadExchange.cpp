@@ -27,9 +27,10 @@ int ReadBoard(const TReadRequest& request) {
   if (!link.Send(ask, "read request")) return 1;
   WaitMilliseconds(kAfterRequest);
   const std::span<const std::uint8_t> answer = link.Answer("read answer");
-  if (answer.size() < 4 || answer[0] != kHandshakeLead || answer[1] != HandshakeAddressByte(request.address)) return 1;
-  if (answer[2] == kAnswerEmpty) return 0;
-  if (answer[2] != kAnswerReady) return 1;
+  if (answer.size() < 3 || answer[0] != kHandshakeLead || answer[1] != HandshakeAddressByte(request.address)) return 1;
+  // "%" is the board's whole answer when it holds nothing, with or without a byte after it.
+  if (answer[2] == kAnswerEmpty) return kResultNoProgram;
+  if (answer.size() < 4 || answer[2] != kAnswerReady) return 1;
 
   TReadParserSetup setup;
   setup.library = request.library;

@@ -4,6 +4,7 @@
 
 #include "core/DeviceLibrary.h"
 #include "core/StrokeArray.h"
+#include "device/protocols/Exchanges.h"
 #include "device/protocols/ReadParser.h"
 #include "device/transfer/TransferControl.h"
 
@@ -44,6 +45,7 @@ std::string ReadFailureText(const TReadBackCheck& check) {
   if (!check.openError.empty()) return check.openError;
   switch (check.readResult) {
     case 2: return "the board's answer is no program of its library";
+    case kResultNoProgram: return "the board answered that it holds no program";
     case kReadCutShort: return "the board stopped sending before the end";
     default: return "the board did not answer";
   }

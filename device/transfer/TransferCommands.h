@@ -22,6 +22,8 @@ struct TBoardOutcome {
   int address = 0;
   int result = 0;    // the exchange's result
   bool lineLost = false;  // failed because the line went away (connection closed, device unplugged)
+  int refusedFunction = -1;  // result 5: the function the board refused
+  int exception = -1;        // result 5: its exception code, -1 when it gave none
 };
 
 struct TTransferOutcome {
@@ -30,6 +32,12 @@ struct TTransferOutcome {
   TPortError openError;
   std::vector<TBoardOutcome> boards;
   bool addressesEqual = false;  // the second board was refused its address
+  // The one count every report gives: the bytes put on the line (program,
+  // clock) or the bytes the board sent (read), over all boards of the command.
+  long long bytes = 0;
+  // From the start of the command to the end of its last board, without the
+  // time the board reports took (a message box left open is not the line's).
+  long milliseconds = 0;
 
   bool Succeeded() const;
 };
@@ -38,11 +46,10 @@ struct TTransferOutcome {
 // or busy, 1 transfer error, 2 device not responding, 18 equal addresses.
 std::vector<int> OutcomeMessages(TTransferCommand command, const TTransferOutcome& outcome);
 
-// What a board's failure says when its line went away, instead of blaming the board.
-std::string LineLostText();
-
-// The message for one board's result, or -1 when it has none.
+// The numbered message for one board's result, or -1 when it has none or
+// when BoardReason (BoardReason.h) tells it better.
 int BoardMessage(TTransferCommand command, const TBoardOutcome& board);
+
 
 // Called as soon as a board's exchange has ended, while the port is still
 // open, so that its outcome is shown before the next board is served.

@@ -64,6 +64,7 @@ std::string PortLabel(int comNumber, const std::string& device) {
 
 std::string BoardFailureText(TReportedTransfer command, const TReportedBoard& board, const std::string& port) {
   const std::string address = std::to_string(board.address);
+  if (!board.reason.empty()) return FillPlaceholders(Tr("Board %1 on %2: %3."), {address, port, board.reason});
   if (command == TReportedTransfer::Clock)
     return FillPlaceholders(Tr("The clock of board %1 is not set: no answer on %2."), {address, port});
   if (board.result == 1) return FillPlaceholders(Tr("Board %1 does not answer on %2."), {address, port});
@@ -93,7 +94,8 @@ TStatusLine TransferStatusLine(const TTransferFacts& facts) {
     if (facts.command == TReportedTransfer::Clock) {
       text += ", " + FillPlaceholders(Tr("%1 s"), {Seconds(facts.milliseconds)}) + ".";
     } else {
-      text += ", " + FillPlaceholders(Tr("%1 bytes in %2 s"), {std::to_string(facts.bytes), Seconds(facts.milliseconds)}) + ".";
+      const char* count = facts.command == TReportedTransfer::Read ? N_("%1 bytes received in %2 s") : N_("%1 bytes sent in %2 s");
+      text += ", " + FillPlaceholders(Tr(count), {std::to_string(facts.bytes), Seconds(facts.milliseconds)}) + ".";
     }
   }
   if (!done.empty()) text += VerificationText(facts);

@@ -12,7 +12,8 @@ enum class TReportedTransfer { Program, Read, Clock };
 
 struct TReportedBoard {
   int address = 0;
-  int result = 0;  // 0 done, 1 no answer, 2 broken transfer
+  int result = 0;      // 0 done, 1 no answer, 2 broken transfer, more: see reason
+  std::string reason;  // the device layer's words for results beyond 2, or empty
 };
 
 // What reading a program back after sending it found, when the setting asks for it.
@@ -33,8 +34,8 @@ struct TTransferFacts {
   std::vector<TReportedBoard> boards;
   bool addressesEqual = false;
   int equalAddress = 0;
-  long bytes = 0;          // the program's size; not shown for the clock
-  long milliseconds = 0;
+  long long bytes = 0;     // put on the line (program) or received (read); not shown for the clock
+  long milliseconds = 0;   // the line's time, without message boxes
   TProgramCheck check;     // a program read back after sending it
 };
 

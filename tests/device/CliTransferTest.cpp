@@ -171,13 +171,64 @@ TEST_F(CliTransfer, ALineAnotherProgramHoldsIsWaitedForSayingByWhomAndThenServed
   EXPECT_TRUE(events[0]["ok"].get<bool>()) << events[0].dump();
 }
 
-TEST_F(CliTransfer, AFailedReadLeavesTheOutputFileAlone) {
-  auto board = StartBoard({"--library", "1", "--address", "1"});  // holds no program: a bare "%" answer
-  const std::string out = dir_.Write("keep.$$$", "precious");
-  const ProcessResult run = Cli({"read", out, "--port", board->Path(), "--library", "1", "--address", "1"});
+TEST_F(CliTransfer, AFailedReadLeavesTheOutputFileAloneAndSaysWhy) {
+  struct Case {
+    std::vector<std::string> board;
+    const char* says;
+    const char* neverSays;
+  };
+  const Case cases[] = {
+      // Holds no program: a bare "%" answer, which is an answer, not silence.
+      {{"--library", "1", "--address", "1"}, "the board answered that it holds no program", "Device not Respond."},
+      {{"--library", "1", "--address", "1", "--silent"}, "Device not Respond.", "holds no program"},
+  };
+  for (const Case& c : cases) {
+    auto board = StartBoard(c.board);
+    const std::string out = dir_.Write("keep.$$$", "precious");
+    const ProcessResult run = Cli({"read", out, "--port", board->Path(), "--library", "1", "--address", "1"});
+    EXPECT_EQ(run.status, 1) << c.says;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(c.neverSays), std::string::npos) << run.err;
+    EXPECT_EQ(ReadBytes(out), "precious");
+  }
+}
+
+TEST_F(CliTransfer, AModBusBoardThatRefusesIsNamedWithTheFunctionAndException) {
+  const std::string file = SaveDocument("long.$$$", 3, {{255, std::string(60, 'A')}});
+  auto board = StartBoard({"--library", "3", "--address", "4", "--capacity", "16"});
+  const ProcessResult run = Cli({"program", file, "--port", board->Path(), "--address", "4"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("Device not Respond."), std::string::npos) << run.err;
-  EXPECT_EQ(ReadBytes(out), "precious");
+  EXPECT_NE(run.err.find("the board refused function 16 (write multiple registers) with exception 2 "
+                         "(illegal data address)"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("Device not Respond."), std::string::npos) << run.err;
+  const auto events = board->Events(1);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_FALSE(events[0]["ok"].get<bool>());
+}
+
+// The log's count is the bytes put on the line: the handshake and the stream.
+TEST_F(CliTransfer, TheLogCountsTheBytesPutOnTheLine) {
+  struct StateHome {
+    explicit StateHome(const std::string& folder) : kept(std::getenv("XDG_STATE_HOME") ? std::getenv("XDG_STATE_HOME") : "") {
+      ::setenv("XDG_STATE_HOME", folder.c_str(), 1);
+    }
+    ~StateHome() { kept.empty() ? ::unsetenv("XDG_STATE_HOME") : ::setenv("XDG_STATE_HOME", kept.c_str(), 1); }
+    std::string kept;
+  } home(dir_.File("state"));
+  const std::string file = SaveDocument("count.$$$", 0, {{20, "HELLO"}, {255, "forty bytes or so"}});
+  TStrokeArray document;
+  ASSERT_EQ(document.LoadFromFile(0, file), 0);
+  TByteStream stream;
+  document.EncodeStream(0, stream);
+  auto board = StartBoard({"--library", "0", "--address", "1"});
+  const ProcessResult run = Cli({"program", file, "--port", board->Path(), "--address", "1"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = ReadBytes(dir_.File("state/banvero/transfers.log"));
+  ASSERT_FALSE(log.empty());
+  const auto line = nlohmann::json::parse(log.substr(0, log.find('\n')));
+  EXPECT_EQ(line["bytes"].get<long long>(), static_cast<long long>(stream.size() + 3)) << line.dump();
 }
 
 TEST_F(CliTransfer, ComNumbersComeFromThePortsSection) {

@@ -34,8 +34,10 @@ TEST(ReadWire, StatusAnswersAndTheirResults) {
     int result;
   };
   const std::vector<Case> cases = {
-      {{0xCC, 0xCD, 0x25}, 1},              // "%" alone is one byte short
-      {{0xCC, 0xCD, 0x25, 0x00}, 0},        // "%" with a fourth byte: nothing stored
+      {{0xCC, 0xCD, 0x25}, kResultNoProgram},        // "%" alone: the board holds nothing
+      {{0xCC, 0xCD, 0x25, 0x00}, kResultNoProgram},  // "%" with a fourth byte: the same
+      {{0xCC, 0xCD}, 1},                             // no status byte at all
+      {{0xCC, 0xCD, 0x55}, 1},                       // "U" without a stream
       {{0xCC, 0xCD, 0x55, 0x00, 0x00}, 0},  // an empty program
       {{0xCC, 0xCE, 0x55, 0x00, 0x00}, 1},  // another board's address
       {{0xCD, 0xCD, 0x55, 0x00, 0x00}, 1},

@@ -5,6 +5,7 @@
 
 #include "DeviceTestSupport.h"
 #include "device/lines/TermiosSpeed.h"
+#include "device/transfer/BoardReason.h"
 #include "device/transfer/TransferCommands.h"
 
 namespace banvero::test {
@@ -182,6 +183,58 @@ TEST(TransferCommands, ReadDeviceLeavesTheReadCommandsModified) {
   EXPECT_EQ(main.GetStoredText(0), "hi");
   EXPECT_TRUE(main.Modified());
   EXPECT_EQ(rig.ends, 1);
+}
+
+// The one byte count every report shows: what went on the line for a program
+// (handshake and stream), what the board sent for a read (its answer and stream).
+TEST(TransferCommands, TheByteCountIsTheLinesAndTheTimeEndsBeforeTheReports) {
+  board::TBoardOptions options;
+  options.library = 6;
+  options.address = 2;
+  PtyBoardThread board(options);
+  Rig rig(board.Path());
+  TStrokeArray main;
+  Fill(main, 6, {{20, "HELLO"}, {255, "ABC"}});
+  TByteStream stream;
+  main.EncodeStream(0, stream);
+  const auto start = Clock::now();
+  const TTransferOutcome sent = RunProgramDevice(*rig.control, main, nullptr, 2, 0, [](const TBoardOutcome&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // a message box the user leaves open
+  });
+  ASSERT_TRUE(sent.Succeeded());
+  EXPECT_EQ(sent.bytes, static_cast<long long>(stream.size() + 3));
+  EXPECT_GE(MillisecondsSince(start), 1500);
+  EXPECT_LT(sent.milliseconds + 1500, MillisecondsSince(start) + 50) << "the report's time is not the line's";
+
+  TStrokeArray read;
+  read.SetLibrary(6);
+  const TTransferOutcome received = RunReadDevice(*rig.control, read, 2);
+  ASSERT_TRUE(received.Succeeded());
+  EXPECT_EQ(received.bytes, static_cast<long long>(stream.size() + 3));
+}
+
+TEST(TransferCommands, EveryResultBeyondTheNumberedMessagesHasItsOwnWords) {
+  struct Case {
+    TBoardOutcome board;
+    int message;  // for a read
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {{0, 1, 1}, 2, ""},
+      {{0, 1, 2}, 1, ""},
+      {{0, 1, 3}, 2, "the board stopped sending before the end of its program"},
+      {{0, 1, kResultNoProgram}, -1, "the board answered that it holds no program"},
+      {{0, 1, kResultRefused, 16, 2}, -1,
+       "the board refused function 16 (write multiple registers) with exception 2 (illegal data address)"},
+      {{0, 1, kResultRefused, 16, -1}, -1,
+       "the board refused function 16 (write multiple registers) without naming an exception"},
+      {{0, 1, kResultRefused, 3, 9}, -1,
+       "the board refused function 3 with exception 9 (an exception the protocol does not name)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BoardMessage(TTransferCommand::ReadDevice, c.board), c.message) << c.board.result;
+    EXPECT_EQ(BoardReason(c.board), c.reason) << c.board.result;
+  }
 }
 
 }  // namespace

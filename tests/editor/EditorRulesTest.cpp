@@ -440,14 +440,24 @@ TEST(TransferReport, OneLineForEveryOutcome) {
   facts.boards = {{4, 0}};
   TStatusLine line = TransferStatusLine(facts);
   EXPECT_TRUE(line.success);
-  EXPECT_EQ(line.text, "Program sent to board 4 on COM2 (/dev/ttyUSB0), 120 bytes in 1.5 s.");
+  EXPECT_EQ(line.text, "Program sent to board 4 on COM2 (/dev/ttyUSB0), 120 bytes sent in 1.5 s.");
 
   // The second board of a pair failed: the line says both, and it is a failure.
   facts.boards = {{4, 0}, {5, 1}};
   line = TransferStatusLine(facts);
   EXPECT_FALSE(line.success);
-  EXPECT_EQ(line.text, "Program sent to board 4 on COM2 (/dev/ttyUSB0), 120 bytes in 1.5 s. "
+  EXPECT_EQ(line.text, "Program sent to board 4 on COM2 (/dev/ttyUSB0), 120 bytes sent in 1.5 s. "
                        "Board 5 does not answer on COM2 (/dev/ttyUSB0).");
+
+  // A refusal is not silence: the line gives the device layer's words for it.
+  facts.boards = {{4, 0}, {5, 5, "the board refused function 16 (write multiple registers) with exception 2 (illegal data address)"}};
+  EXPECT_EQ(TransferStatusLine(facts).text,
+            "Program sent to board 4 on COM2 (/dev/ttyUSB0), 120 bytes sent in 1.5 s. Board 5 on COM2 (/dev/ttyUSB0): "
+            "the board refused function 16 (write multiple registers) with exception 2 (illegal data address).");
+
+  facts.command = TReportedTransfer::Read;
+  facts.boards = {{4, 0}};
+  EXPECT_EQ(TransferStatusLine(facts).text, "Program read from board 4 on COM2 (/dev/ttyUSB0), 120 bytes received in 1.5 s.");
 
   facts.command = TReportedTransfer::Clock;
   facts.boards = {{4, 0}, {5, 0}};

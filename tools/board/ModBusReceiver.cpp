@@ -10,6 +10,9 @@ namespace {
 constexpr std::size_t kHeaderBytes = 7;
 constexpr int kFullBlock = 230;
 constexpr std::uint8_t kLaterBlock = 0x40;
+// The exceptions of write multiple registers: beyond the memory, and content the board cannot show.
+constexpr int kIllegalDataAddress = 2;
+constexpr int kIllegalDataValue = 3;
 }  // namespace
 
 TBoardEvent TModBusReceiver::Event(const char* name) const {
@@ -78,6 +81,7 @@ void TModBusReceiver::ProgramBlock(bool crcOk, TTime at) {
     assembling_ = true;
     stream_.clear();
     failure_.clear();
+    exception_ = -1;
     previousMarker_ = -1;
     programAddress_ = frame_[0];
   }
@@ -114,6 +118,7 @@ void TModBusReceiver::ProgramBlock(bool crcOk, TTime at) {
     }
   }
   if (stream_.size() + static_cast<std::size_t>(used) > state_.Options().capacity + 2) {
+    if (failure_.empty()) exception_ = kIllegalDataAddress;
     fail("the program exceeds the board's memory");
     return;
   }
@@ -126,11 +131,16 @@ void TModBusReceiver::EndProgram(TTime at) {
   event.stream = stream_;
   event.error = failure_.empty() ? state_.CheckStream(stream_) : failure_;
   event.ok = event.error.empty();
-  if (event.ok) {
-    state_.Store(stream_);
-    // Only a board addressed on its own answers; a broadcast stays unanswered.
-    if (programAddress_ != 0 && !state_.Options().silent) {
+  if (failure_.empty() && !event.ok)
+    exception_ = stream_.size() > state_.Options().capacity ? kIllegalDataAddress : kIllegalDataValue;
+  if (event.ok) state_.Store(stream_);
+  // Only a board addressed on its own answers; a broadcast stays unanswered.
+  if (programAddress_ != 0 && !state_.Options().silent) {
+    if (event.ok) {
       const auto answer = ModBusFinalAnswer(state_.Options().address, 4);
+      state_.Send(answer.data(), answer.size(), at);
+    } else if (exception_ >= 0) {
+      const auto answer = ModBusExceptionAnswer(state_.Options().address, kModBusWriteRegisters, exception_);
       state_.Send(answer.data(), answer.size(), at);
     }
   }
@@ -138,6 +148,7 @@ void TModBusReceiver::EndProgram(TTime at) {
   assembling_ = false;
   stream_.clear();
   failure_.clear();
+  exception_ = -1;
   previousMarker_ = -1;
 }
 

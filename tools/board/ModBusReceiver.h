@@ -2,7 +2,8 @@
 // The ModBus family on the board: write-multiple-registers requests found by
 // their length fields, checked by CRC-16/MODBUS; programming blocks put back
 // together into the command stream; the final answer after the last block;
-// the 23-byte clock request.
+// the 23-byte clock request. A whole program the board cannot keep is
+// refused with an exception answer; a frame with a bad CRC gets no answer.
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ class TModBusReceiver : public TFrameReceiver {
   int programAddress_ = 0;
   std::vector<std::uint8_t> stream_;
   std::string failure_;
+  int exception_ = -1;  // the exception code the program is refused with, or -1
   int previousMarker_ = -1;
 };
 
