@@ -21,9 +21,9 @@ struct TBoardOutcome {
   int document = 0;  // 0 the main document, 1 the second board's
   int address = 0;
   int result = 0;    // the exchange's result
-  bool lineLost = false;  // failed because the line went away (connection closed, device unplugged)
   int refusedFunction = -1;  // result 5: the function the board refused
   int exception = -1;        // result 5: its exception code, -1 when it gave none
+  bool lineLost = false;  // failed because the line went away (connection closed, device unplugged)
 };
 
 struct TTransferOutcome {

@@ -1,6 +1,9 @@
 // banvero-cli program, read and settime as processes against banvero-board
 // processes on pseudo-terminals: the user's view of the device link.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -116,6 +119,52 @@ TEST_F(CliTransfer, ATruncatedFileIsCalledTruncatedAndNeverSent) {
   const ProcessResult dump = RunProgram(ProgramPath("banvero-cli"), {"dump", cut, "--library", "5"});
   EXPECT_EQ(dump.status, 0) << "looking at a cut file shows what it holds";
   EXPECT_NE(dump.err.find("truncated"), std::string::npos) << dump.err;
+}
+
+// A serial server that takes the first frame and then goes away, as one
+// killed mid-transfer does.
+class VanishingServer {
+ public:
+  VanishingServer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    ::listen(listener_, 1);
+    thread_ = std::thread([this] {
+      const int client = ::accept(listener_, nullptr, nullptr);
+      if (client < 0) return;
+      char frame[512];
+      (void)::recv(client, frame, sizeof frame, 0);
+      ::close(client);
+    });
+  }
+  ~VanishingServer() {
+    ::shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    ::close(listener_);
+  }
+  std::string Url() const { return "tcp://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+TEST_F(CliTransfer, ALostConnectionIsNamedAndTheTraceShowsWhereItWent) {
+  const std::string file = SaveDocument("m.$$$", 3, {{255, std::string(600, 'w')}});
+  VanishingServer server;
+  const ProcessResult run = Cli({"program", file, "--port", server.Url(), "--address", "4", "-v"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("the line was lost"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("Device not Respond."), std::string::npos) << "the board is not to blame: " << run.err;
+  EXPECT_NE(run.err.find("!! line lost during"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(">> "), std::string::npos) << "the frame the server took is traced: " << run.err;
 }
 
 TEST_F(CliTransfer, FailuresAreOneClearLine) {

@@ -230,6 +230,8 @@ TEST(TransferCommands, EveryResultBeyondTheNumberedMessagesHasItsOwnWords) {
        "the board refused function 16 (write multiple registers) without naming an exception"},
       {{0, 1, kResultRefused, 3, 9}, -1,
        "the board refused function 3 with exception 9 (an exception the protocol does not name)"},
+      {{0, 1, 1, -1, -1, true}, 2, "the line was lost (the connection closed or the device went away)"},
+      {{0, 1, 3, -1, -1, true}, 2, "the line was lost (the connection closed or the device went away)"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(BoardMessage(TTransferCommand::ReadDevice, c.board), c.message) << c.board.result;
