@@ -80,6 +80,7 @@ class TBoardLink {
     port_.SetPortName(board.port);
     port_.SetPortSettings(settings);
     control_ = std::make_unique<TTransferControl>(port_, settings);
+    control_->SetBoardAnswerDelay(board.answerMs);
     control_->SetTrace([this, countReceived](const TFrameTrace& frame) {
       if (counting_ && frame.sent != countReceived) bytes_ += static_cast<long long>(frame.bytes.size());
     });
