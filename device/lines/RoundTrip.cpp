@@ -17,9 +17,9 @@ void TRoundTrip::Sample(Duration sample) {
   smoothed_ = (smoothed_ * 7 + sample) / 8;
 }
 
-TRoundTrip::Duration TRoundTrip::Allowance() const {
-  return std::clamp(smoothed_ + deviation_ * 4, kFloor, kCeiling);
-}
+TRoundTrip::Duration TRoundTrip::Estimate() const { return std::min(smoothed_ + deviation_ * 4, kCeiling); }
+
+TRoundTrip::Duration TRoundTrip::Allowance() const { return std::max(Estimate(), kFloor); }
 
 TRoundTrip::Duration TRoundTrip::AnswerGap() const {
   return std::clamp(deviation_ * 4, kGapFloor, kGapCeiling);

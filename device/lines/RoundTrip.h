@@ -17,9 +17,11 @@ class TRoundTrip {
   // The smoothed round trip and its mean deviation.
   Duration Smoothed() const { return smoothed_; }
   Duration Deviation() const { return deviation_; }
-  // What an answer wait grows by: the smoothed round trip plus four deviations,
-  // never below the floor (a serial server buffers out of sight of the
-  // connect), never above the ceiling.
+  // The smoothed round trip plus four deviations, at most the ceiling: how
+  // long bytes may still be on their way.
+  Duration Estimate() const;
+  // What an answer wait grows by: the estimate, never below the floor (a
+  // serial server buffers out of sight of the connect).
   Duration Allowance() const;
   // The silence that still belongs to one answer: segments of it may arrive
   // spread by the network's jitter.

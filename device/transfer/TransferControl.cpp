@@ -46,6 +46,7 @@ void TTransferControl::BeginCommand() {
   began_ = Clock::now();
   dropInput_ = true;
   rtsRaised_ = false;
+  unanswered_ = false;
 }
 
 void TTransferControl::Pump() {
@@ -95,6 +96,15 @@ bool TTransferControl::WaitLineIdle() {
   return !port_.LineLost();
 }
 
+bool TTransferControl::WaitDelivered() {
+  if (!WaitLineIdle()) return false;
+  // An answer after the last send shows it arrived; otherwise it may still be on its way.
+  if (TRoundTrip* roundTrip = port_.RoundTrip(); roundTrip != nullptr && unanswered_) {
+    PauseUntil(Clock::now() + roundTrip->Estimate());
+  }
+  return !port_.LineLost();
+}
+
 void TTransferControl::DropStaleInput() {
   port_.Purge(true, false);
   if (port_.QueueFollowsWire()) return;
@@ -127,6 +137,7 @@ int TTransferControl::Send(const std::uint8_t* data, int count) {
   const auto now = Clock::now();
   const int written = port_.WriteBuffer(data, count);
   line_.Written(written, now);
+  if (written > 0) unanswered_ = true;
   if (written != count) return 1;
   // Back only when the last byte has started: the exchanges' waits count from there.
   if (!wireFollowsQueue) PauseUntil(line_.LastByteStarts());
@@ -188,6 +199,7 @@ std::span<const std::uint8_t> TTransferControl::Answer() {
   // The answer is what has come, and what keeps coming without a pause.
   const std::size_t limit = port_.ComPortInBufSize();
   while (!Cut() && answer_.size() < limit && TakeWaiting() > 0) PauseUntil(Clock::now() + pause);
+  if (!answer_.empty()) unanswered_ = false;
   dropInput_ = true;
   Trace(false, what.empty() ? "answer" : what, answer_);
   return answer_;

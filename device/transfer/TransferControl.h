@@ -77,6 +77,10 @@ class TTransferControl {
   // Waits until the last byte written has left the wire; false when the line
   // stopped moving or is gone. A command ends no sooner.
   bool WaitLineIdle();
+  // The end of a command: the line idle, and on a network line the bytes
+  // given time to cross it, since a server may drop what it still holds
+  // when the connection closes.
+  bool WaitDelivered();
 
   // Waits the time given while the pump keeps running.
   void Pause(int milliseconds);
@@ -112,6 +116,7 @@ class TTransferControl {
   bool dropInput_ = true;
   bool rtsRaised_ = false;
   int boardAnswerMs_ = 0;
+  bool unanswered_ = false;  // bytes went out after the last answer that came
   std::function<bool()> cut_;
 };
 
