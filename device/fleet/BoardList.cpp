@@ -9,6 +9,7 @@
 #include "core/DeviceLibrary.h"
 #include "core/RegularFile.h"
 #include "device/lines/LineKey.h"
+#include "device/lines/PortList.h"
 #include "device/lines/TcpConnect.h"
 
 namespace banvero::fleet {
@@ -95,7 +96,9 @@ class TEntryCheck {
     if (!entry_.is_object()) return Fault("", "each board must be an object");
     return Text("name", kMaxNameLength, board_.name) && Text("port", kMaxPortLength, board_.port) && PortSyntax() &&
            Number("library", 0, kLibraryCount - 1, true, board_.library) &&
-           Number("address", 0, 255, true, board_.address) && SecondAddress() && Groups() && OnlyKnownFields();
+           Number("address", 0, 255, true, board_.address) && SecondAddress() && Groups() &&
+           Number("answer_ms", kMinAnswerMilliseconds, kMaxAnswerMilliseconds, false, board_.answerMs) &&
+           OnlyKnownFields();
   }
   const std::string& Field() const { return field_; }
   const std::string& Why() const { return why_; }
@@ -108,7 +111,7 @@ class TEntryCheck {
   }
   // A misspelt field would otherwise be dropped without a word.
   bool OnlyKnownFields() {
-    static const std::set<std::string> kKnown = {"name", "port", "library", "address", "address2", "groups"};
+    static const std::set<std::string> kKnown = {"name", "port", "library", "address", "address2", "groups", "answer_ms"};
     for (const auto& [key, value] : entry_.items()) {
       if (kKnown.count(key) == 0) return Fault(key, "unknown field \"" + key + "\"");
     }

@@ -15,6 +15,7 @@ struct TFleetBoard {
   int address2 = 0;  // the second board of a double board; 0 when not given
   bool hasAddress2 = false;
   std::vector<std::string> groups;
+  int answerMs = 0;  // "answer_ms": this board's answer delay; 0 when not given
   int line = 0;  // where the board's entry starts in the file
 };
 

@@ -81,6 +81,7 @@ class TBoardLink {
     port_.SetPortName(board.port);
     port_.SetPortSettings(settings);
     control_ = std::make_unique<TTransferControl>(port_, settings);
+    control_->SetBoardAnswerDelay(board.answerMs);
     const TFleetStop* stop = request.stop;
     if (stop != nullptr) control_->SetCut([stop] { return stop->CutDue(); });
     TLineSharing sharing = request.sharing;

@@ -73,9 +73,11 @@ std::string NegotiationSeconds(int milliseconds) {
 }  // namespace
 
 std::unique_ptr<TRfc2217Line> TRfc2217Line::Open(const std::string& url, int connectMilliseconds, TPortError& error) {
+  const auto connecting = Clock::now();
   const TSocketHandle socket = ConnectServer(url, "rfc2217://", connectMilliseconds, error);
   if (socket == kNoSocket) return nullptr;
   std::unique_ptr<TRfc2217Line> line(new TRfc2217Line(socket, url));
+  line->roundTrip_.Sample(std::chrono::duration_cast<TRoundTrip::Duration>(Clock::now() - connecting));
   if (!line->Negotiate(kNegotiateMilliseconds, error)) return nullptr;
   return line;
 }
@@ -96,9 +98,14 @@ bool TRfc2217Line::Negotiate(int milliseconds, TPortError& error) {
   telnet_.Requested(kWill, kBinary);
   telnet_.Requested(kDo, kBinary);
   Queue({kIac, kWill, kComPortOption, kIac, kWill, kBinary, kIac, kDo, kBinary});
-  const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  const auto asked = Clock::now();
+  const auto deadline = asked + std::chrono::milliseconds(milliseconds);
   while (!lost_ && !telnet_.ComPortAccepted() && !telnet_.ComPortRefused() && Clock::now() < deadline) ReceiveFor(20);
-  if (telnet_.ComPortAccepted() && !lost_) return true;
+  if (telnet_.ComPortAccepted() && !lost_) {
+    // The server's reply crossed the whole way: a round trip as the board's answers will see it.
+    roundTrip_.Sample(std::chrono::duration_cast<TRoundTrip::Duration>(Clock::now() - asked));
+    return true;
+  }
   // A refusal is the server's answer; silence until the deadline is no answer at all.
   std::string why = ": the server does not take RFC 2217 COM port settings";
   if (lost_) why = ": the server closed the connection during RFC 2217 negotiation";
@@ -167,11 +174,13 @@ TPortError TRfc2217Line::Configure(const TLineSettings& settings) {
   SendComPortOption(kSetControl, {flow});
   if (settings.hwHandshaking == hhNone) SendComPortOption(kSetControl, {kControlRtsOff});
   // The server confirms the rate it set; a different one means the board would not understand us.
-  const auto deadline = Clock::now() + std::chrono::milliseconds(kConfigureAnswerMilliseconds);
+  const auto asked = Clock::now();
+  const auto deadline = asked + std::chrono::milliseconds(kConfigureAnswerMilliseconds) + roundTrip_.Smoothed();
   while (!lost_ && Clock::now() < deadline) {
     for (const std::vector<std::uint8_t>& reply : telnet_.ComPortReplies()) {
       if (reply[0] != kServerReply + kSetBaudRate || reply.size() < 5) continue;
       const std::uint32_t set = BigEndian(reply, 1);
+      roundTrip_.Sample(std::chrono::duration_cast<TRoundTrip::Duration>(Clock::now() - asked));
       if (set != 0 && set != rate) {
         return MakePortError(TPortErrorKind::RateRefused, url_,
                              url_ + ": the server does not take " + std::to_string(rate) + " bit/s (it set " +

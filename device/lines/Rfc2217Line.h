@@ -34,6 +34,7 @@ class TRfc2217Line : public TSerialLine {
   bool WaitDrained(int milliseconds) override;
   bool Lost() const override { return lost_; }
   bool QueueFollowsWire() const override { return false; }
+  TRoundTrip* RoundTrip() override { return &roundTrip_; }
 
  private:
   TRfc2217Line(TSocketHandle socket, std::string url) : socket_(socket), url_(std::move(url)) {}
@@ -54,6 +55,7 @@ class TRfc2217Line : public TSerialLine {
   std::vector<std::uint8_t> pending_;  // encoded bytes not yet taken by the socket
   std::vector<std::uint8_t> data_;     // decoded data not yet read
   bool lost_ = false;
+  TRoundTrip roundTrip_;
 };
 
 }  // namespace banvero

@@ -7,6 +7,7 @@
 
 #include "device/lines/ComPortTypes.h"
 #include "device/lines/PortError.h"
+#include "device/lines/RoundTrip.h"
 
 namespace banvero {
 
@@ -39,6 +40,10 @@ class TSerialLine {
 
   // True once the other end is gone (hang-up, closed connection, I/O error).
   virtual bool Lost() const = 0;
+
+  // The measured round trip of a line across a network; null for a cable,
+  // whose answers keep the fixed timing.
+  virtual TRoundTrip* RoundTrip() { return nullptr; }
 };
 
 }  // namespace banvero

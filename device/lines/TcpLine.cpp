@@ -17,8 +17,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kGreetingMilliseconds = 150;
 
 // True when the server opens with telnet negotiation (it speaks RFC 2217, not raw bytes).
-bool GreetsWithTelnet(TSocketHandle socket) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(kGreetingMilliseconds);
+// The greeting crosses the network once more than the connect did, so the wait grows by its round trip.
+bool GreetsWithTelnet(TSocketHandle socket, Clock::duration connectTime) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kGreetingMilliseconds) + connectTime;
   std::uint8_t start[2] = {};
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -39,18 +40,23 @@ bool ParseTcpUrl(const std::string& url, std::string& host, std::string& port) {
 }
 
 std::unique_ptr<TTcpLine> TTcpLine::Open(const std::string& url, int connectMilliseconds, TPortError& error) {
+  const auto connecting = Clock::now();
   const TSocketHandle socket = ConnectServer(url, "tcp://", connectMilliseconds, error);
   if (socket == kNoSocket) return nullptr;
+  const auto connectTime = Clock::now() - connecting;
   // Raw bytes to a telnet port would reach the board as garbage and the
   // server's negotiation would be read as answers: refuse before sending anything.
-  if (GreetsWithTelnet(socket)) {
+  if (GreetsWithTelnet(socket, connectTime)) {
     CloseSocket(socket);
     const std::string rfc = "rfc2217://" + url.substr(6);
     error = MakePortError(TPortErrorKind::WrongProtocol, url,
                           url + ": the server speaks telnet (RFC 2217), not raw TCP; use " + rfc);
     return nullptr;
   }
-  return std::unique_ptr<TTcpLine>(new TTcpLine(socket));
+  std::unique_ptr<TTcpLine> line(new TTcpLine(socket));
+  // The handshake is one round trip to the server (name lookup included, so it errs long).
+  line->roundTrip_.Sample(std::chrono::duration_cast<TRoundTrip::Duration>(connectTime));
+  return line;
 }
 
 TTcpLine::~TTcpLine() { CloseSocket(socket_); }

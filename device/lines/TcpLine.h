@@ -30,6 +30,7 @@ class TTcpLine : public TSerialLine {
   bool WaitDrained(int milliseconds) override;
   bool Lost() const override { return lost_; }
   bool QueueFollowsWire() const override { return false; }
+  TRoundTrip* RoundTrip() override { return &roundTrip_; }
 
  private:
   explicit TTcpLine(TSocketHandle socket) : socket_(socket) {}
@@ -37,6 +38,7 @@ class TTcpLine : public TSerialLine {
   TSocketHandle socket_;
   long characterMicroseconds_ = 1042;
   bool lost_ = false;
+  TRoundTrip roundTrip_;
 };
 
 }  // namespace banvero

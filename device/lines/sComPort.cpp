@@ -126,9 +126,11 @@ bool TsComPort::Failed(const TPortError& error) {
 bool TsComPort::Open() {
   if (Connected()) return true;
   TPortError error;
-  const std::string device =
-      opener_ ? CurrentName() : ResolvePortName(CurrentName(), portSettings_, PresentPorts(), error);
+  const TPortEntry entry =
+      opener_ ? TPortEntry{CurrentName(), 0} : ResolvePortEntry(CurrentName(), portSettings_, PresentPorts(), error);
+  const std::string& device = entry.device;
   if (device.empty()) return Failed(error);
+  lineAnswerMs_ = entry.answerMs;
   // Found once: a host name is not looked up again on every round of a wait.
   const std::string key = sharing_.lockFolder.empty() ? std::string() : CanonicalLineKey(device);
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(0, sharing_.waitMilliseconds));

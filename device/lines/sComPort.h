@@ -99,6 +99,10 @@ class TsComPort {
   std::string DevicePath() const;
   // Waits up to the time given for the output queue to empty.
   bool WaitOutputDrained(int milliseconds);
+  // The answer wait the line's "Ports" entry asks for ("answer=MS"); 0 when it asks none.
+  int LineAnswerMilliseconds() const { return lineAnswerMs_; }
+  // The open line's measured round trip; null for a serial cable (or when closed).
+  TRoundTrip* RoundTrip() { return line_ == nullptr ? nullptr : line_->RoundTrip(); }
   // True once the open line has failed for good (device gone, peer closed).
   bool LineLost() const { return line_ != nullptr && line_->Lost(); }
   TLineSettings LineSettings() const;
@@ -136,6 +140,7 @@ class TsComPort {
   std::unique_ptr<TSerialLine> line_;
   std::vector<std::uint8_t> receive_;
   int lastCount_ = 0;
+  int lineAnswerMs_ = 0;
   TPortError lastError_;
   bool rtsRefused_ = false;
 };

@@ -113,7 +113,7 @@ void Prepare(TTransferControl& control, TStrokeArray& document, TBoardOutcome& b
 // A board's exchange is over when its last byte has left the wire; a line that
 // stops before that has not delivered the program, whatever the exchange thought.
 int Finished(TTransferControl& control, int result) {
-  const bool through = control.WaitLineIdle();
+  const bool through = control.WaitDelivered();
   return result == 0 && !through ? 1 : result;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "device/lines/RoundTrip.h"
 #include "device/lines/sComPort.h"
 #include "device/protocols/FrameLabel.h"
 #include "device/transfer/TransferSettings.h"
@@ -20,6 +21,8 @@ constexpr auto kQueueStall = milliseconds(2000);
 constexpr auto kLastByteOut = milliseconds(10);
 // An answer is complete when the board has paused this long (or four characters, if longer).
 constexpr auto kAnswerPause = milliseconds(20);
+// How often a network line is looked at while its answer is awaited.
+constexpr auto kFirstByteSlice = milliseconds(2);
 // Behind a server, stale bytes may still be on their way when the exchange starts.
 constexpr auto kStaleWindow = milliseconds(30);
 }  // namespace
@@ -44,6 +47,7 @@ void TTransferControl::BeginCommand() {
   dropInput_ = true;
   rtsRaised_ = false;
   lossTraced_ = false;
+  unanswered_ = false;
 }
 
 void TTransferControl::Pump() {
@@ -89,6 +93,15 @@ bool TTransferControl::WaitLineIdle() {
   } else {
     PauseUntil(line_.WireFree());
     if (!WaitQueueEmpty()) return false;
+  }
+  return !port_.LineLost();
+}
+
+bool TTransferControl::WaitDelivered() {
+  if (!WaitLineIdle()) return false;
+  // An answer after the last send shows it arrived; otherwise it may still be on its way.
+  if (TRoundTrip* roundTrip = port_.RoundTrip(); roundTrip != nullptr && unanswered_) {
+    PauseUntil(Clock::now() + roundTrip->Estimate());
   }
   return !port_.LineLost();
 }
@@ -144,6 +157,7 @@ int TTransferControl::Send(const std::uint8_t* data, int count) {
   const auto now = Clock::now();
   const int written = port_.WriteBuffer(data, count);
   line_.Written(written, now);
+  if (written > 0) unanswered_ = true;
   // Only what the line took is traced as sent.
   Trace(TFrameKind::Sent, what, {data, static_cast<std::size_t>(std::max(written, 0))});
   if (written != count) {
@@ -157,6 +171,34 @@ int TTransferControl::Send(const std::uint8_t* data, int count) {
   return 1;
 }
 
+int TTransferControl::AnswerDelay() const {
+  if (boardAnswerMs_ > 0) return boardAnswerMs_;
+  if (port_.LineAnswerMilliseconds() > 0) return port_.LineAnswerMilliseconds();
+  return ReadAnswerDelay(settings_);
+}
+
+int TTransferControl::TakeWaiting() {
+  const std::size_t limit = port_.ComPortInBufSize();
+  const int count = port_.Poll();
+  if (count <= 0 || answer_.size() >= limit) return 0;
+  const std::uint8_t* got = port_.ReceiveBuffer();
+  answer_.insert(answer_.end(), got, got + std::min<std::size_t>(static_cast<std::size_t>(count), limit - answer_.size()));
+  return count;
+}
+
+bool TTransferControl::WaitFirstByte(Clock::time_point start, Clock::time_point deadline, TRoundTrip& roundTrip) {
+  while (!Cut()) {
+    if (TakeWaiting() > 0) {
+      roundTrip.Sample(std::chrono::duration_cast<TRoundTrip::Duration>(Clock::now() - start));
+      return true;
+    }
+    const auto now = Clock::now();
+    if (now >= deadline) return false;
+    PauseUntil(std::min(deadline, now + kFirstByteSlice));
+  }
+  return false;
+}
+
 std::span<const std::uint8_t> TTransferControl::Answer() {
   answer_.clear();
   const std::string what = TakeFrameName();
@@ -165,22 +207,26 @@ std::span<const std::uint8_t> TTransferControl::Answer() {
     port_.SetRTS(false);
     rtsRaised_ = false;
   }
-  Pause(ReadAnswerDelay(settings_));
+  const auto start = Clock::now();
+  const auto delay = milliseconds(AnswerDelay());
+  auto pause = std::max<Clock::duration>(kAnswerPause, line_.CharacterTime() * 4);
+  if (TRoundTrip* roundTrip = port_.RoundTrip(); roundTrip == nullptr) {
+    Pause(static_cast<int>(delay.count()));
+  } else {
+    // The answer crosses the network twice; what a cable would have brought within the delay is still waited for.
+    pause = std::max<Clock::duration>(pause, roundTrip->AnswerGap());
+    if (WaitFirstByte(start, start + delay + roundTrip->Allowance(), *roundTrip)) {
+      PauseUntil(std::max(start + delay, Clock::now() + pause));
+    }
+  }
   if (Cut()) {
     dropInput_ = true;
     return answer_;
   }
   // The answer is what has come, and what keeps coming without a pause.
-  const auto pause = std::max<Clock::duration>(kAnswerPause, line_.CharacterTime() * 4);
   const std::size_t limit = port_.ComPortInBufSize();
-  while (!Cut()) {
-    const int count = port_.Poll();
-    if (count <= 0) break;
-    const std::uint8_t* got = port_.ReceiveBuffer();
-    answer_.insert(answer_.end(), got, got + std::min<std::size_t>(static_cast<std::size_t>(count), limit - answer_.size()));
-    if (answer_.size() >= limit) break;
-    PauseUntil(Clock::now() + pause);
-  }
+  while (!Cut() && answer_.size() < limit && TakeWaiting() > 0) PauseUntil(Clock::now() + pause);
+  if (!answer_.empty()) unanswered_ = false;
   dropInput_ = true;
   Trace(TFrameKind::Received, what.empty() ? "answer" : what, answer_);
   TraceLineLost(what.empty() ? "the answer" : what);

@@ -19,6 +19,7 @@
 
 namespace banvero {
 
+class TRoundTrip;
 class TsComPort;
 class TSettingsSource;
 
@@ -72,14 +73,25 @@ class TTransferControl {
   // RTS, wait until the line is idle, write the bytes as one block and return
   // when the last of them has started on the wire. 0 when every byte went out.
   int Send(const std::uint8_t* data, int count);
-  // Answer hook: let the last byte leave, drop RTS, wait "AnswerDelay", then
-  // take what arrives until the board pauses.
+  // Answer hook: let the last byte leave, drop RTS, wait the answer delay, then
+  // take what arrives until the board pauses. On a network line the wait is
+  // stretched by the line's measured round trip and ends at the first byte;
+  // the pause that ends an answer allows for the network's jitter.
   std::span<const std::uint8_t> Answer();
+  // The answer delay of one board ("answer_ms" of a board list); 0 leaves it
+  // to the line's "answer=" and then to the common "AnswerDelay".
+  void SetBoardAnswerDelay(int milliseconds) { boardAnswerMs_ = milliseconds; }
+  // The answer delay in force, before any allowance for the network.
+  int AnswerDelay() const;
   void Progress(int percent);
 
   // Waits until the last byte written has left the wire; false when the line
   // stopped moving or is gone. A command ends no sooner.
   bool WaitLineIdle();
+  // The end of a command: the line idle, and on a network line the bytes
+  // given time to cross it, since a server may drop what it still holds
+  // when the connection closes.
+  bool WaitDelivered();
 
   // Waits the time given while the pump keeps running.
   void Pause(int milliseconds);
@@ -97,6 +109,12 @@ class TTransferControl {
   void TakeStaleInput();
   // Traces, once per command, that the line is gone and during which frame.
   void TraceLineLost(const std::string& during);
+  // On a network line: polls until the first byte of the answer (kept) or
+  // `deadline`; a byte that came is a round-trip sample from `start`.
+  bool WaitFirstByte(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point deadline,
+                     TRoundTrip& roundTrip);
+  // Appends what is waiting; the count read, 0 when nothing was.
+  int TakeWaiting();
   void Pump();
   bool Cut() const { return cut_ && cut_(); }
 
@@ -113,6 +131,8 @@ class TTransferControl {
   bool dropInput_ = true;
   bool rtsRaised_ = false;
   bool lossTraced_ = false;
+  int boardAnswerMs_ = 0;
+  bool unanswered_ = false;  // bytes went out after the last answer that came
   std::function<bool()> cut_;
 };
 

@@ -15,7 +15,7 @@ TEST(BoardList, AGoodListKeepsEveryField) {
   {"name": "Platform 1", "port": "rfc2217://192.0.2.7:2001", "library": 3, "address": 5, "groups": ["north"]},
   {"name": "Double", "port": "COM2", "library": 7, "address": 5, "address2": 6, "groups": ["north", "south"]},
   {"name": "Shop", "port": "/dev/ttyUSB0", "library": 0, "address": 0},
-  {"name": "Raw", "port": "tcp://192.0.2.8:4001", "library": 12, "address": 255, "groups": []}
+  {"name": "Raw", "port": "tcp://192.0.2.8:4001", "library": 12, "address": 255, "groups": [], "answer_ms": 400}
 ]})";
   const TBoardListResult list = ParseBoardList(text, "boards.json");
   ASSERT_TRUE(list.ok) << list.error;
@@ -31,6 +31,8 @@ TEST(BoardList, AGoodListKeepsEveryField) {
   EXPECT_TRUE(list.boards[1].hasAddress2);
   EXPECT_EQ(list.boards[1].address2, 6);
   EXPECT_EQ(list.boards[3].line, 5);
+  EXPECT_EQ(first.answerMs, 0) << "no answer_ms leaves the line's and the common delay in force";
+  EXPECT_EQ(list.boards[3].answerMs, 400);
 }
 
 TEST(BoardList, MistakesNameTheirLineAndField) {
@@ -74,6 +76,21 @@ TEST(BoardList, MistakesNameTheirLineAndField) {
        "\"groups\" must be a list of names"},
       {"control character in a name", "{\"boards\": [{\"name\": \"a\\u0007\", \"port\": \"COM1\", \"library\": 0, \"address\": 1}]}",
        "\"name\" holds a control character"},
+      {"answer_ms too short",
+       "{\"boards\": [{\"name\": \"a\", \"port\": \"COM1\", \"library\": 0, \"address\": 1,\n \"answer_ms\": 39}]}",
+       "b.json:2: board \"a\": \"answer_ms\" must be a whole number 40..5000"},
+      {"answer_ms too long",
+       "{\"boards\": [{\"name\": \"a\", \"port\": \"COM1\", \"library\": 0, \"address\": 1,\n\n \"answer_ms\": 5001}]}",
+       "b.json:3: board \"a\": \"answer_ms\" must be a whole number 40..5000"},
+      {"answer_ms as text",
+       "{\"boards\": [{\"name\": \"a\", \"port\": \"COM1\", \"library\": 0, \"address\": 1,\n \"answer_ms\": \"300\"}]}",
+       "b.json:2: board \"a\": \"answer_ms\" must be a whole number 40..5000"},
+      {"answer_ms fractional",
+       "{\"boards\": [{\"name\": \"a\", \"port\": \"COM1\", \"library\": 0, \"address\": 1,\n \"answer_ms\": 300.5}]}",
+       "b.json:2: board \"a\": \"answer_ms\" must be a whole number 40..5000"},
+      {"answer_ms huge",
+       "{\"boards\": [{\"name\": \"a\", \"port\": \"COM1\", \"library\": 0, \"address\": 1,\n \"answer_ms\": 1e30}]}",
+       "b.json:2: board \"a\": \"answer_ms\" must be a whole number 40..5000"},
       {"same name twice",
        "{\"boards\": [{\"name\": \"a\", \"port\": \"COM1\", \"library\": 0, \"address\": 1},\n"
        "{\"name\": \"a\", \"port\": \"COM2\", \"library\": 0, \"address\": 1}]}",

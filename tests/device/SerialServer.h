@@ -82,6 +82,7 @@ class SerialServer {
     ::waitpid(pid_, &status, 0);
   }
   std::string Url(const char* scheme) const { return std::string(scheme) + "127.0.0.1:" + std::to_string(port_); }
+  int Port() const { return port_; }
 
  private:
   TempDir folder_;
