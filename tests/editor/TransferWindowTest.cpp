@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <nlohmann/json.hpp>
 
 #include "ChildProcess.h"
 #include "WindowFixture.h"
@@ -57,6 +58,24 @@ class TransferWindowTest : public WindowTest {
   }
   std::string pty_;
   std::string Log() const { return dir_.File("board.log"); }
+  // The transfer log goes to this test's folder, so its last line is this test's.
+  void KeepTransferLogHere() { ::setenv("XDG_STATE_HOME", dir_.File("state").c_str(), 1); }
+  // The bytes the transfer log recorded for the last transfer, -1 when there is none.
+  long LoggedBytes() const {
+    std::string last;
+    for (const std::string& line : Lines(ReadBytes(dir_.File("state/banvero/transfers.log"))))
+      if (!line.empty()) last = line;
+    const nlohmann::json record = nlohmann::json::parse(last, nullptr, false);
+    return record.is_object() && record.contains("bytes") ? record["bytes"].get<long>() : -1;
+  }
+  static std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start))
+      lines.push_back(text.substr(start, end - start));
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+  }
 
   std::unique_ptr<Child> board_;
 };
@@ -86,6 +105,7 @@ TEST_F(TransferWindowTest, ALineAnotherProgramHoldsIsWaitedForAndTheStatusLineSa
 
 TEST_F(TransferWindowTest, ProgramReadBackAndSetTheClock) {
   StartBoard(0, {"--address", "3"});
+  KeepTransferLogHere();
   TMainForm& form = Start();
   TStrokeArray& document = form.Document(0);
   document.Add(kRunningString, "HELLO");
@@ -105,7 +125,10 @@ TEST_F(TransferWindowTest, ProgramReadBackAndSetTheClock) {
   EXPECT_TRUE(form.StatusMessageShown());
   EXPECT_EQ(programmed.rfind(FillPlaceholders(Tr("Program sent to board %1"), {"3"}), 0), 0u) << programmed;
   EXPECT_NE(programmed.find("COM1 (" + pty_ + ")"), std::string::npos) << programmed;
-  EXPECT_NE(programmed.find(std::to_string(document.EncodedSize(0)) + " "), std::string::npos) << programmed;
+  // The count is the line's bytes, the same the log and the command line give (more than the stream alone).
+  const long logged = LoggedBytes();
+  EXPECT_GT(logged, document.EncodedSize(0));
+  EXPECT_NE(programmed.find(", " + std::to_string(logged) + " "), std::string::npos) << programmed;
   // It stays past the clock's ticks, until the next action.
   ASSERT_TRUE(QMetaObject::invokeMethod(form.ClockTimer(), "timeout"));
   EXPECT_TRUE(form.StatusMessageShown());
@@ -233,8 +256,11 @@ TEST_F(TransferWindowTest, DoubleBoardLineNamesBothAddressesAndAllBytes) {
   form.Document(1).Add(kRunningString, "DOWN");
   form.AddressBox(0)->setCurrentIndex(0);
   form.AddressBox(1)->setCurrentIndex(1);
-  const long bytes = form.Document(0).EncodedSize(0) + form.Document(1).EncodedSize(1);
+  const long streams = form.Document(0).EncodedSize(0) + form.Document(1).EncodedSize(1);
+  KeepTransferLogHere();
   form.ProgramDeviceClick();
+  const long bytes = LoggedBytes();
+  EXPECT_GT(bytes, streams);
   EXPECT_EQ(ShownCount(), 0) << (ShownCount() ? ShownTexts().front() : "");
   const std::string line = form.StatusMessage().toStdString();
   EXPECT_EQ(line.rfind(FillPlaceholders(Tr("Program sent to boards %1 and %2"), {"0", "1"}), 0), 0u) << line;
