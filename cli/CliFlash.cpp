@@ -10,6 +10,7 @@
 #include "CliCommon.h"
 #include "core/CodePage.h"
 #include "core/FileIO.h"
+#include "flash/ChainCheck.h"
 #include "flash/FlashListing.h"
 #include "flash/FlashStamp.h"
 #include "flash/ModuleSpec.h"
@@ -68,6 +69,20 @@ int HeaderFailure(const std::string& what) {
                                   "what it drops");
 }
 
+// A query's refusal of a table with a damaged entry, naming it and its field.
+int DamageFailure(const std::string& what, const TChainDamage& damage) {
+  const std::string where =
+      damage.Row == 0 ? "the table header" : "entry " + std::to_string(damage.Row) + " (at address " +
+                                                 std::to_string(damage.Address) + ")";
+  return Fail(kExitFailed, what + ": " + where + " of the module is damaged: " + damage.Problem + "; " + kDamagedAdvice);
+}
+
+// Only the files in front of a damaged entry (and its own, when only its
+// link is bad) are shown: they can still be restored.
+std::size_t SoundRows(const TChainDamage& damage) {
+  return static_cast<std::size_t>(std::max(0, damage.Row - (damage.LinkOnly ? 0 : 1)));
+}
+
 std::string NameList(const std::vector<TListedFile>& files) {
   std::string out;
   for (const TListedFile& file : files) out += (out.empty() ? "" : ", ") + ListedName(file.Entry);
@@ -98,6 +113,9 @@ int List(TSerialFat& table, const FlashOptions& options) {
   std::vector<TListedFile> files;
   const int result = Erased(table) ? kFatDone : table.ListFiles(files);
   if (result == kFatNoModule) return HeaderFailure("list");
+  TChainDamage damage;
+  const bool whole = Erased(table) || CheckChain(table, damage);
+  if (!whole) files.resize(std::min(files.size(), SoundRows(damage)));
   if (options.json) {
     nlohmann::json out = nlohmann::json::array();
     for (std::size_t i = 0; i < files.size(); ++i) out.push_back(FileJson(files[i], table.Mem().PageSize(), i + 1));
@@ -105,13 +123,17 @@ int List(TSerialFat& table, const FlashOptions& options) {
   } else {
     for (std::size_t i = 0; i < files.size(); ++i) PrintFile(static_cast<int>(i + 1), files[i]);
   }
+  if (!whole) return DamageFailure("list", damage);
   return result == kFatDone ? kExitDone : ModuleFailure(result, "list");
 }
 
 int Free(TSerialFat& table, const FlashOptions& options) {
   std::int64_t free = 0;
+  TChainDamage damage;
   if (Erased(table)) {
     free = table.Capacity() - kTableHeaderSize;  // what the first store finds
+  } else if (!CheckChain(table, damage)) {
+    return DamageFailure("free", damage);
   } else if (const int result = table.FreeSpace(free); result != kFatDone) {
     return result == kFatNoModule ? HeaderFailure("free") : ModuleFailure(result, "free");
   }
@@ -247,6 +269,9 @@ int Verify(TSerialFat& table, const FlashOptions& options) {
   std::vector<TVerifiedFile> files;
   const int result = Erased(table) ? kFatDone : table.VerifyFiles(files);
   if (result == kFatNoModule) return HeaderFailure("verify");
+  TChainDamage damage;
+  const bool whole = Erased(table) || CheckChain(table, damage);
+  if (!whole) files.resize(std::min(files.size(), SoundRows(damage)));
   int damaged = 0;
   nlohmann::json out = nlohmann::json::array();
   for (std::size_t i = 0; i < files.size(); ++i) {
@@ -261,6 +286,7 @@ int Verify(TSerialFat& table, const FlashOptions& options) {
     }
   }
   if (options.json) std::cout << out.dump(2) << '\n';
+  if (!whole) return DamageFailure("verify", damage);
   if (result != kFatDone) return ModuleFailure(result, "verify");
   if (damaged > 0) {
     return Fail(kExitFailed, "verify: " + std::to_string(damaged) + " of " + std::to_string(files.size()) +

@@ -215,7 +215,7 @@ TEST(FlashCli, QueriesLeaveADamagedImageByteIdentical) {
          entry.Size = 1 << 30;
          ASSERT_TRUE(fat.WriteEntry(9, entry));
        },
-       0, 1},
+       1, 1},
       {"loop",
        [](TSerialFat& fat) {
          TFileEntry entry = fat.ReadEntry(9 + 34 + 10);
@@ -307,4 +307,50 @@ TEST(FlashCli, LongNamesSharingSixLettersAreAllStored) {
   EXPECT_EQ(files[8]["name"], "PROGRA~9.TXT");
   EXPECT_EQ(files[9]["name"], "PROGR~10.TXT");
   EXPECT_EQ(files[10]["name"], "PROGR~11.TXT");
+}
+
+TEST(FlashCli, QueriesNameADamagedEntryBehindTheFirst) {
+  struct Case {
+    const char* field;  // what the error must name
+    std::function<void(TFileEntry&)> damage;
+    std::size_t listed;  // rows shown in front of the error
+  };
+  constexpr std::int64_t kFifth = 9 + 4 * (34 + 10);
+  const Case cases[] = {
+      {"data page is 5000", [](TFileEntry& e) { e.DataPage = 5000; }, 4},
+      {"data offset is 300", [](TFileEntry& e) { e.DataOffset = 300; }, 4},
+      {"size is -1", [](TFileEntry& e) { e.Size = -1; }, 4},
+      {"runs past the end of the chip", [](TFileEntry& e) { e.Size = 270300; }, 4},
+      {"lies before the end of the entry", [](TFileEntry& e) { e.DataOffset = kFifth % 264; }, 4},
+      {"link page is 5000", [](TFileEntry& e) { e.NextPage = 5000; }, 5},
+      {"link offset is 300", [](TFileEntry& e) { e.NextOffset = 300; }, 5},
+      {"link points into the table header", [](TFileEntry& e) { e.NextPage = 0, e.NextOffset = 4; }, 5},
+      {"leads back to entry 2", [](TFileEntry& e) { e.NextPage = 0, e.NextOffset = 9 + 44; }, 5},
+  };
+  for (const Case& c : cases) {
+    CliModule m;
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
+    for (int i = 1; i <= 18; ++i) files.push_back({"F" + std::to_string(i) + ".BIN", Pattern(10, i)});
+    WriteFiles(m.image, files, 1.0);
+    {
+      auto module = MakeModule(-1, m.image);
+      auto fat = MakeFat(*module);
+      TFileEntry entry = fat->ReadEntry(kFifth);
+      ASSERT_EQ(entry.NameBytes(), "F5.BIN");
+      c.damage(entry);
+      ASSERT_TRUE(fat->WriteEntry(kFifth, entry));
+    }
+    const std::string before = ImageBytes(m.image);
+    for (const std::string query : {"list", "free", "verify"}) {
+      const ProcessResult r = m.Flash({query});
+      EXPECT_EQ(r.status, 1) << c.field << ", " << query << ": " << r.out;
+      EXPECT_NE(r.err.find("entry 5 (at address " + std::to_string(kFifth) + ")"), std::string::npos)
+          << c.field << ", " << query << ": " << r.err;
+      EXPECT_NE(r.err.find(c.field), std::string::npos) << query << ": " << r.err;
+    }
+    const ProcessResult r = m.Flash({"--json", "list"});
+    EXPECT_EQ(r.status, 1) << c.field;
+    EXPECT_EQ(nlohmann::json::parse(r.out).size(), c.listed) << c.field;
+    EXPECT_EQ(ImageBytes(m.image), before) << c.field;
+  }
 }
