@@ -343,6 +343,8 @@ int RunFlash(const FlashOptions& options, const std::string& command) {
   TModuleSpec spec;
   std::string error;
   if (!ParseModuleSpec(options.module, spec, error)) return Fail(kExitUsage, error);
+  // A query never creates or writes a module image, so a read-only one serves.
+  spec.ReadOnlyImage = command == "list" || command == "free" || command == "verify" || command == "restore";
   // Nothing is written on opening: a query leaves the module as it was.
   TOpenedModule module = OpenFlashModule(spec, false, TFatOpening::ReadOnly);
   if (module.DriverFailed) {

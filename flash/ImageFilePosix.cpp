@@ -20,10 +20,12 @@ TImageFile::~TImageFile() {
 
 bool TImageFile::IsOpen() const { return handle_ >= 0; }
 
-bool TImageFile::Open(const std::string& path, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+bool TImageFile::Open(const std::string& path, std::string& error, bool readOnly) {
+  const int fd = readOnly ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC)
+                          : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) {
-    error = "cannot open module image " + path + ": " + std::strerror(errno);
+    error = readOnly && errno == ENOENT ? "module image " + path + " does not exist"
+                                        : "cannot open module image " + path + ": " + std::strerror(errno);
     return false;
   }
   handle_ = fd;
@@ -32,7 +34,8 @@ bool TImageFile::Open(const std::string& path, std::string& error) {
     error = "module image " + path + " is not a regular file";
     return false;
   }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  // Readers share the image; a writer has it alone.
+  if (::flock(fd, (readOnly ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
     error = "module image " + path + " is in use by another program";
     return false;
   }

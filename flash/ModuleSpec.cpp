@@ -112,6 +112,7 @@ TOpenedModule OpenFlashModule(const TModuleSpec& spec, bool beeps, TFatOpening o
     case TModuleKind::Simulated: {
       TSimOptions options;
       options.ImagePath = spec.Path;
+      options.ReadOnly = spec.ReadOnlyImage;
       options.ChipStatus = spec.Chip;
       if (spec.BusyMicros >= 0) options.BusyTime = std::chrono::microseconds(spec.BusyMicros);
       std::unique_ptr<TSimulatedModule> module = TSimulatedModule::Create(options, opened.Problem);

@@ -1,10 +1,14 @@
 // banvero-cli flash on simulated module images: the commands, their JSON and
 // their exit codes.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <nlohmann/json.hpp>
 
 #include "FlashFixture.h"
+#include "flash/ImageFile.h"
 #include "support/RunProcess.h"
 #include "support/TempDir.h"
 
@@ -353,4 +357,74 @@ TEST(FlashCli, QueriesNameADamagedEntryBehindTheFirst) {
     EXPECT_EQ(nlohmann::json::parse(r.out).size(), c.listed) << c.field;
     EXPECT_EQ(ImageBytes(m.image), before) << c.field;
   }
+}
+
+TEST(FlashCli, QueriesNeitherCreateNorFillAnImage) {
+  CliModule m;
+  for (const std::string query : {"list", "free", "verify"}) {
+    ProcessResult r = m.Flash({query});
+    EXPECT_EQ(r.status, 1) << query;
+    EXPECT_NE(r.err.find("does not exist"), std::string::npos) << query << ": " << r.err;
+    EXPECT_FALSE(std::filesystem::exists(m.image)) << query;
+  }
+  ProcessResult r = m.Flash({"restore", "A.BIN", m.dir.File("out")});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(m.image));
+
+  m.dir.Write("module.img", "");
+  for (const std::string query : {"list", "free", "verify"}) {
+    r = m.Flash({query});
+    EXPECT_EQ(r.status, 1) << query;
+    EXPECT_NE(r.err.find("is empty (0 bytes)"), std::string::npos) << query << ": " << r.err;
+    EXPECT_EQ(std::filesystem::file_size(m.image), 0u) << query;
+  }
+}
+
+TEST(FlashCli, AReadOnlyImageIsListedFreedAndVerified) {
+  CliModule m;
+  WriteFiles(m.image, {{"A.BIN", Pattern(10, 1)}, {"B.BIN", Pattern(20, 2)}}, 1.0);
+  std::filesystem::permissions(m.image, std::filesystem::perms::owner_read);
+  if (::access(m.image.c_str(), W_OK) == 0) GTEST_SKIP() << "running as root: the image stays writable";
+  EXPECT_EQ(m.List().size(), 2u);
+  for (const std::string query : {"free", "verify"}) {
+    const ProcessResult r = m.Flash({query});
+    EXPECT_EQ(r.status, 0) << query << ": " << r.err;
+  }
+  ProcessResult r = m.Flash({"restore", "B.BIN", m.dir.File("b")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::uint8_t> b = Pattern(20, 2);
+  EXPECT_EQ(ReadBytes(m.dir.File("b")), std::string(b.begin(), b.end()));
+  r = m.Flash({"store", m.dir.Write("c.bin", "c")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cannot open module image"), std::string::npos) << r.err;
+}
+
+TEST(FlashCli, AQueryWaitsForNoOtherReaderButAWriterIsAlone) {
+  CliModule m;
+  WriteFiles(m.image, {{"A.BIN", Pattern(10, 1)}}, 1.0);
+  TSimOptions options;
+  options.ImagePath = m.image;
+  options.ReadOnly = true;
+  std::string error;
+  auto reader = TSimulatedModule::Create(options, error);
+  ASSERT_NE(reader, nullptr) << error;
+  EXPECT_EQ(m.Flash({"list"}).status, 0);
+  const ProcessResult r = m.Flash({"store", m.dir.Write("c.bin", "c")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("in use by another program"), std::string::npos) << r.err;
+}
+
+TEST(ImageFile, AReadOnlyOpeningCannotWrite) {
+  TempDir dir;
+  const std::string path = dir.Write("module.img", std::string(264 * 1024, '\xFF'));
+  TImageFile image;
+  std::string error;
+  ASSERT_TRUE(image.Open(path, error, true)) << error;
+  const std::uint8_t byte = 0;
+  EXPECT_FALSE(image.WriteAt(&byte, 1, 0));
+  EXPECT_EQ(ReadBytes(path), std::string(264 * 1024, '\xFF'));
+  TImageFile missing;
+  EXPECT_FALSE(missing.Open(dir.File("none.img"), error, true));
+  EXPECT_NE(error.find("does not exist"), std::string::npos) << error;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("none.img")));
 }
