@@ -13,6 +13,7 @@
 #include "flash/ChainCheck.h"
 #include "flash/FlashListing.h"
 #include "flash/FlashStamp.h"
+#include "flash/ImageFile.h"
 #include "flash/ModuleSpec.h"
 #include "flash/ShortName.h"
 
@@ -339,12 +340,30 @@ int Repair(TSerialFat& table) {
   return kExitDone;
 }
 
+// A restore replaces OUT whole: onto the module's own image it would turn
+// the module into one of its files, and onto an image another program drives
+// it would pull that module from under it.
+int RefuseRestoreTarget(const TModuleSpec& spec, const std::string& out) {
+  if (spec.Kind == TModuleKind::Simulated && IsSameFile(out, spec.Path)) {
+    return Fail(kExitBadInput, "restore: " + out + " is the module's own image; writing the file there would lose "
+                                                 "every file on the module. Choose another output file");
+  }
+  if (IsFileHeld(out)) {
+    return Fail(kExitBadInput, "restore: " + out + " is in use by another program (a module image?); choose "
+                                                 "another output file");
+  }
+  return kExitDone;
+}
+
 int RunFlash(const FlashOptions& options, const std::string& command) {
   TModuleSpec spec;
   std::string error;
   if (!ParseModuleSpec(options.module, spec, error)) return Fail(kExitUsage, error);
   // A query never creates or writes a module image, so a read-only one serves.
   spec.ReadOnlyImage = command == "list" || command == "free" || command == "verify" || command == "restore";
+  if (command == "restore") {
+    if (const int refused = RefuseRestoreTarget(spec, options.file); refused != kExitDone) return refused;
+  }
   // Nothing is written on opening: a query leaves the module as it was.
   TOpenedModule module = OpenFlashModule(spec, false, TFatOpening::ReadOnly);
   if (module.DriverFailed) {

@@ -33,4 +33,10 @@ class TImageFile {
   std::string lastError_;
 };
 
+// True when both paths name one existing file (same device and inode, or
+// volume and file index), also through links.
+bool IsSameFile(const std::string& a, const std::string& b);
+// True when another open of `path` holds it, as a module image in use is held.
+bool IsFileHeld(const std::string& path);
+
 }  // namespace banvero

@@ -428,3 +428,35 @@ TEST(ImageFile, AReadOnlyOpeningCannotWrite) {
   EXPECT_NE(error.find("does not exist"), std::string::npos) << error;
   EXPECT_FALSE(std::filesystem::exists(dir.File("none.img")));
 }
+
+TEST(FlashCli, RestoreRefusesTheModulesOwnImageAndAnImageInUse) {
+  CliModule m;
+  WriteFiles(m.image, {{"A.BIN", Pattern(10, 1)}, {"B.BIN", Pattern(20, 2)}}, 1.0);
+  const std::string before = ImageBytes(m.image);
+  const std::string symlink = m.dir.File("link.img");
+  const std::string hardlink = m.dir.File("hard.img");
+  std::filesystem::create_symlink(m.image, symlink);
+  std::filesystem::create_hard_link(m.image, hardlink);
+  for (const std::string& out : {m.image, symlink, hardlink, m.dir.File("./module.img")}) {
+    const ProcessResult r = m.Flash({"restore", "A.BIN", out});
+    EXPECT_EQ(r.status, 2) << out;
+    EXPECT_NE(r.err.find("the module's own image"), std::string::npos) << out << ": " << r.err;
+    EXPECT_EQ(ImageBytes(m.image), before) << out;
+  }
+
+  // Another module's image, held by the program that drives it.
+  CliModule other;
+  WriteFiles(other.image, {{"C.BIN", Pattern(30, 3)}}, 1.0);
+  const std::string otherBefore = ImageBytes(other.image);
+  {
+    auto held = MakeModule(-1, other.image);
+    const ProcessResult r = m.Flash({"restore", "A.BIN", other.image});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("in use by another program"), std::string::npos) << r.err;
+    EXPECT_EQ(ImageBytes(other.image), otherBefore);
+  }
+  const ProcessResult r = m.Flash({"restore", "A.BIN", m.dir.File("a.bin")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::uint8_t> a = Pattern(10, 1);
+  EXPECT_EQ(ReadBytes(m.dir.File("a.bin")), std::string(a.begin(), a.end()));
+}
