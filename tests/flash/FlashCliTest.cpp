@@ -109,6 +109,14 @@ TEST(FlashCli, RefusalsAndTheirExitCodes) {
 
   r = RunProgram(ProgramPath("banvero-cli"), {"flash", "--module", "lpt1", "list"});
   EXPECT_EQ(r.status, 64);
+  for (const std::string& option : {",unknown=1", ",busy=50000"}) {
+    r = RunProgram(ProgramPath("banvero-cli"), {"flash", "--module", "sim:" + m.image + option, "list"});
+    EXPECT_EQ(r.status, 64) << option;
+    EXPECT_NE(r.err.find(option.substr(1)), std::string::npos) << r.err;
+  }
+  EXPECT_NE(r.err.find("0 to 49999"), std::string::npos) << r.err;
+  r = RunProgram(ProgramPath("banvero-cli"), {"flash", "--module", "sim:" + m.image + ",unknown=1", "list"});
+  EXPECT_NE(r.err.find("chip=0xNN, busy=MICROSECONDS"), std::string::npos) << r.err;
   r = RunProgram(ProgramPath("banvero-cli"), {"flash", "--module", "ppdev:" + m.dir.File("parport9"), "list"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("cannot open the flash module"), std::string::npos) << r.err;
