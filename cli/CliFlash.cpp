@@ -178,8 +178,8 @@ int Store(TSerialFat& table, const FlashOptions& options) {
     return Fail(kExitBadInput, "a file named " + Win1251ToUtf8(name) + " is already on the module; rename the file");
   }
   if (static_cast<std::int64_t>(data.size()) >= kLargeFileWarning) {
-    std::cerr << "banvero-cli: warning: " << options.file
-              << " is larger than 4000 bytes; the board may not show it correctly\n";
+    std::cerr << "banvero-cli: warning: " << options.file << " has " << data.size() << " bytes, " << kLargeFileWarning
+              << " or more; the board may not show it correctly\n";
   }
   int result = kFatDone;
   {
@@ -387,6 +387,9 @@ int RunFlash(const FlashOptions& options, const std::string& command) {
 
 }  // namespace
 
+// Above any row `list` can print: the largest chip holds fewer entries.
+constexpr int kMostEntryRows = 1000000;
+
 void AddFlashCommand(CLI::App& app, Action& run) {
   auto options = std::make_shared<FlashOptions>();
   auto* flash = app.add_subcommand("flash", "Store, list, restore, delete and pack files on a flash module");
@@ -409,11 +412,11 @@ void AddFlashCommand(CLI::App& app, Action& run) {
   restore->add_option("NAME", options->name, "Stored name")->required();
   restore->add_option("OUT", options->file, "File to write")->required();
   restore->add_option("--entry", options->entry, "The row number 'list' prints, when several files share the name")
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::Range(1, kMostEntryRows));
   auto* remove = add("delete", "Delete a stored file, then pack");
   remove->add_option("NAME", options->name, "Stored name")->required();
   remove->add_option("--entry", options->entry, "The row number 'list' prints, when several files share the name")
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::Range(1, kMostEntryRows));
   add("verify", "Read every file and report those that no longer match their CRC");
   add("pack", "Pack the free space");
   add("repair", "Make a damaged file table usable again; says which files it drops");

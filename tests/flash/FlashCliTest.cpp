@@ -95,6 +95,7 @@ TEST(FlashCli, RefusalsAndTheirExitCodes) {
       {{"delete", "nothing.txt"}, 2, "no file named nothing.txt"},
       {{"restore", "dup.txt", m.dir.File("no/such/folder")}, 1, "cannot write"},
       {{"list", "extra"}, 64, ""},
+      {{"restore", "dup.txt", m.dir.File("x"), "--entry", "0"}, 64, "not in range 1 to 1000000"},
       {{"frobnicate"}, 64, ""},
   };
   for (const Case& c : cases) {
@@ -126,8 +127,11 @@ TEST(FlashCli, LargeFileIsStoredWithAWarning) {
   CliModule m;
   const ProcessResult r = m.Flash({"store", m.dir.Write("large.$$$", std::string(3997, 'L'))});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("larger than 4000 bytes"), std::string::npos);
-  EXPECT_EQ(m.List().size(), 1u);
+  EXPECT_NE(r.err.find("has 3997 bytes, 3997 or more"), std::string::npos) << r.err;
+  const ProcessResult small = m.Flash({"store", m.dir.Write("small.$$$", std::string(3996, 'S'))});
+  ASSERT_EQ(small.status, 0) << small.err;
+  EXPECT_EQ(small.err.find("warning"), std::string::npos) << small.err;
+  EXPECT_EQ(m.List().size(), 2u);
 }
 
 TEST(FlashCli, DamagedDataIsRestoredButReported) {
