@@ -10,8 +10,10 @@
 #include "CliCommon.h"
 #include "core/CodePage.h"
 #include "core/FileIO.h"
+#include "flash/ChainCheck.h"
 #include "flash/FlashListing.h"
 #include "flash/FlashStamp.h"
+#include "flash/ImageFile.h"
 #include "flash/ModuleSpec.h"
 #include "flash/ShortName.h"
 
@@ -68,6 +70,20 @@ int HeaderFailure(const std::string& what) {
                                   "what it drops");
 }
 
+// A query's refusal of a table with a damaged entry, naming it and its field.
+int DamageFailure(const std::string& what, const TChainDamage& damage) {
+  const std::string where =
+      damage.Row == 0 ? "the table header" : "entry " + std::to_string(damage.Row) + " (at address " +
+                                                 std::to_string(damage.Address) + ")";
+  return Fail(kExitFailed, what + ": " + where + " of the module is damaged: " + damage.Problem + "; " + kDamagedAdvice);
+}
+
+// Only the files in front of a damaged entry (and its own, when only its
+// link is bad) are shown: they can still be restored.
+std::size_t SoundRows(const TChainDamage& damage) {
+  return static_cast<std::size_t>(std::max(0, damage.Row - (damage.LinkOnly ? 0 : 1)));
+}
+
 std::string NameList(const std::vector<TListedFile>& files) {
   std::string out;
   for (const TListedFile& file : files) out += (out.empty() ? "" : ", ") + ListedName(file.Entry);
@@ -98,6 +114,9 @@ int List(TSerialFat& table, const FlashOptions& options) {
   std::vector<TListedFile> files;
   const int result = Erased(table) ? kFatDone : table.ListFiles(files);
   if (result == kFatNoModule) return HeaderFailure("list");
+  TChainDamage damage;
+  const bool whole = Erased(table) || CheckChain(table, damage);
+  if (!whole) files.resize(std::min(files.size(), SoundRows(damage)));
   if (options.json) {
     nlohmann::json out = nlohmann::json::array();
     for (std::size_t i = 0; i < files.size(); ++i) out.push_back(FileJson(files[i], table.Mem().PageSize(), i + 1));
@@ -105,13 +124,17 @@ int List(TSerialFat& table, const FlashOptions& options) {
   } else {
     for (std::size_t i = 0; i < files.size(); ++i) PrintFile(static_cast<int>(i + 1), files[i]);
   }
+  if (!whole) return DamageFailure("list", damage);
   return result == kFatDone ? kExitDone : ModuleFailure(result, "list");
 }
 
 int Free(TSerialFat& table, const FlashOptions& options) {
   std::int64_t free = 0;
+  TChainDamage damage;
   if (Erased(table)) {
     free = table.Capacity() - kTableHeaderSize;  // what the first store finds
+  } else if (!CheckChain(table, damage)) {
+    return DamageFailure("free", damage);
   } else if (const int result = table.FreeSpace(free); result != kFatDone) {
     return result == kFatNoModule ? HeaderFailure("free") : ModuleFailure(result, "free");
   }
@@ -155,8 +178,8 @@ int Store(TSerialFat& table, const FlashOptions& options) {
     return Fail(kExitBadInput, "a file named " + Win1251ToUtf8(name) + " is already on the module; rename the file");
   }
   if (static_cast<std::int64_t>(data.size()) >= kLargeFileWarning) {
-    std::cerr << "banvero-cli: warning: " << options.file
-              << " is larger than 4000 bytes; the board may not show it correctly\n";
+    std::cerr << "banvero-cli: warning: " << options.file << " has " << data.size() << " bytes, " << kLargeFileWarning
+              << " or more; the board may not show it correctly\n";
   }
   int result = kFatDone;
   {
@@ -247,6 +270,9 @@ int Verify(TSerialFat& table, const FlashOptions& options) {
   std::vector<TVerifiedFile> files;
   const int result = Erased(table) ? kFatDone : table.VerifyFiles(files);
   if (result == kFatNoModule) return HeaderFailure("verify");
+  TChainDamage damage;
+  const bool whole = Erased(table) || CheckChain(table, damage);
+  if (!whole) files.resize(std::min(files.size(), SoundRows(damage)));
   int damaged = 0;
   nlohmann::json out = nlohmann::json::array();
   for (std::size_t i = 0; i < files.size(); ++i) {
@@ -261,6 +287,7 @@ int Verify(TSerialFat& table, const FlashOptions& options) {
     }
   }
   if (options.json) std::cout << out.dump(2) << '\n';
+  if (!whole) return DamageFailure("verify", damage);
   if (result != kFatDone) return ModuleFailure(result, "verify");
   if (damaged > 0) {
     return Fail(kExitFailed, "verify: " + std::to_string(damaged) + " of " + std::to_string(files.size()) +
@@ -313,10 +340,30 @@ int Repair(TSerialFat& table) {
   return kExitDone;
 }
 
+// A restore replaces OUT whole: onto the module's own image it would turn
+// the module into one of its files, and onto an image another program drives
+// it would pull that module from under it.
+int RefuseRestoreTarget(const TModuleSpec& spec, const std::string& out) {
+  if (spec.Kind == TModuleKind::Simulated && IsSameFile(out, spec.Path)) {
+    return Fail(kExitBadInput, "restore: " + out + " is the module's own image; writing the file there would lose "
+                                                 "every file on the module. Choose another output file");
+  }
+  if (IsFileHeld(out)) {
+    return Fail(kExitBadInput, "restore: " + out + " is in use by another program (a module image?); choose "
+                                                 "another output file");
+  }
+  return kExitDone;
+}
+
 int RunFlash(const FlashOptions& options, const std::string& command) {
   TModuleSpec spec;
   std::string error;
   if (!ParseModuleSpec(options.module, spec, error)) return Fail(kExitUsage, error);
+  // A query never creates or writes a module image, so a read-only one serves.
+  spec.ReadOnlyImage = command == "list" || command == "free" || command == "verify" || command == "restore";
+  if (command == "restore") {
+    if (const int refused = RefuseRestoreTarget(spec, options.file); refused != kExitDone) return refused;
+  }
   // Nothing is written on opening: a query leaves the module as it was.
   TOpenedModule module = OpenFlashModule(spec, false, TFatOpening::ReadOnly);
   if (module.DriverFailed) {
@@ -340,6 +387,9 @@ int RunFlash(const FlashOptions& options, const std::string& command) {
 
 }  // namespace
 
+// Above any row `list` can print: the largest chip holds fewer entries.
+constexpr int kMostEntryRows = 1000000;
+
 void AddFlashCommand(CLI::App& app, Action& run) {
   auto options = std::make_shared<FlashOptions>();
   auto* flash = app.add_subcommand("flash", "Store, list, restore, delete and pack files on a flash module");
@@ -362,11 +412,11 @@ void AddFlashCommand(CLI::App& app, Action& run) {
   restore->add_option("NAME", options->name, "Stored name")->required();
   restore->add_option("OUT", options->file, "File to write")->required();
   restore->add_option("--entry", options->entry, "The row number 'list' prints, when several files share the name")
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::Range(1, kMostEntryRows));
   auto* remove = add("delete", "Delete a stored file, then pack");
   remove->add_option("NAME", options->name, "Stored name")->required();
   remove->add_option("--entry", options->entry, "The row number 'list' prints, when several files share the name")
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::Range(1, kMostEntryRows));
   add("verify", "Read every file and report those that no longer match their CRC");
   add("pack", "Pack the free space");
   add("repair", "Make a damaged file table usable again; says which files it drops");

@@ -1,7 +1,8 @@
 #pragma once
 // The simulated module's image file: opened (or created) for reading and
 // writing and held exclusively, so one program at a time drives a module, as
-// with the real port. Reads and writes go to explicit offsets.
+// with the real port; or opened read-only, never created, and shared with
+// other readers only. Reads and writes go to explicit offsets.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,8 +16,9 @@ class TImageFile {
   TImageFile(const TImageFile&) = delete;
   TImageFile& operator=(const TImageFile&) = delete;
 
-  // Opens or creates the file; false with a readable `error` (naming the file) on failure.
-  bool Open(const std::string& path, std::string& error);
+  // Opens or creates the file (with `readOnly` only opens an existing one);
+  // false with a readable `error` (naming the file) on failure.
+  bool Open(const std::string& path, std::string& error, bool readOnly = false);
   bool IsOpen() const;
   // The file's size in bytes when it was opened.
   std::uint64_t Size() const { return size_; }
@@ -30,5 +32,11 @@ class TImageFile {
   std::uint64_t size_ = 0;
   std::string lastError_;
 };
+
+// True when both paths name one existing file (same device and inode, or
+// volume and file index), also through links.
+bool IsSameFile(const std::string& a, const std::string& b);
+// True when another open of `path` holds it, as a module image in use is held.
+bool IsFileHeld(const std::string& path);
 
 }  // namespace banvero

@@ -34,14 +34,22 @@ TImageFile::~TImageFile() {
 
 bool TImageFile::IsOpen() const { return handle_ != -1; }
 
-bool TImageFile::Open(const std::string& path, std::string& error) {
-  // No sharing: a second program opening the image is refused, as the lock does elsewhere.
-  const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+bool TImageFile::Open(const std::string& path, std::string& error, bool readOnly) {
+  // A writer shares the image with nobody; readers share it with readers
+  // only, as the lock does elsewhere.
+  const HANDLE file = readOnly ? ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                               FILE_ATTRIBUTE_NORMAL, nullptr)
+                               : ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD code = ::GetLastError();
-    error = code == ERROR_SHARING_VIOLATION ? "module image " + path + " is in use by another program"
-                                            : "cannot open module image " + path + ": " + SystemText(code);
+    if (code == ERROR_SHARING_VIOLATION) {
+      error = "module image " + path + " is in use by another program";
+    } else if (readOnly && (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)) {
+      error = "module image " + path + " does not exist";
+    } else {
+      error = "cannot open module image " + path + ": " + SystemText(code);
+    }
     return false;
   }
   handle_ = reinterpret_cast<std::intptr_t>(file);
@@ -52,6 +60,37 @@ bool TImageFile::Open(const std::string& path, std::string& error) {
   }
   size_ = static_cast<std::uint64_t>(size.QuadPart);
   return true;
+}
+
+namespace {
+
+bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+  const HANDLE file = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool known = ::GetFileInformationByHandle(file, &info) != 0;
+  ::CloseHandle(file);
+  return known;
+}
+
+}  // namespace
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+  BY_HANDLE_FILE_INFORMATION first{};
+  BY_HANDLE_FILE_INFORMATION second{};
+  return FileIdentity(a, first) && FileIdentity(b, second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
+}
+
+bool IsFileHeld(const std::string& path) {
+  const HANDLE file =
+      ::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(file);
+    return false;
+  }
+  return ::GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 bool TImageFile::ReadAt(std::uint8_t* data, std::size_t size, std::uint64_t offset) {

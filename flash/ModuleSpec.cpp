@@ -1,6 +1,7 @@
 #include "flash/ModuleSpec.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -21,8 +22,24 @@ bool ParseNumber(const std::string& text, long minimum, long maximum, long& valu
   return errno == 0 && *end == '\0' && value >= minimum && value <= maximum;
 }
 
+constexpr const char* kSimOptions = "chip=0xNN, busy=MICROSECONDS";
+
+// A trailing part written as an option ("word=..."), as opposed to a comma
+// that belongs to the image's name.
+bool LooksLikeOption(const std::string& part) {
+  const std::size_t equals = part.find('=');
+  if (equals == 0 || equals == std::string::npos) return false;
+  for (std::size_t i = 0; i < equals; ++i) {
+    const char c = part[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_')) return false;
+  }
+  return true;
+}
+
 bool ParseSimulated(const std::string& rest, TModuleSpec& spec, std::string& error) {
   // Options are the trailing ",key=value" parts; everything before is the path.
+  // The busy time must stay below the time the chip is given to become ready.
+  const long longestBusy = std::chrono::duration_cast<std::chrono::microseconds>(kChipReadyTimeout).count() - 1;
   std::string path = rest;
   for (std::size_t comma = path.rfind(','); comma != std::string::npos; comma = path.rfind(',')) {
     const std::string option = path.substr(comma + 1);
@@ -35,11 +52,15 @@ bool ParseSimulated(const std::string& rest, TModuleSpec& spec, std::string& err
       }
       spec.Chip = static_cast<int>(value);
     } else if (option.rfind("busy=", 0) == 0) {
-      if (!ParseNumber(option.substr(5), 0, 1000000, value)) {
-        error = "bad busy time in \"" + option + "\" (microseconds, 0 to 1000000)";
+      if (!ParseNumber(option.substr(5), 0, longestBusy, value)) {
+        error = "bad busy time in \"" + option + "\" (microseconds, 0 to " + std::to_string(longestBusy) +
+                "; the chip must be ready within " + std::to_string(kChipReadyTimeout.count()) + " ms)";
         return false;
       }
       spec.BusyMicros = value;
+    } else if (LooksLikeOption(option)) {
+      error = "unknown option \"" + option + "\" of the simulated module; it takes " + kSimOptions;
+      return false;
     } else {
       break;
     }
@@ -71,7 +92,7 @@ bool ParseModuleSpec(const std::string& text, TModuleSpec& spec, std::string& er
     spec.IoBase = static_cast<std::uint16_t>(base);
     return true;
   }
-  error = "bad module \"" + text + "\": use sim:IMAGE[,chip=0xNN], ppdev:/dev/parportN, io:0xNNN or none";
+  error = "bad module \"" + text + "\": use sim:IMAGE[,chip=0xNN][,busy=US], ppdev:/dev/parportN, io:0xNNN or none";
   return false;
 }
 
@@ -112,6 +133,7 @@ TOpenedModule OpenFlashModule(const TModuleSpec& spec, bool beeps, TFatOpening o
     case TModuleKind::Simulated: {
       TSimOptions options;
       options.ImagePath = spec.Path;
+      options.ReadOnly = spec.ReadOnlyImage;
       options.ChipStatus = spec.Chip;
       if (spec.BusyMicros >= 0) options.BusyTime = std::chrono::microseconds(spec.BusyMicros);
       std::unique_ptr<TSimulatedModule> module = TSimulatedModule::Create(options, opened.Problem);

@@ -28,6 +28,7 @@ struct TModuleSpec {
   int Chip = -1;          // simulated chip identity; -1 from the image
   long BusyMicros = -1;   // simulated busy time; -1 the chip's own
   std::uint16_t IoBase = 0;
+  bool ReadOnlyImage = false;  // a query: the simulated module's image is only read, never created
   std::string Problem;    // no module: why, for the user (empty for "none")
 };
 

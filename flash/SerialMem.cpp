@@ -14,7 +14,10 @@ constexpr std::uint8_t kOpBufferWrite = 0x84;
 constexpr std::uint8_t kOpProgram = 0x82;
 constexpr std::uint8_t kOpPageRead = 0x52;
 constexpr int kProtectedPages = 256;
-constexpr auto kReadyTimeout = std::chrono::milliseconds(50);
+// The most one pause between two status reads counts towards the timeout: a
+// longer gap means the process was stopped or not scheduled, and the chip
+// went on working meanwhile.
+constexpr auto kLongestCountedPoll = std::chrono::milliseconds(2);
 }  // namespace
 
 TSerialMem::TSerialMem(std::unique_ptr<TsPort> port, bool beeps, const TModuleWiring& wiring)
@@ -58,14 +61,20 @@ std::uint8_t TSerialMem::ReadStatus() {
 }
 
 bool TSerialMem::WaitReady() {
-  const auto start = std::chrono::steady_clock::now();
-  bool ready = false;
-  while (!ready && std::chrono::steady_clock::now() - start < kReadyTimeout) {
+  using Clock = std::chrono::steady_clock;
+  Clock::duration waited{};
+  Clock::time_point last = Clock::now();
+  // The status is read before every check of the time, so the last read
+  // comes after the timeout is used up.
+  for (;;) {
     lastStatus_ = ReadStatus();
-    ready = (lastStatus_ & kStatusReady) != 0;
-    if (!ready) std::this_thread::yield();
+    if ((lastStatus_ & kStatusReady) != 0) return true;
+    if (waited >= kChipReadyTimeout) return false;
+    std::this_thread::yield();
+    const Clock::time_point now = Clock::now();
+    waited += std::min<Clock::duration>(now - last, kLongestCountedPoll);
+    last = now;
   }
-  return ready;
 }
 
 void TSerialMem::SendAddress(int page, int offset) {

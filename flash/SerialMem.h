@@ -3,6 +3,7 @@
 // buffer write, page program, page read) on top of a bit-banged serial
 // transfer (TBitBangSerial) over the module's wiring on the parallel port
 // (TModuleWiring; the module board's by default).
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -13,6 +14,10 @@
 #include "flash/sPort.h"
 
 namespace banvero {
+
+// How long the chip is given to become ready after a command. A page program
+// takes about 15 ms.
+inline constexpr std::chrono::milliseconds kChipReadyTimeout{50};
 
 class TSerialMem : public TFlashMemory {
  public:
@@ -39,7 +44,8 @@ class TSerialMem : public TFlashMemory {
   std::uint8_t ReceiveByte() { return serial_.ReceiveByte(); }
 
   std::uint8_t ReadStatus();
-  // True when the chip reported ready within 50 ms.
+  // True when the chip reported ready within kChipReadyTimeout of the
+  // process's own running time; the status is read once more after it.
   bool WaitReady();
   void WriteBuffer(int offset, int length);
   // True when the chip became ready in time and still shows its identity: a

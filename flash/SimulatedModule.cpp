@@ -43,8 +43,13 @@ bool TSimulatedModule::LoadImage(const TSimOptions& options, std::string& error)
   std::uint64_t existingSize = 0;
   if (!path_.empty()) {
     image_ = std::make_unique<TImageFile>();
-    if (!image_->Open(path_, error)) return false;
+    if (!image_->Open(path_, error, options.ReadOnly)) return false;
     existingSize = image_->Size();
+    // Only a writing command makes a new module of an empty file.
+    if (options.ReadOnly && existingSize == 0) {
+      error = "module image " + path_ + " is empty (0 bytes): it holds no module";
+      return false;
+    }
   }
 
   std::uint8_t status = kDefaultSimChip;

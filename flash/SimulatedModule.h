@@ -25,6 +25,7 @@ enum class TSimFault { None, StopAnswering, PowerCut };
 
 struct TSimOptions {
   std::string ImagePath;   // empty: memory only
+  bool ReadOnly = false;   // the image must exist and hold a module; it is never created or written
   std::vector<std::uint8_t> Initial;  // memory only: the chip's first bytes (the rest erased)
   int ChipStatus = -1;     // -1: from the size of an existing image, else kDefaultSimChip
   std::chrono::microseconds BusyTime = kDefaultSimBusy;

@@ -1,10 +1,14 @@
 // banvero-cli flash on simulated module images: the commands, their JSON and
 // their exit codes.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <nlohmann/json.hpp>
 
 #include "FlashFixture.h"
+#include "flash/ImageFile.h"
 #include "support/RunProcess.h"
 #include "support/TempDir.h"
 
@@ -91,6 +95,7 @@ TEST(FlashCli, RefusalsAndTheirExitCodes) {
       {{"delete", "nothing.txt"}, 2, "no file named nothing.txt"},
       {{"restore", "dup.txt", m.dir.File("no/such/folder")}, 1, "cannot write"},
       {{"list", "extra"}, 64, ""},
+      {{"restore", "dup.txt", m.dir.File("x"), "--entry", "0"}, 64, "not in range 1 to 1000000"},
       {{"frobnicate"}, 64, ""},
   };
   for (const Case& c : cases) {
@@ -105,6 +110,14 @@ TEST(FlashCli, RefusalsAndTheirExitCodes) {
 
   r = RunProgram(ProgramPath("banvero-cli"), {"flash", "--module", "lpt1", "list"});
   EXPECT_EQ(r.status, 64);
+  for (const std::string& option : {",unknown=1", ",busy=50000"}) {
+    r = RunProgram(ProgramPath("banvero-cli"), {"flash", "--module", "sim:" + m.image + option, "list"});
+    EXPECT_EQ(r.status, 64) << option;
+    EXPECT_NE(r.err.find(option.substr(1)), std::string::npos) << r.err;
+  }
+  EXPECT_NE(r.err.find("0 to 49999"), std::string::npos) << r.err;
+  r = RunProgram(ProgramPath("banvero-cli"), {"flash", "--module", "sim:" + m.image + ",unknown=1", "list"});
+  EXPECT_NE(r.err.find("chip=0xNN, busy=MICROSECONDS"), std::string::npos) << r.err;
   r = RunProgram(ProgramPath("banvero-cli"), {"flash", "--module", "ppdev:" + m.dir.File("parport9"), "list"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("cannot open the flash module"), std::string::npos) << r.err;
@@ -114,8 +127,11 @@ TEST(FlashCli, LargeFileIsStoredWithAWarning) {
   CliModule m;
   const ProcessResult r = m.Flash({"store", m.dir.Write("large.$$$", std::string(3997, 'L'))});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("larger than 4000 bytes"), std::string::npos);
-  EXPECT_EQ(m.List().size(), 1u);
+  EXPECT_NE(r.err.find("has 3997 bytes, 3997 or more"), std::string::npos) << r.err;
+  const ProcessResult small = m.Flash({"store", m.dir.Write("small.$$$", std::string(3996, 'S'))});
+  ASSERT_EQ(small.status, 0) << small.err;
+  EXPECT_EQ(small.err.find("warning"), std::string::npos) << small.err;
+  EXPECT_EQ(m.List().size(), 2u);
 }
 
 TEST(FlashCli, DamagedDataIsRestoredButReported) {
@@ -215,7 +231,7 @@ TEST(FlashCli, QueriesLeaveADamagedImageByteIdentical) {
          entry.Size = 1 << 30;
          ASSERT_TRUE(fat.WriteEntry(9, entry));
        },
-       0, 1},
+       1, 1},
       {"loop",
        [](TSerialFat& fat) {
          TFileEntry entry = fat.ReadEntry(9 + 34 + 10);
@@ -307,4 +323,152 @@ TEST(FlashCli, LongNamesSharingSixLettersAreAllStored) {
   EXPECT_EQ(files[8]["name"], "PROGRA~9.TXT");
   EXPECT_EQ(files[9]["name"], "PROGR~10.TXT");
   EXPECT_EQ(files[10]["name"], "PROGR~11.TXT");
+}
+
+TEST(FlashCli, QueriesNameADamagedEntryBehindTheFirst) {
+  struct Case {
+    const char* field;  // what the error must name
+    std::function<void(TFileEntry&)> damage;
+    std::size_t listed;  // rows shown in front of the error
+  };
+  constexpr std::int64_t kFifth = 9 + 4 * (34 + 10);
+  const Case cases[] = {
+      {"data page is 5000", [](TFileEntry& e) { e.DataPage = 5000; }, 4},
+      {"data offset is 300", [](TFileEntry& e) { e.DataOffset = 300; }, 4},
+      {"size is -1", [](TFileEntry& e) { e.Size = -1; }, 4},
+      {"runs past the end of the chip", [](TFileEntry& e) { e.Size = 270300; }, 4},
+      {"lies before the end of the entry", [](TFileEntry& e) { e.DataOffset = kFifth % 264; }, 4},
+      {"link page is 5000", [](TFileEntry& e) { e.NextPage = 5000; }, 5},
+      {"link offset is 300", [](TFileEntry& e) { e.NextOffset = 300; }, 5},
+      {"link points into the table header", [](TFileEntry& e) { e.NextPage = 0, e.NextOffset = 4; }, 5},
+      {"leads back to entry 2", [](TFileEntry& e) { e.NextPage = 0, e.NextOffset = 9 + 44; }, 5},
+  };
+  for (const Case& c : cases) {
+    CliModule m;
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
+    for (int i = 1; i <= 18; ++i) files.push_back({"F" + std::to_string(i) + ".BIN", Pattern(10, i)});
+    WriteFiles(m.image, files, 1.0);
+    {
+      auto module = MakeModule(-1, m.image);
+      auto fat = MakeFat(*module);
+      TFileEntry entry = fat->ReadEntry(kFifth);
+      ASSERT_EQ(entry.NameBytes(), "F5.BIN");
+      c.damage(entry);
+      ASSERT_TRUE(fat->WriteEntry(kFifth, entry));
+    }
+    const std::string before = ImageBytes(m.image);
+    for (const std::string query : {"list", "free", "verify"}) {
+      const ProcessResult r = m.Flash({query});
+      EXPECT_EQ(r.status, 1) << c.field << ", " << query << ": " << r.out;
+      EXPECT_NE(r.err.find("entry 5 (at address " + std::to_string(kFifth) + ")"), std::string::npos)
+          << c.field << ", " << query << ": " << r.err;
+      EXPECT_NE(r.err.find(c.field), std::string::npos) << query << ": " << r.err;
+    }
+    const ProcessResult r = m.Flash({"--json", "list"});
+    EXPECT_EQ(r.status, 1) << c.field;
+    EXPECT_EQ(nlohmann::json::parse(r.out).size(), c.listed) << c.field;
+    EXPECT_EQ(ImageBytes(m.image), before) << c.field;
+  }
+}
+
+TEST(FlashCli, QueriesNeitherCreateNorFillAnImage) {
+  CliModule m;
+  for (const std::string query : {"list", "free", "verify"}) {
+    ProcessResult r = m.Flash({query});
+    EXPECT_EQ(r.status, 1) << query;
+    EXPECT_NE(r.err.find("does not exist"), std::string::npos) << query << ": " << r.err;
+    EXPECT_FALSE(std::filesystem::exists(m.image)) << query;
+  }
+  ProcessResult r = m.Flash({"restore", "A.BIN", m.dir.File("out")});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(m.image));
+
+  m.dir.Write("module.img", "");
+  for (const std::string query : {"list", "free", "verify"}) {
+    r = m.Flash({query});
+    EXPECT_EQ(r.status, 1) << query;
+    EXPECT_NE(r.err.find("is empty (0 bytes)"), std::string::npos) << query << ": " << r.err;
+    EXPECT_EQ(std::filesystem::file_size(m.image), 0u) << query;
+  }
+}
+
+TEST(FlashCli, AReadOnlyImageIsListedFreedAndVerified) {
+  CliModule m;
+  WriteFiles(m.image, {{"A.BIN", Pattern(10, 1)}, {"B.BIN", Pattern(20, 2)}}, 1.0);
+  std::filesystem::permissions(m.image, std::filesystem::perms::owner_read);
+  if (::access(m.image.c_str(), W_OK) == 0) GTEST_SKIP() << "running as root: the image stays writable";
+  EXPECT_EQ(m.List().size(), 2u);
+  for (const std::string query : {"free", "verify"}) {
+    const ProcessResult r = m.Flash({query});
+    EXPECT_EQ(r.status, 0) << query << ": " << r.err;
+  }
+  ProcessResult r = m.Flash({"restore", "B.BIN", m.dir.File("b")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::uint8_t> b = Pattern(20, 2);
+  EXPECT_EQ(ReadBytes(m.dir.File("b")), std::string(b.begin(), b.end()));
+  r = m.Flash({"store", m.dir.Write("c.bin", "c")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cannot open module image"), std::string::npos) << r.err;
+}
+
+TEST(FlashCli, AQueryWaitsForNoOtherReaderButAWriterIsAlone) {
+  CliModule m;
+  WriteFiles(m.image, {{"A.BIN", Pattern(10, 1)}}, 1.0);
+  TSimOptions options;
+  options.ImagePath = m.image;
+  options.ReadOnly = true;
+  std::string error;
+  auto reader = TSimulatedModule::Create(options, error);
+  ASSERT_NE(reader, nullptr) << error;
+  EXPECT_EQ(m.Flash({"list"}).status, 0);
+  const ProcessResult r = m.Flash({"store", m.dir.Write("c.bin", "c")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("in use by another program"), std::string::npos) << r.err;
+}
+
+TEST(ImageFile, AReadOnlyOpeningCannotWrite) {
+  TempDir dir;
+  const std::string path = dir.Write("module.img", std::string(264 * 1024, '\xFF'));
+  TImageFile image;
+  std::string error;
+  ASSERT_TRUE(image.Open(path, error, true)) << error;
+  const std::uint8_t byte = 0;
+  EXPECT_FALSE(image.WriteAt(&byte, 1, 0));
+  EXPECT_EQ(ReadBytes(path), std::string(264 * 1024, '\xFF'));
+  TImageFile missing;
+  EXPECT_FALSE(missing.Open(dir.File("none.img"), error, true));
+  EXPECT_NE(error.find("does not exist"), std::string::npos) << error;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("none.img")));
+}
+
+TEST(FlashCli, RestoreRefusesTheModulesOwnImageAndAnImageInUse) {
+  CliModule m;
+  WriteFiles(m.image, {{"A.BIN", Pattern(10, 1)}, {"B.BIN", Pattern(20, 2)}}, 1.0);
+  const std::string before = ImageBytes(m.image);
+  const std::string symlink = m.dir.File("link.img");
+  const std::string hardlink = m.dir.File("hard.img");
+  std::filesystem::create_symlink(m.image, symlink);
+  std::filesystem::create_hard_link(m.image, hardlink);
+  for (const std::string& out : {m.image, symlink, hardlink, m.dir.File("./module.img")}) {
+    const ProcessResult r = m.Flash({"restore", "A.BIN", out});
+    EXPECT_EQ(r.status, 2) << out;
+    EXPECT_NE(r.err.find("the module's own image"), std::string::npos) << out << ": " << r.err;
+    EXPECT_EQ(ImageBytes(m.image), before) << out;
+  }
+
+  // Another module's image, held by the program that drives it.
+  CliModule other;
+  WriteFiles(other.image, {{"C.BIN", Pattern(30, 3)}}, 1.0);
+  const std::string otherBefore = ImageBytes(other.image);
+  {
+    auto held = MakeModule(-1, other.image);
+    const ProcessResult r = m.Flash({"restore", "A.BIN", other.image});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("in use by another program"), std::string::npos) << r.err;
+    EXPECT_EQ(ImageBytes(other.image), otherBefore);
+  }
+  const ProcessResult r = m.Flash({"restore", "A.BIN", m.dir.File("a.bin")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::uint8_t> a = Pattern(10, 1);
+  EXPECT_EQ(ReadBytes(m.dir.File("a.bin")), std::string(a.begin(), a.end()));
 }

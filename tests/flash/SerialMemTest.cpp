@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "FlashFixture.h"
 #include "flash/BitBangSerial.h"
@@ -189,6 +190,54 @@ TEST(SerialMem, ModuleThatStopsAnsweringFailsTheWrite) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(mem->WriteData(Pattern(264, 5), 400, 0));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+}
+
+namespace {
+
+// A module whose program is stopped for a while (as by SIGSTOP, or a
+// machine under load) in the middle of the first status read that finds
+// the chip busy.
+class TPausedWhileBusy : public TBorrowedModule {
+ public:
+  TPausedWhileBusy(TSimulatedModule& module, std::chrono::milliseconds pause)
+      : TBorrowedModule(module), module_(module), pause_(pause) {}
+  bool Read(std::uint16_t port, std::uint8_t& value, int& error) override {
+    const bool read = TBorrowedModule::Read(port, value, error);
+    if (!paused_ && port == module_.BaseAddress() + 1 && module_.Chip().Busy()) {
+      paused_ = true;
+      std::this_thread::sleep_for(pause_);
+    }
+    return read;
+  }
+  bool Paused() const { return paused_; }
+
+ private:
+  TSimulatedModule& module_;
+  std::chrono::milliseconds pause_;
+  bool paused_ = false;
+};
+
+}  // namespace
+
+TEST(SerialMem, APausedProgramDoesNotTakeTheChipForDead) {
+  for (const auto pause : {std::chrono::milliseconds(100), std::chrono::milliseconds(400)}) {
+    auto module = MakeModule(0x90, "", std::chrono::microseconds(20000));
+    auto backend = std::make_unique<TPausedWhileBusy>(*module, pause);
+    TPausedWhileBusy* paused = backend.get();
+    TSerialMem mem(std::make_unique<TsPort>(std::move(backend)), false);
+    mem.DetectChip();
+    EXPECT_TRUE(mem.WriteData(Pattern(264, 5), 400, 0)) << pause.count();
+    EXPECT_TRUE(paused->Paused()) << pause.count();
+    EXPECT_EQ(Slice(module->Memory(), 400 * 264, 264), Pattern(264, 5)) << pause.count();
+  }
+}
+
+TEST(SerialMem, AChipBusyAlmostTheWholeTimeoutIsWaitedFor) {
+  auto module = MakeModule(0x90, "", kChipReadyTimeout - std::chrono::milliseconds(5));
+  auto mem = MakeMem(*module);
+  mem->DetectChip();
+  EXPECT_TRUE(mem->WriteData(Pattern(264 * 2, 6), 400, 0));
+  EXPECT_EQ(Slice(module->Memory(), 400 * 264, 264 * 2), Pattern(264 * 2, 6));
 }
 
 TEST(SerialMem, ModuleWithoutPowerFailsTheWriteInsteadOfLookingReady) {
