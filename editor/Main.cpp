@@ -122,7 +122,9 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
   ready_ = true;
   UpdateLibraryView();
   UpdateCommandState(kChangeContent);
-  UpdateEditState(0, rememberedColumn_, rememberedRow_);  // no cell chosen yet
+  // Row 1 is current from the start, for the keys as for the Edit entries.
+  StartAtFirstRow();
+  grid1_->setFocus();
   // Hints 15 percent darker than the platform's, once per process.
   static bool hintsDarkened = false;
   if (!hintsDarkened) {

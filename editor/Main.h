@@ -34,6 +34,7 @@ class QMenu;
 class QSplitter;
 class QTimer;
 class QToolBar;
+class QUrl;
 
 namespace banvero {
 
@@ -141,6 +142,11 @@ class TMainForm : public QMainWindow {
   // Edit menu command entries.
   void AddNewCommand();
   void NewCommandAtPosition();
+  // Edit > Change Command: the current row's command list, opened for the keyboard.
+  void ChangeCommandClick();
+  // Opens the command list of the grid's current row (moving to its operation
+  // cell); a typed text picks the first command whose name starts with it.
+  void OpenCommandList(TsDrawGrid& grid, const QString& typed);
   void DeleteCurrentCommand();
   void CopyCurrentCommand();
   void CutCurrentCommand();
@@ -269,6 +275,13 @@ class TMainForm : public QMainWindow {
   void GridMouseDown(TsDrawGrid& grid, int column, int row, Qt::MouseButton button);
   void GridContextPopup(TsDrawGrid& grid, const QPoint& globalPos, int column, int row);
   void CommandBoxActivated(int index);
+  // Places the command box over the row's operation cell; false when the row takes no command.
+  bool ShowCommandBox(TsDrawGrid& grid, int row);
+  // After a file is opened or a new one begun: row 1 of the first grid is
+  // current, and the Edit entries are those of that row.
+  void StartAtFirstRow();
+  // Hands a link to the desktop; when it cannot be opened, says so and names it.
+  void OpenLink(const QUrl& url);
   // files
   bool SizeCheck();
   void SaveDocuments();

@@ -64,6 +64,8 @@ void TMainForm::NewCommandAtPosition() {
        [&] { TEditCommands::NewCommandAtPosition(Document(activeDocument_), rememberedRow_); });
 }
 
+void TMainForm::ChangeCommandClick() { OpenCommandList(*Grid(activeDocument_), QString()); }
+
 void TMainForm::DeleteCurrentCommand() {
   TGridEditorAccess editor(*Grid(activeDocument_));
   // With the editor open the key deletes a character: that is typing, not a command step.

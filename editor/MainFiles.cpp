@@ -1,6 +1,7 @@
 // File commands: new, open, merge, save, history, file drop and the choice of
 // device library.
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -106,6 +107,7 @@ void TMainForm::OpenFile(const std::string& name) {
   if (result != kCodecOk) {
     loadError(result, name);
     ResetHistories();
+    StartAtFirstRow();
     return;
   }
   AddToHistory(name);
@@ -115,6 +117,21 @@ void TMainForm::OpenFile(const std::string& name) {
     if (second != kCodecOk) loadError(second, companion);
   }
   ResetHistories();
+  StartAtFirstRow();
+}
+
+void TMainForm::StartAtFirstRow() {
+  for (TsDrawGrid* grid : {grid1_, grid2_}) {
+    grid->HideEditor();
+    grid->SetEditingOption(false);
+    grid->SetCurrentCell(1, 1);
+    grid->SetTopRow(1);
+  }
+  commandBox_->hide();
+  activeDocument_ = 0;
+  rememberedColumn_ = 1;
+  rememberedRow_ = 1;
+  UpdateEditState(0, rememberedColumn_, rememberedRow_);
 }
 
 bool TMainForm::SavePrompt(bool closing) {
@@ -136,6 +153,7 @@ void TMainForm::NewFileClick(bool byUser) {
     documents_[1].Clear();
     SetFileName("");
     ResetHistories();
+    StartAtFirstRow();
   } else if (!byUser) {
     // A remote clear asks nothing, so it must stay undoable.
     for (int i = 0; i < 2; ++i) Step(i, step::kRemoteClear, [&] { documents_[static_cast<std::size_t>(i)].Clear(); });

@@ -11,6 +11,8 @@
 #include "editor/Main.h"
 #include "editor/UrlOpener.h"
 #include "editor/model/LibraryInfo.h"
+#include "editor/model/TransferReport.h"
+#include "shell/MessageCatalogue.h"
 #include "shell/sIni.h"
 #include "support/SupportMail.h"
 
@@ -39,11 +41,24 @@ void TMainForm::AboutClick() {
 
 void TMainForm::BugReportClick() {
   const std::string address = BugReportMailAddress(SupportRecipient(*ini_), ProgramFileVersion());
-  OpenExternalUrl(QUrl(QString::fromStdString(address), QUrl::TolerantMode));
+  OpenLink(QUrl(QString::fromStdString(address), QUrl::TolerantMode));
 }
 
 std::string TMainForm::ManualPath() const { return options_.programFolder + Tr("manual/index.html"); }
 
-void TMainForm::HelpClick() { OpenExternalUrl(QUrl::fromLocalFile(QString::fromStdString(ManualPath()))); }
+void TMainForm::HelpClick() { OpenLink(QUrl::fromLocalFile(QString::fromStdString(ManualPath()))); }
+
+void TMainForm::OpenLink(const QUrl& url) {
+  const TUrlOpenResult result = OpenExternalUrl(url);
+  if (result.opened) return;
+  // Named in full, so it can be opened by hand.
+  const std::string link = url.isLocalFile() ? url.toLocalFile().toStdString() : url.toString().toStdString();
+  std::string text = FillPlaceholders(Tr("%1 could not be opened: no program on this computer took it. "
+                                         "Open it by hand."),
+                                      {link});
+  if (!result.reason.empty()) text += "\r\n" + result.reason;
+  if (TMessagePresenter* presenter = MessagePresenter())
+    presenter->Present({text, Tr("Warning")}, {TMessageButtons::Ok, TMessageIcon::Warning});
+}
 
 }  // namespace banvero

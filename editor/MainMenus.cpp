@@ -188,6 +188,9 @@ void TMainForm::CreateActions() {
                  "New Command at Current Position");
   a->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Insert));
   connectEdit(a, &TMainForm::NewCommandAtPosition);
+  a = MakeAction("ChangeCommand", "Change Command…", "", "Choose Another Command for the Current Row");
+  a->setShortcut(QKeySequence(Qt::Key_F4));
+  connectEdit(a, &TMainForm::ChangeCommandClick);
   a = MakeAction("CutCommand", "Cut Current Command to Buffer", "cut", "Cut Current Command to Buffer");
   a->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X));
   connectEdit(a, &TMainForm::CutCurrentCommand);
@@ -306,7 +309,7 @@ void TMainForm::CreateMenus() {
   editMenu_->addSeparator();
   for (const char* name : {"CutText", "CopyText", "PasteText", "DeleteText"}) editMenu_->addAction(Action(name));
   editMenu_->addSeparator();
-  for (const char* name : {"AddCommand", "InsertCommand"}) editMenu_->addAction(Action(name));
+  for (const char* name : {"AddCommand", "InsertCommand", "ChangeCommand"}) editMenu_->addAction(Action(name));
   editMenu_->addSeparator();
   for (const char* name : {"CutCommand", "CopyCommand", "PasteCommand", "DeleteCommand"})
     editMenu_->addAction(Action(name));
@@ -500,6 +503,7 @@ void TMainForm::CreateCentral() {
       if (InsertSymbolEnabled()) InsertSymbolClick();
     };
     grid->OnDragStarted = [this](TsDrawGrid&) { commandBox_->hide(); };
+    grid->OnOpenCommandList = [this](TsDrawGrid& g, const QString& typed) { OpenCommandList(g, typed); };
     grid->OnEditRefused = [this](TsDrawGrid&, const std::string& reason) {
       if (!reason.empty()) ShowStatusMessage(QString::fromStdString(reason), false, true);
     };
@@ -537,6 +541,9 @@ void TMainForm::CreateCentral() {
   commandBox_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   commandBox_->setMinimumContentsLength(1);
   commandBox_->hide();
+  // The grid keeps the focus while the box is over its cell: the keys that
+  // open the list reach the grid, and Tab moves on to the row's text.
+  commandBox_->setFocusPolicy(Qt::NoFocus);
   connect(commandBox_, &QComboBox::activated, this, [this](int index) { CommandBoxActivated(index); });
   commandBox_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(commandBox_, &QWidget::customContextMenuRequested, this, [this] {

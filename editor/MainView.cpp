@@ -1,6 +1,7 @@
 // Keeping the window in step with the documents: the library view, the
 // enabled states, the grid handlers and the command box.
 #include <QAction>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include "core/CommandCatalogue.h"
 #include "core/DeviceLibrary.h"
 #include "editor/BoardPanel.h"
 #include "editor/Main.h"
@@ -153,6 +155,7 @@ void TMainForm::UpdateEditState(int documentIndex, int column, int row) {
   SetActionEnabled("PasteText", state.pasteText);
   SetActionEnabled("DeleteText", state.deleteText);
   SetActionEnabled("InsertCommand", state.newCommandAtPosition);
+  SetActionEnabled("ChangeCommand", state.changeCommand);
   SetActionEnabled("DeleteCommand", state.deleteCommand);
   SetActionEnabled("CutCommand", state.cutCommand);
   SetActionEnabled("CopyCommand", state.copyCommand);
@@ -173,16 +176,7 @@ bool TMainForm::GridSelectCell(TsDrawGrid& grid, int column, int row) {
   const int count = document.Count();
   const TCellSelection selection =
       SelectCell(column, row, count, row >= 1 && row <= count ? document.ParamLengthOf(document.GetCode(row - 1)) : 0);
-  if (selection.showCommandBox) {
-    const QRect cell = grid.CellRect(column, row);
-    const QPoint topLeft = grid.viewport()->mapTo(gridPanel_, cell.topLeft());
-    commandBox_->setGeometry(topLeft.x() + 2, topLeft.y() + 2, cell.width(), cell.height());
-    const QString name = QString::fromStdString(document.NameOfCode(document.GetCode(row - 1)));
-    commandBox_->setCurrentIndex(commandBox_->findText(name));
-    commandBox_->setProperty("tag", row - 1);
-    commandBox_->show();
-    commandBox_->raise();
-  }
+  if (selection.showCommandBox) ShowCommandBox(grid, row);
   if (selection.allowed) {
     rememberedColumn_ = selection.rememberedColumn;
     grid.SetEditingOption(selection.editing);
@@ -190,6 +184,36 @@ bool TMainForm::GridSelectCell(TsDrawGrid& grid, int column, int row) {
   }
   grid.viewport()->update();
   return selection.allowed;
+}
+
+bool TMainForm::ShowCommandBox(TsDrawGrid& grid, int row) {
+  const TStrokeArray& document = Document(grid.Tag());
+  if (!SelectCell(1, row, document.Count(), 0).showCommandBox) return false;
+  const QRect cell = grid.CellRect(1, row);
+  if (cell.isEmpty()) return false;
+  const QPoint topLeft = grid.viewport()->mapTo(gridPanel_, cell.topLeft());
+  commandBox_->setGeometry(topLeft.x() + 2, topLeft.y() + 2, cell.width(), cell.height());
+  // The empty row of an empty program offers the command a new row gets.
+  const int code = row <= document.Count() ? document.GetCode(row - 1) : kRunningString;
+  commandBox_->setCurrentIndex(std::max(0, commandBox_->findData(code)));
+  commandBox_->setProperty("tag", row - 1);
+  commandBox_->show();
+  commandBox_->raise();
+  return true;
+}
+
+void TMainForm::OpenCommandList(TsDrawGrid& grid, const QString& typed) {
+  grid.HideEditor();
+  // From a text cell (the menu entry) the list is that of the row's operation cell.
+  if (grid.Col() != 1 && !grid.MoveTo(1, grid.Row())) return;
+  SetActiveDocument(grid.Tag());
+  rememberedColumn_ = 1;
+  rememberedRow_ = grid.Row();
+  // The grid keeps the focus: the list hands it back when it closes, chosen or not.
+  grid.setFocus();
+  if (!ShowCommandBox(grid, grid.Row())) return;
+  commandBox_->showPopup();
+  if (!typed.isEmpty()) commandBox_->view()->keyboardSearch(typed);
 }
 
 void TMainForm::GridMouseDown(TsDrawGrid& grid, int column, int row, Qt::MouseButton) {
@@ -210,16 +234,14 @@ void TMainForm::GridContextPopup(TsDrawGrid& grid, const QPoint& globalPos, int 
 void TMainForm::CommandBoxActivated(int index) {
   if (!commandBox_->isVisible() || index < 0) return;
   commandBox_->hide();
-  const int command = commandBox_->property("tag").toInt();
-  Step(activeDocument_, step::kChangeCommand, [&] {
-    TStrokeArray& document = Document(activeDocument_);
-    const auto code = static_cast<std::uint8_t>(commandBox_->itemData(index).toInt());
-    document.SetCode(command, code);
-    // A command that becomes a number shows the number it will send.
-    const std::string sent = StoredParameterText(code, document.GetStoredText(command));
-    if (sent != document.GetStoredText(command)) document.SetStoredText(command, sent);
-  });
+  const int row = commandBox_->property("tag").toInt() + 1;
+  TStrokeArray& document = Document(activeDocument_);
+  const auto code = static_cast<std::uint8_t>(commandBox_->itemData(index).toInt());
+  // On the empty program's row the choice adds the program's first command.
+  Step(activeDocument_, document.Count() == 0 ? step::kAddCommand : step::kChangeCommand,
+       [&] { TEditCommands::ChangeCommand(document, row, code); });
   Grid(activeDocument_)->setFocus();
+  RefreshEditState();
 }
 
 // ---- window events ----------------------------------------------------------------

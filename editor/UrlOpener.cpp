@@ -16,16 +16,15 @@ TUrlOpener& Opener() {
 }
 }  // namespace
 
-void OpenExternalUrl(const QUrl& url) {
-  if (Opener()) {
-    Opener()(url);
-    return;
-  }
+TUrlOpenResult OpenExternalUrl(const QUrl& url) {
+  if (Opener()) return Opener()(url);
 #ifdef _WIN32
   // The shell's own open verb, which refuses programs and scripts.
-  ShellOpen(url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()).toStdString() : url.toString().toStdString());
+  const TShellOpenResult result = ShellOpen(
+      url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()).toStdString() : url.toString().toStdString());
+  return {result.opened, result.reason};
 #else
-  QDesktopServices::openUrl(url);
+  return {QDesktopServices::openUrl(url), {}};
 #endif
 }
 

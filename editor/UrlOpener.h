@@ -3,13 +3,20 @@
 // see the address instead of starting a browser or a mail program.
 #include <QUrl>
 #include <functional>
+#include <string>
 
 namespace banvero {
 
-using TUrlOpener = std::function<void(const QUrl& url)>;
+struct TUrlOpenResult {
+  bool opened = false;
+  std::string reason;  // for the user when not opened; may be empty
+};
 
-// The result of the desktop is ignored: without a mail program nothing happens.
-void OpenExternalUrl(const QUrl& url);
+using TUrlOpener = std::function<TUrlOpenResult(const QUrl& url)>;
+
+// Whether the desktop took the link. Without a program for it (no desktop
+// opener, no mail program) the result says so; the caller tells the user.
+TUrlOpenResult OpenExternalUrl(const QUrl& url);
 // nullptr (an empty function) restores the desktop's opener.
 void SetUrlOpener(TUrlOpener opener);
 

@@ -1,6 +1,7 @@
 #include "editor/sGrids.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -506,10 +507,21 @@ void TsDrawGrid::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TsDrawGrid::contextMenuEvent(QContextMenuEvent* event) {
+  // From the keyboard the pop-up is for the current cell, wherever the mouse is.
+  if (event->reason() == QContextMenuEvent::Keyboard) {
+    PopupAtCurrentCell();
+    return;
+  }
   int column = -1;
   int row = -1;
   CellAt(viewport()->mapFromGlobal(event->globalPos()), column, row);
   if (OnContextPopup) OnContextPopup(*this, event->globalPos(), column, row);
+}
+
+void TsDrawGrid::PopupAtCurrentCell() {
+  const QRect cell = CellRect(col_, row_);
+  const QPoint at = cell.isEmpty() ? QPoint(0, headerHeight_) : cell.bottomLeft() + QPoint(0, 1);
+  if (OnContextPopup) OnContextPopup(*this, viewport()->mapToGlobal(at), col_, row_);
 }
 
 bool TsDrawGrid::eventFilter(QObject* watched, QEvent* event) {
@@ -546,6 +558,11 @@ void TsDrawGrid::keyPressEvent(QKeyEvent* event) {
     }
     return;
   }
+  if (event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+    PopupAtCurrentCell();
+    return;
+  }
+  if (col_ == 1 && OperationCellKey(event)) return;
   const int rows = RowCount();
   switch (event->key()) {
     case Qt::Key_Up: MoveTo(col_, row_ - 1); return;
@@ -583,6 +600,35 @@ void TsDrawGrid::keyPressEvent(QKeyEvent* event) {
   QAbstractScrollArea::keyPressEvent(event);
 }
 
+// The keys that open a drop-down list elsewhere open the operation cell's command list.
+bool TsDrawGrid::OperationCellKey(QKeyEvent* event) {
+  if (!OnOpenCommandList) return false;
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  const int key = event->key();
+  const bool opens = (modifiers == Qt::NoModifier && (key == Qt::Key_F2 || key == Qt::Key_Return ||
+                                                      key == Qt::Key_Enter || key == Qt::Key_Space ||
+                                                      key == Qt::Key_F4)) ||
+                     (modifiers == Qt::AltModifier && (key == Qt::Key_Down || key == Qt::Key_Up));
+  if (opens) {
+    OnOpenCommandList(*this, QString());
+    return true;
+  }
+  const QString text = event->text();
+  if (text.isEmpty() || !text.at(0).isPrint() || (modifiers & (Qt::ControlModifier | Qt::AltModifier))) return false;
+  OnOpenCommandList(*this, text);
+  return true;
+}
+
+// Tab goes from the operation cell to the text cell of the row and then on to
+// the next control; Shift+Tab the other way.
+bool TsDrawGrid::focusNextPrevChild(bool next) {
+  if (hasFocus() && !EditorVisible()) {
+    if (next && col_ == 1 && MoveTo(2, row_)) return true;
+    if (!next && col_ == 2 && MoveTo(1, row_)) return true;
+  }
+  return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
 void TsDrawGrid::wheelEvent(QWheelEvent* event) {
   const int steps = event->angleDelta().y() / 120;
   if (steps != 0) SetTopRow(topRow_ - steps * 3);
@@ -591,6 +637,9 @@ void TsDrawGrid::wheelEvent(QWheelEvent* event) {
 
 void TsDrawGrid::focusInEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusInEvent(event);
+  // Reached by Tab the row starts at its operation cell, by Shift+Tab at its text.
+  if (event->reason() == Qt::TabFocusReason && col_ != 1) MoveTo(1, row_);
+  else if (event->reason() == Qt::BacktabFocusReason && col_ != 2) MoveTo(2, row_);
   viewport()->update();
 }
 

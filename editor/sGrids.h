@@ -97,6 +97,10 @@ class TsDrawGrid : public QAbstractScrollArea {
   std::function<void(TsDrawGrid& grid)> OnEditorVisibilityChanged;
   // Ctrl+Ins on a text cell with the in-place editor closed: it has just been opened.
   std::function<void(TsDrawGrid& grid)> OnInsertSymbolKey;
+  // A key asked for the operation cell's command list (F2, Enter, Space,
+  // F4, Alt+Down or Alt+Up; or a printable character, passed on as the
+  // start of a command's name).
+  std::function<void(TsDrawGrid& grid, const QString& typed)> OnOpenCommandList;
   // A row drag began (the window hides what covers the grid).
   std::function<void(TsDrawGrid& grid)> OnDragStarted;
   // The row a dragged row would land on, or -1 when none.
@@ -133,6 +137,7 @@ class TsDrawGrid : public QAbstractScrollArea {
   void wheelEvent(QWheelEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
   bool viewportEvent(QEvent* event) override;
 
  private:
@@ -140,6 +145,9 @@ class TsDrawGrid : public QAbstractScrollArea {
   void PlaceEditor();
   void EditorTextEdited(const QString& text);
   void DragMoved(const QPoint& globalPos);
+  bool OperationCellKey(QKeyEvent* event);
+  // The pop-up for the current cell, below it: the Menu key and Shift+F10.
+  void PopupAtCurrentCell();
   void DragFinished(const QPoint& globalPos);
   void DrawCommandText(QPainter& painter, int index, const QRect& rect, bool current, const QColor& fontColor);
 

@@ -1,5 +1,7 @@
 #include "editor/model/CommandState.h"
 
+#include <algorithm>
+
 #include "core/DeviceLibrary.h"
 
 namespace banvero {
@@ -25,6 +27,7 @@ bool UnsavedWork(const TDocumentPairState& s) {
 TEditState ComputeEditState(const TCellState& c) {
   TEditState state;
   const bool cellChosen = c.row >= 1 && c.column >= 0;
+  state.changeCommand = cellChosen && c.row <= std::max(1, c.commandCount);
   state.newCommandAtPosition = cellChosen && c.commandCount > 0;
   state.deleteCommand = state.newCommandAtPosition;
   const bool commandRow = c.row >= 1 && c.row <= c.commandCount;

@@ -49,6 +49,8 @@ struct TCellState {
 };
 
 struct TEditState {
+  // The row holds a command, or is the one empty row of an empty program.
+  bool changeCommand = false;
   bool newCommandAtPosition = false;
   bool deleteCommand = false;
   bool insertSymbol = false;

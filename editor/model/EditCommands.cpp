@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/CommandCatalogue.h"
+#include "editor/model/GridRules.h"
 
 namespace banvero {
 
@@ -29,6 +30,20 @@ void TEditCommands::Clear() {
 // ---- whole commands ------------------------------------------------------------
 
 void TEditCommands::AddNewCommand(TStrokeArray& document) { document.Add(kRunningString, std::string()); }
+
+bool TEditCommands::ChangeCommand(TStrokeArray& document, int row, std::uint8_t code) {
+  if (document.Count() == 0 && row == 1) {
+    document.Add(code, StoredParameterText(code, std::string()));
+    return true;
+  }
+  if (!IsCommandRow(document, row)) return false;
+  const int index = row - 1;
+  document.SetCode(index, code);
+  const std::string stored = document.GetStoredText(index);
+  const std::string sent = StoredParameterText(code, stored);
+  if (sent != stored) document.SetStoredText(index, sent);
+  return true;
+}
 
 bool TEditCommands::NewCommandAtPosition(TStrokeArray& document, int row) {
   if (!IsCommandRow(document, row)) return false;

@@ -4,6 +4,7 @@
 // active document at the remembered row (row r shows command r - 1). The
 // grid's in-place editor is reached through TTextEditorAccess, so the rules
 // run the same against a line edit and against a test double.
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -40,6 +41,10 @@ class TEditCommands {
   // ---- whole commands ------------------------------------------------------------
   // Appends an empty running text.
   static void AddNewCommand(TStrokeArray& document);
+  // The row's command becomes the chosen one, its text kept (a number shows
+  // what it will send). On the one empty row of an empty program the chosen
+  // command is added. False when the row is neither.
+  static bool ChangeCommand(TStrokeArray& document, int row, std::uint8_t code);
   // An empty running text in front of the row's command; false without one.
   static bool NewCommandAtPosition(TStrokeArray& document, int row);
   // A visible editor takes one press of Delete (a character of the text);

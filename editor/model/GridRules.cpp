@@ -106,7 +106,8 @@ TCellSelection SelectCell(int column, int row, int commandCount, int paramLength
   const bool commandRow = row >= 1 && row <= commandCount;
   if (column == 1) {
     result.allowed = true;
-    result.showCommandBox = commandRow;
+    // The empty row of an empty program takes a command too: choosing one adds it.
+    result.showCommandBox = commandRow || (commandCount == 0 && row == 1);
   } else if (column == 2) {
     if (!commandRow) return result;
     result.allowed = true;

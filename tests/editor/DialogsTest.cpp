@@ -148,7 +148,10 @@ class AboutBoxTest : public DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
-    SetUrlOpener([this](const QUrl& url) { opened_.push_back(url); });
+    SetUrlOpener([this](const QUrl& url) {
+      opened_.push_back(url);
+      return TUrlOpenResult{true, {}};
+    });
   }
   void TearDown() override { SetUrlOpener(nullptr); }
   std::vector<QUrl> opened_;

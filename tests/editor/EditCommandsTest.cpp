@@ -85,6 +85,31 @@ TEST_F(EditCommandsTest, NewCommandAtPositionNeedsACommandRow) {
   EXPECT_EQ(document_.Count(), 3);
 }
 
+TEST_F(EditCommandsTest, ChangeCommandKeepsTheTextAndAChangeToANumberShowsWhatIsSent) {
+  EXPECT_TRUE(TEditCommands::ChangeCommand(document_, 3, kDelayCode));
+  // "THREE" is no delay count: the row shows the count that will be sent.
+  EXPECT_EQ(document_.GetCode(2), kDelayCode);
+  EXPECT_EQ(document_.GetStoredText(2), "1");
+  EXPECT_TRUE(TEditCommands::ChangeCommand(document_, 2, kRunningString));
+  EXPECT_EQ(Commands(document_), (std::vector<std::pair<int, std::string>>{
+                                     {kRunningString, "ONE"}, {kRunningString, "5"}, {kDelayCode, "1"}}));
+  // Rows without a command (the header, below the last) change nothing.
+  for (int row : {0, 4, -1}) EXPECT_FALSE(TEditCommands::ChangeCommand(document_, row, kDelayCode)) << row;
+  EXPECT_EQ(document_.Count(), 3);
+}
+
+TEST_F(EditCommandsTest, ChangeCommandOnTheEmptyRowOfAnEmptyProgramAddsIt) {
+  TStrokeArray empty;
+  empty.SetLibrary(1);
+  EXPECT_FALSE(TEditCommands::ChangeCommand(empty, 2, kDelayCode));
+  EXPECT_EQ(empty.Count(), 0);
+  ASSERT_TRUE(TEditCommands::ChangeCommand(empty, 1, kDelayCode));
+  EXPECT_EQ(Commands(empty), (std::vector<std::pair<int, std::string>>{{kDelayCode, "1"}}));
+  // Once it holds a command, row 2 is below the program, not an empty program's row.
+  EXPECT_FALSE(TEditCommands::ChangeCommand(empty, 2, kRunningString));
+  EXPECT_EQ(empty.Count(), 1);
+}
+
 TEST_F(EditCommandsTest, DeleteCommandGivesTheKeyToAVisibleEditorAndRespectsInsertSymbol) {
   EXPECT_FALSE(TEditCommands::DeleteCurrentCommand(document_, 1, &editor_, false));
   EXPECT_EQ(editor_.deletePresses, 1);

@@ -56,6 +56,7 @@ TEST_F(WindowTest, EditMenuHoldsTheElevenEntriesWithTheirKeys) {
       {"DeleteText", QKeySequence(Qt::CTRL | Qt::Key_Delete)},
       {"AddCommand", QKeySequence(Qt::Key_Insert)},
       {"InsertCommand", QKeySequence(Qt::SHIFT | Qt::Key_Insert)},
+      {"ChangeCommand", QKeySequence(Qt::Key_F4)},
       {"CutCommand", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X)},
       {"CopyCommand", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
       {"PasteCommand", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V)},

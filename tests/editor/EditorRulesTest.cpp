@@ -124,14 +124,16 @@ TEST(GridRules, StoredNumbersSurviveTheFile) {
 }
 
 TEST(GridRules, SelectingCells) {
-  // Column 1 of a command row shows the command box; of the empty row it is allowed without.
+  // Column 1 of a command row shows the command box, and so does the empty
+  // row of an empty program, where choosing a command adds it.
   TCellSelection s = SelectCell(1, 1, 3, 0);
   EXPECT_TRUE(s.allowed);
   EXPECT_TRUE(s.showCommandBox);
   EXPECT_FALSE(s.editing);
   s = SelectCell(1, 1, 0, 0);
   EXPECT_TRUE(s.allowed);
-  EXPECT_FALSE(s.showCommandBox);
+  EXPECT_TRUE(s.showCommandBox);
+  EXPECT_FALSE(SelectCell(1, 2, 0, 0).showCommandBox);
   // Column 2: editing when the command has a parameter; otherwise column 1 is remembered.
   s = SelectCell(2, 2, 3, 12);
   EXPECT_TRUE(s.allowed);
@@ -265,6 +267,22 @@ TEST(CommandState, EditStateOfACell) {
   state = ComputeEditState(cell);
   EXPECT_FALSE(state.copyCommand);
   EXPECT_TRUE(state.pasteCommand);
+}
+
+TEST(CommandState, ChangeCommandOnCommandRowsAndTheEmptyProgramsRow) {
+  struct Case {
+    int row;
+    int count;
+    bool expected;
+  };
+  for (const Case c : {Case{1, 3, true}, Case{3, 3, true}, Case{4, 3, false}, Case{0, 3, false},
+                       Case{-1, 3, false}, Case{1, 0, true}, Case{2, 0, false}}) {
+    TCellState cell;
+    cell.column = 1;
+    cell.row = c.row;
+    cell.commandCount = c.count;
+    EXPECT_EQ(ComputeEditState(cell).changeCommand, c.expected) << c.row << " of " << c.count;
+  }
 }
 
 TEST(CommandState, LibraryView) {

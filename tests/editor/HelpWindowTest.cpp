@@ -22,13 +22,18 @@ class HelpWindowTest : public WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    SetUrlOpener([this](const QUrl& url) { opened_.push_back(url); });
+    SetUrlOpener([this](const QUrl& url) {
+      opened_.push_back(url);
+      return TUrlOpenResult{openerTakes_, openerReason_};
+    });
   }
   void TearDown() override {
     SetUrlOpener(nullptr);
     WindowTest::TearDown();
   }
   std::vector<QUrl> opened_;
+  bool openerTakes_ = true;
+  std::string openerReason_;
 };
 
 }  // namespace
@@ -64,6 +69,29 @@ TEST_F(HelpWindowTest, HelpOpensTheManualBesideTheProgram) {
   form.Action("Help")->trigger();
   ASSERT_EQ(opened_.size(), 1u);
   EXPECT_EQ(opened_[0], QUrl::fromLocalFile(QString::fromStdString(manual)));
+}
+
+TEST_F(HelpWindowTest, ALinkNoProgramTookIsNamedInAWarning) {
+  std::filesystem::create_directory(dir_.Path() / "manual");
+  const std::string manual = dir_.Write("manual/index.html", "<html></html>");
+  TMainForm& form = Start();
+  form.Action("Help")->trigger();
+  EXPECT_EQ(ShownCount(), 0);  // taken: nothing to say
+
+  openerTakes_ = false;
+  openerReason_ = "No program is set for this kind of link.";
+  form.Action("Help")->trigger();
+  form.Action("BugReport")->trigger();
+  ASSERT_EQ(opened_.size(), 3u);
+  ASSERT_EQ(ShownCount(), 2);
+  const auto& help = presenter_.Shown()[0];
+  EXPECT_NE(help.message.text.find(manual), std::string::npos) << help.message.text;
+  EXPECT_NE(help.message.text.find(openerReason_), std::string::npos) << help.message.text;
+  EXPECT_EQ(help.style.icon, TMessageIcon::Warning);
+  // The mail link is named as the mail program would have been handed it.
+  const std::string mail = presenter_.Shown()[1].message.text;
+  EXPECT_NE(mail.find(opened_[2].toString().toStdString()), std::string::npos) << mail;
+  EXPECT_NE(mail.find("mailto:"), std::string::npos) << mail;
 }
 
 TEST_F(HelpWindowTest, AboutBoxOpensModallyAndEscapeClosesIt) {
