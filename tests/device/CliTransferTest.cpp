@@ -1,15 +1,14 @@
 // banvero-cli program, read and settime as processes against banvero-board
 // processes on pseudo-terminals: the user's view of the device link.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
 #include "DeviceTestSupport.h"
+#include "LoopbackServer.h"
 #include "device/lines/LineKey.h"
 #include "device/lines/LineLock.h"
 #include "shell/UserFolders.h"
@@ -123,43 +122,16 @@ TEST_F(CliTransfer, ATruncatedFileIsCalledTruncatedAndNeverSent) {
 
 // A serial server that takes the first frame and then goes away, as one
 // killed mid-transfer does.
-class VanishingServer {
- public:
-  VanishingServer() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    ::listen(listener_, 1);
-    thread_ = std::thread([this] {
-      const int client = ::accept(listener_, nullptr, nullptr);
-      if (client < 0) return;
-      char frame[512];
-      (void)::recv(client, frame, sizeof frame, 0);
-      ::close(client);
-    });
-  }
-  ~VanishingServer() {
-    ::shutdown(listener_, SHUT_RDWR);
-    thread_.join();
-    ::close(listener_);
-  }
-  std::string Url() const { return "tcp://127.0.0.1:" + std::to_string(port_); }
-
- private:
-  int listener_ = -1;
-  int port_ = 0;
-  std::thread thread_;
-};
+void TakeOneFrameAndVanish(int client) {
+  char frame[512];
+  (void)::recv(client, frame, sizeof frame, 0);
+}
 
 TEST_F(CliTransfer, ALostConnectionIsNamedAndTheTraceShowsWhereItWent) {
   const std::string file = SaveDocument("m.$$$", 3, {{255, std::string(600, 'w')}});
-  VanishingServer server;
-  const ProcessResult run = Cli({"program", file, "--port", server.Url(), "--address", "4", "-v"});
+  OneConnectionServer server(TakeOneFrameAndVanish);
+  const std::string url = "tcp://127.0.0.1:" + std::to_string(server.Port());
+  const ProcessResult run = Cli({"program", file, "--port", url, "--address", "4", "-v"});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("the line was lost"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("Device not Respond."), std::string::npos) << "the board is not to blame: " << run.err;

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackServer.h"
+
 namespace banvero::test {
 
 class DelayRelay {
@@ -25,15 +27,7 @@ class DelayRelay {
   // Forwards 127.0.0.1:<Port()> to 127.0.0.1:`target`, each chunk held
   // `delayMs` plus 0..`jitterMs` (uniform) one way.
   DelayRelay(int target, int delayMs, int jitterMs) : target_(target), delayMs_(delayMs), jitterMs_(jitterMs) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int on = 1;
-    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address = Loopback(0);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener_, 4);
-    socklen_t length = sizeof address;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    listener_ = ListenOnLoopback(port_, 4);
     thread_ = std::thread([this] { Run(); });
   }
   ~DelayRelay() {
@@ -43,6 +37,14 @@ class DelayRelay {
     ::close(listener_);
   }
   int Port() const { return port_; }
+  // Waits (up to `ms`) until the last connection is over on both sides and
+  // nothing is held: a server that is still closing one connection may
+  // refuse the next.
+  bool WaitIdle(int ms) const {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (!idle_ && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return idle_;
+  }
   std::string Url(const char* scheme) const { return std::string(scheme) + "127.0.0.1:" + std::to_string(port_); }
 
  private:
@@ -104,6 +106,8 @@ class DelayRelay {
     way.held.push_back({due, {buffer, buffer + got}});
   }
 
+  static bool Drained(const Way& way) { return way.ended && way.held.empty(); }
+
   void Release(Way& way) {
     while (!way.held.empty() && way.held.front().due <= Clock::now()) {
       const auto& bytes = way.held.front().bytes;
@@ -125,6 +129,7 @@ class DelayRelay {
         if (way.from >= 0 && !way.ended) Take(way);
         if (way.from >= 0) Release(way);
       }
+      idle_ = ways_[0].from < 0 || (Drained(ways_[0]) && Drained(ways_[1]));
     }
   }
 
@@ -136,6 +141,7 @@ class DelayRelay {
   Way ways_[2];
   std::minstd_rand random_{20240};
   std::atomic<bool> stop_{false};
+  std::atomic<bool> idle_{true};
   std::thread thread_;
 };
 

@@ -34,19 +34,6 @@ long PacedCharacter(int library) {
   return CharacterMicroseconds(line);
 }
 
-// The programs the board stored, after waiting up to 5 s for the `count`th.
-std::vector<board::TBoardEvent> StoredPrograms(PtyBoardThread& board, std::size_t count) {
-  const auto start = Clock::now();
-  for (;;) {
-    std::vector<board::TBoardEvent> stored;
-    for (const auto& event : board.Events(0)) {
-      if (event.event == "program" && event.ok) stored.push_back(event);
-    }
-    if (stored.size() >= count || MillisecondsSince(start) > 5000) return stored;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
-
 TTransferOutcome Program(const std::string& port, const MapSettings& settings, TStrokeArray& document, int address,
                          int boardAnswerMs = 0) {
   PortRig rig(port, &settings);
@@ -85,6 +72,7 @@ TEST_F(NetworkAnswer, ProgramsAreConfirmedBehindASlowJitteryNetworkWithTheDefaul
       const auto stored = StoredPrograms(board, static_cast<std::size_t>(run));
       ASSERT_EQ(stored.size(), static_cast<std::size_t>(run));
       EXPECT_EQ(stored.back().stream, StreamOf(document));
+      ASSERT_TRUE(relay.WaitIdle(5000)) << "the server never closed run " << run;
     }
   }
 }
@@ -103,12 +91,14 @@ TEST_F(NetworkAnswer, ASlowerLineIsHeardWithItsLineOrBoardAnswerDelay) {
   plain.Set("Ports", "COM3", relay.Url("tcp://"));
   EXPECT_FALSE(Program("COM3", plain, document, 5).Succeeded()) << "the relay must be slower than the defaults allow";
   ASSERT_EQ(StoredPrograms(board, 1).size(), 1u) << "the board stored it all the same";
+  ASSERT_TRUE(relay.WaitIdle(5000));
 
   MapSettings perLine;
   perLine.Set("Ports", "COM3", relay.Url("tcp://") + " answer=1200");
   const TTransferOutcome line = Program("COM3", perLine, document, 5);
   ASSERT_TRUE(line.opened) << line.openError.detail;
   EXPECT_TRUE(line.Succeeded());
+  ASSERT_TRUE(relay.WaitIdle(5000));
 
   fleet::TFleetBoard entry;
   entry.name = "far";

@@ -2,13 +2,12 @@
 // option: one that refuses it, one that never answers, one that hangs up.
 // Each must be told apart in the reason the user reads.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <thread>
 
+#include "LoopbackServer.h"
 #include "device/lines/Rfc2217Line.h"
 #include "device/lines/TelnetStream.h"
 
@@ -17,48 +16,25 @@ namespace {
 
 enum class Behaviour { Refuse, Silent, HangUp };
 
-// A loopback server that accepts one connection and behaves as told; it keeps
-// the connection open (unless it hangs up) until the object goes.
+// A server that behaves as told with its one connection; it keeps the
+// connection open (unless it hangs up) until the object goes.
 class TinyServer {
  public:
-  explicit TinyServer(Behaviour behaviour) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    ::listen(listener_, 1);
-    thread_ = std::thread([this, behaviour] { Serve(behaviour); });
-  }
-  ~TinyServer() {
-    done_ = true;
-    ::shutdown(listener_, SHUT_RDWR);
-    thread_.join();
-    ::close(listener_);
-  }
-  std::string Url() const { return "rfc2217://127.0.0.1:" + std::to_string(port_); }
+  explicit TinyServer(Behaviour behaviour)
+      : server_([this, behaviour](int client) {
+          if (behaviour == Behaviour::Refuse) {
+            const std::uint8_t dont[] = {telnet::kIac, telnet::kDont, telnet::kComPortOption};
+            ::send(client, dont, sizeof dont, MSG_NOSIGNAL);
+          }
+          if (behaviour == Behaviour::HangUp) return;
+          while (!done_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }) {}
+  ~TinyServer() { done_ = true; }
+  std::string Url() const { return "rfc2217://127.0.0.1:" + std::to_string(server_.Port()); }
 
  private:
-  void Serve(Behaviour behaviour) {
-    const int client = ::accept(listener_, nullptr, nullptr);
-    if (client < 0) return;
-    if (behaviour == Behaviour::Refuse) {
-      const std::uint8_t dont[] = {telnet::kIac, telnet::kDont, telnet::kComPortOption};
-      ::send(client, dont, sizeof dont, MSG_NOSIGNAL);
-    }
-    if (behaviour != Behaviour::HangUp) {
-      while (!done_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ::close(client);
-  }
-
-  int listener_ = -1;
-  int port_ = 0;
   std::atomic<bool> done_{false};
-  std::thread thread_;
+  OneConnectionServer server_;
 };
 
 TEST(Rfc2217Negotiation, ARefusalSilenceAndAHangUpEachSayWhatHappened) {

@@ -8,19 +8,27 @@
 #include <fstream>
 
 #include "DeviceTestSupport.h"
+#include "LoopbackServer.h"
 
 namespace banvero::test {
 
 inline int FreeLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
+  int port = 0;
+  ::close(ListenOnLoopback(port));
+  return port;
+}
+
+// The programs the board stored, after waiting up to 5 s for the `count`th.
+inline std::vector<board::TBoardEvent> StoredPrograms(PtyBoardThread& board, std::size_t count) {
+  const auto start = Clock::now();
+  for (;;) {
+    std::vector<board::TBoardEvent> stored;
+    for (const auto& event : board.Events(0)) {
+      if (event.event == "program" && event.ok) stored.push_back(event);
+    }
+    if (stored.size() >= count || MillisecondsSince(start) > 5000) return stored;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 inline bool ProgramOnPath(const char* name) {

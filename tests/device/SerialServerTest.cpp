@@ -34,19 +34,6 @@ board::TBoardOptions PacedModBusBoard() {
   return options;
 }
 
-// The programs the board stored, after waiting up to 5 s for the `count`th.
-std::vector<board::TBoardEvent> StoredPrograms(PtyBoardThread& board, std::size_t count) {
-  const auto start = Clock::now();
-  for (;;) {
-    std::vector<board::TBoardEvent> stored;
-    for (const auto& event : board.Events(0)) {
-      if (event.event == "program" && event.ok) stored.push_back(event);
-    }
-    if (stored.size() >= count || MillisecondsSince(start) > 5000) return stored;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
-
 TTransferOutcome ProgramThrough(const std::string& url, TStrokeArray& document, bool insertError) {
   MapSettings settings;
   settings.Set("Common", "AnswerDelay", "150");
