@@ -3,7 +3,7 @@
 # beside the executables), with links to the programs in <prefix>/bin, the
 # desktop integration, man pages, shell completion and AppStream metadata
 # under <prefix>/share. `cpack -G DEB` in the build folder packs the same tree.
-set(BANVERO_INSTALL_PROGRAM_DIR lib/banvero)
+# BANVERO_INSTALL_PROGRAM_DIR (lib/banvero) is set in the top CMakeLists.txt.
 
 # The MIME type, desktop entry, icons and metadata bring their own rules.
 add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/../desktop ${CMAKE_BINARY_DIR}/desktop)

@@ -86,6 +86,13 @@ int RunProgram(int argc, char** argv) {
     std::fprintf(stderr, "Banvero: unknown option \"%s\"\n\n%s", unknown.c_str(), kHelp);
     return kExitUsage;
   }
+  // A display that takes the connection but never answers would hang Qt
+  // while this start holds the instance lock: given up first, bounded.
+  if (const std::string silent = SilentDisplayReason("Banvero", std::vector<std::string>(argv + 1, argv + argc));
+      !silent.empty()) {
+    std::fputs(silent.c_str(), stderr);
+    return 1;
+  }
   const std::vector<std::string> args = StartArguments(argc, argv);
   const std::string programFolder = ProgramFolder();
   const std::string runtimeFolder = RuntimeFolder();

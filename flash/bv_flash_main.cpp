@@ -34,7 +34,10 @@ int main(int argc, char** argv) {
                  args[0].c_str());
     return kExitUsage;
   }
-  const std::string noDisplay = banvero::MissingDisplayReason("bv-flash", args);
+  // A display that takes the connection and never answers would hang Qt with
+  // the Flash Sender's one-at-a-time lock taken: given up first, bounded.
+  std::string noDisplay = banvero::SilentDisplayReason("bv-flash", args);
+  if (noDisplay.empty()) noDisplay = banvero::MissingDisplayReason("bv-flash", args);
   if (!noDisplay.empty()) {
     std::fputs(noDisplay.c_str(), stderr);
     return 1;

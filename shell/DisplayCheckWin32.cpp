@@ -6,4 +6,6 @@ namespace banvero {
 
 std::string MissingDisplayReason(const std::string&, const std::vector<std::string>&) { return {}; }
 
+std::string SilentDisplayReason(const std::string&, const std::vector<std::string>&) { return {}; }
+
 }  // namespace banvero

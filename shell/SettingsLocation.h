@@ -1,6 +1,7 @@
 #pragma once
 // Where the program and its settings file live.
 #include <string>
+#include <vector>
 
 namespace banvero {
 
@@ -16,6 +17,19 @@ std::string ProgramFolder();
 // the user's configuration folder, created (mode 0700) when missing so that
 // the first write succeeds. Wherever it is, a file that another user owns or
 // may write is refused by the settings store (SettingsFileProblem).
+//
+// Root may write anywhere, so for root the program folder of an installed
+// package (under /usr/, or where this build installs the program) never
+// holds the file: root's settings go to root's configuration folder like
+// anyone's, and nothing is left behind in a package's folder. A portable copy
+// root keeps elsewhere still has its settings beside it.
 std::string SettingsFilePath(const std::string& programFolder);
+
+// The same rule with who asks and the installed folders spelt out.
+std::string SettingsFilePath(const std::string& programFolder, bool asRoot,
+                             const std::vector<std::string>& installedFolders);
+
+// Folders of installed packages: "/usr/" and this build's install folder.
+std::vector<std::string> InstalledProgramFolders();
 
 }  // namespace banvero

@@ -16,6 +16,16 @@ std::string WithSlash(std::string folder) {
   return folder;
 }
 
+// Whether `folder` lies in (or is) one of `installed`; both compared with a
+// trailing '/' so that "/usr/" does not match "/usrlocal/".
+bool InInstalledFolder(const std::string& folder, const std::vector<std::string>& installed) {
+  for (const std::string& entry : installed) {
+    const std::string prefix = WithSlash(entry);
+    if (prefix.size() > 1 && folder.compare(0, prefix.size(), prefix) == 0) return true;
+  }
+  return false;
+}
+
 bool UserMayWriteBeside(const std::string& folder, const std::string& file) {
   struct stat info {};
   if (::lstat(file.c_str(), &info) == 0) return S_ISREG(info.st_mode) && ::access(file.c_str(), W_OK) == 0;
@@ -33,10 +43,24 @@ std::string ProgramFolder() {
   return slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
 }
 
+std::vector<std::string> InstalledProgramFolders() {
+  std::vector<std::string> folders{"/usr/"};
+#ifdef BANVERO_INSTALLED_PROGRAM_FOLDER
+  folders.emplace_back(BANVERO_INSTALLED_PROGRAM_FOLDER);
+#endif
+  return folders;
+}
+
 std::string SettingsFilePath(const std::string& programFolder) {
+  return SettingsFilePath(programFolder, ::geteuid() == 0, InstalledProgramFolders());
+}
+
+std::string SettingsFilePath(const std::string& programFolder, bool asRoot,
+                             const std::vector<std::string>& installedFolders) {
   const std::string folder = WithSlash(programFolder);
   const std::string beside = folder + kSettingsFileName;
-  if (!folder.empty() && UserMayWriteBeside(folder, beside)) return beside;
+  const bool packageFolder = asRoot && InInstalledFolder(folder, installedFolders);
+  if (!folder.empty() && !packageFolder && UserMayWriteBeside(folder, beside)) return beside;
   const std::string config = ConfigFolder();
   if (config.empty()) return beside;
   MakeFolders(config);

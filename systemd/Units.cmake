@@ -1,17 +1,35 @@
 # systemd user units for scheduled group transfers: a template service that
-# runs one banvero-cli fleet command, and timers for it. The service names
-# banvero-cli by the installed path, so it is written at install time (a
-# package built with another prefix gets its own path).
-set(BANVERO_SYSTEMD_USER_DIR lib/systemd/user)
+# runs one banvero-cli fleet command, and timers for it.
+#
+# The user manager looks for units below /usr/lib/systemd/user and in the
+# share/systemd/user folders of $XDG_DATA_HOME (~/.local/share) and
+# $XDG_DATA_DIRS (/usr/local/share, /usr/share). So a /usr prefix (the Debian
+# package) installs them into lib/systemd/user, any other prefix into
+# share/systemd/user below it, which ~/.local and /usr/local match. The prefix
+# is known only when installing (cmake --install --prefix, cpack), and so is
+# banvero-cli's path, which the service names: both are settled there. The
+# service is written into the build tree first and installed with file(INSTALL)
+# like every other file, so install_manifest.txt lists each unit.
 set(BANVERO_SYSTEMD_TIMERS banvero-settime.timer banvero-program@.timer)
-install(CODE "
-  set(BANVERO_BINDIR \"\${CMAKE_INSTALL_PREFIX}/bin\")
-  configure_file(\"${CMAKE_CURRENT_LIST_DIR}/banvero-fleet@.service.in\"
-    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${BANVERO_SYSTEMD_USER_DIR}/banvero-fleet@.service\" @ONLY)
-  message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${BANVERO_SYSTEMD_USER_DIR}/banvero-fleet@.service\")")
+# The folder below a prefix other than /usr (what the installation test expects).
+set(BANVERO_SYSTEMD_USER_DIR share/systemd/user)
+set(banvero_service_in ${CMAKE_CURRENT_LIST_DIR}/banvero-fleet@.service.in)
+set(banvero_service ${CMAKE_BINARY_DIR}/systemd/banvero-fleet@.service)
+set(banvero_timers)
 foreach(timer ${BANVERO_SYSTEMD_TIMERS})
-  install(FILES ${CMAKE_CURRENT_LIST_DIR}/${timer} DESTINATION ${BANVERO_SYSTEMD_USER_DIR})
+  list(APPEND banvero_timers "${CMAKE_CURRENT_LIST_DIR}/${timer}")
 endforeach()
+install(CODE "
+  string(REGEX REPLACE \"/+$\" \"\" banvero_prefix \"\${CMAKE_INSTALL_PREFIX}\")
+  if(banvero_prefix STREQUAL \"/usr\")
+    set(banvero_user_units lib/systemd/user)
+  else()
+    set(banvero_user_units ${BANVERO_SYSTEMD_USER_DIR})
+  endif()
+  set(BANVERO_BINDIR \"\${banvero_prefix}/bin\")
+  configure_file(\"${banvero_service_in}\" \"${banvero_service}\" @ONLY)
+  file(INSTALL DESTINATION \"\${banvero_prefix}/\${banvero_user_units}\" TYPE FILE
+    FILES \"${banvero_service}\" ${banvero_timers})")
 # Examples of the per-job argument files, to copy to ~/.config/banvero/fleet/.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/settime.conf ${CMAKE_CURRENT_LIST_DIR}/morning.conf
   DESTINATION share/doc/banvero/examples/fleet)

@@ -87,5 +87,54 @@ else
   fail "bv-flash DISPLAY=:9871: status $status, '$out'"
 fi
 
+# A display that takes the connection and never answers (a hung X server):
+# given up after 5 s with a message and status 1, before the editor takes its
+# instance lock. Needs a free /tmp/.X11-unix/X<n> we may create.
+silent_display=
+for n in $(seq 61 99); do
+  [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
+  mkdir -p /tmp/.X11-unix 2>/dev/null
+  python3 - "/tmp/.X11-unix/X$n" "$scratch/listening" <<'PY' &
+import os, signal, socket, sys, time
+signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+s = socket.socket(socket.AF_UNIX)
+try:
+    s.bind(sys.argv[1])
+except OSError:
+    sys.exit(0)
+s.listen(8)
+open(sys.argv[2], "w").close()
+try:
+    time.sleep(120)
+finally:
+    os.unlink(sys.argv[1])
+PY
+  listener_pid=$!
+  for _ in $(seq 50); do [[ -e "$scratch/listening" ]] || sleep 0.1; done
+  if [[ -e "$scratch/listening" ]]; then silent_display=":$n"; break; fi
+  wait "$listener_pid"
+done
+if [[ -z "$silent_display" ]]; then
+  echo "note: no free /tmp/.X11-unix/X<n> to bind; the silent display is not tried"
+else
+  trap 'kill "$listener_pid" 2>/dev/null; wait "$listener_pid"; rm -rf "$scratch"' EXIT
+  for program in Banvero bv-flash; do
+    rm -rf "$scratch/runtime"/*
+    start=$SECONDS
+    out=$(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=$silent_display XDG_RUNTIME_DIR="$scratch/runtime" \
+      XDG_CONFIG_HOME="$scratch/config" HOME="$scratch" timeout 30 "$bin/$program" 2>&1)
+    status=$?
+    took=$((SECONDS - start))
+    if [[ $status -eq 1 && "$out" == *"$program cannot open its window: the display $silent_display did not answer within 5 s"* &&
+      $took -le 10 && -z "$(ls -A "$scratch/runtime")" ]]; then
+      pass "$program with a display that never answers (${took} s)"
+    else
+      fail "$program DISPLAY=$silent_display (silent): status $status after ${took} s, '$out', runtime: $(ls -A "$scratch/runtime")"
+    fi
+  done
+  kill "$listener_pid" 2>/dev/null
+  wait "$listener_pid" 2>/dev/null
+fi
+
 echo "$failures failure(s)"
 [[ $failures -eq 0 ]]

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "shell/sIni.h"
 #include "support/TempDir.h"
 
 namespace banvero {
@@ -136,6 +137,60 @@ TEST(SettingsLocationTest, ProgramFolderOnlyWhenTheUserMayWriteTheFileThere) {
     }
     ::chmod(program.Path().c_str(), 0700);
   }
+}
+
+// Root may write everywhere, so an installed package's folder would take
+// root's settings (world-readable, and left behind when the package goes).
+// For root such a folder never holds them; a portable copy still does, and
+// an ordinary user's choice is not changed.
+TEST(SettingsLocationTest, RootKeepsItsSettingsOutOfAPackagesFolder) {
+  struct Case {
+    const char* name;
+    bool asRoot;
+    bool installed;  // the program folder is an installed package's
+    bool fileLeftBehind;
+    bool beside;
+  };
+  const Case cases[] = {
+      {"root, package folder", true, true, false, false},
+      {"root, package folder holding a file an earlier run wrote", true, true, true, false},
+      {"root, portable copy", true, false, false, true},
+      {"root, portable copy with its file", true, false, true, true},
+      {"user, writable package folder", false, true, false, true},
+  };
+  for (const Case& c : cases) {
+    TempDir program, config;
+    const ScopedEnv env("XDG_CONFIG_HOME", config.Path().string());
+    if (c.fileLeftBehind) program.Write("Banvero.ini", "[Common]\n");
+    const std::string folder = program.Path().string() + "/";
+    const std::vector<std::string> installed{c.installed ? program.Path().string() : "/usr/"};
+    const std::string expected = c.beside ? program.File("Banvero.ini") : config.File("banvero/Banvero.ini");
+    EXPECT_EQ(SettingsFilePath(folder, c.asRoot, installed), expected) << c.name;
+  }
+}
+
+TEST(SettingsLocationTest, InstalledFoldersMatchWholeFolderNames) {
+  TempDir config, program;
+  const ScopedEnv env("XDG_CONFIG_HOME", config.Path().string());
+  // /usr/lib/ is writable for root and yet never takes root's settings.
+  EXPECT_EQ(SettingsFilePath("/usr/lib/", true, InstalledProgramFolders()), config.File("banvero/Banvero.ini"));
+  // An installed folder "<name>x" does not cover the folder "<name>".
+  const std::string folder = program.Path().string();
+  EXPECT_EQ(SettingsFilePath(folder, true, {folder + "x"}), program.File("Banvero.ini"));
+  EXPECT_EQ(SettingsFilePath(folder + "/", true, {folder}), config.File("banvero/Banvero.ini"));
+}
+
+// What root writes there is root's alone.
+TEST(SettingsLocationTest, RootsSettingsInItsConfigurationFolderAreWrittenPrivately) {
+  TempDir program, config;
+  const ScopedEnv env("XDG_CONFIG_HOME", config.Path().string());
+  const std::string path = SettingsFilePath(program.Path().string(), true, {program.Path().string()});
+  ASSERT_EQ(path, config.File("banvero/Banvero.ini"));
+  ASSERT_TRUE(TsIni(path).WriteInteger("Common", "Lang", 1));
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_FALSE(std::filesystem::exists(program.File("Banvero.ini")));
 }
 
 }  // namespace
