@@ -66,8 +66,8 @@ int ModuleFailure(int result, const std::string& what) {
 
 // A module that answers but whose table header is blank or foreign.
 int HeaderFailure(const std::string& what) {
-  return Fail(kExitFailed, what + ": the module's file table is not formatted; 'flash repair' formats it and says "
-                                  "what it drops");
+  return Fail(kExitFailed, what + ": the module's file table is not formatted; 'flash repair' rewrites its header "
+                                  "(keeping the files it still leads to) and says what it drops");
 }
 
 // A query's refusal of a table with a damaged entry, naming it and its field.
