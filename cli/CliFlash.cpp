@@ -66,8 +66,8 @@ int ModuleFailure(int result, const std::string& what) {
 
 // A module that answers but whose table header is blank or foreign.
 int HeaderFailure(const std::string& what) {
-  return Fail(kExitFailed, what + ": the module's file table is not formatted; 'flash repair' formats it and says "
-                                  "what it drops");
+  return Fail(kExitFailed, what + ": the module's file table is not formatted; 'flash repair' rewrites its header "
+                                  "(keeping the files it still leads to) and says what it drops");
 }
 
 // A query's refusal of a table with a damaged entry, naming it and its field.
@@ -104,7 +104,7 @@ nlohmann::json FileJson(const TListedFile& file, int pageSize, std::size_t row) 
 
 void PrintFile(int row, const TListedFile& file) {
   const TFileEntry& e = file.Entry;
-  std::printf("%4d  %-12s %9d  %-19s  %s\n", row, ListedName(e).c_str(), e.Size, StampIsoText(e.Stamp).c_str(),
+  std::printf("%4d  %s %9d  %-19s  %s\n", row, PaddedListedName(e, kEntryNameSize).c_str(), e.Size, StampIsoText(e.Stamp).c_str(),
               CrcText(e.Crc).c_str());
 }
 
@@ -176,6 +176,10 @@ int Store(TSerialFat& table, const FlashOptions& options) {
   const std::string name = ShortFileName(options.file, StoredNames(files));
   if (HasStoredName(files, name)) {
     return Fail(kExitBadInput, "a file named " + Win1251ToUtf8(name) + " is already on the module; rename the file");
+  }
+  if (const TListedFile* copy = FindStoredCopy(files, options.file, data)) {
+    return Fail(kExitBadInput, options.file + " is already on the module as " + ListedName(copy->Entry) +
+                                   " (same name, size and content)");
   }
   if (static_cast<std::int64_t>(data.size()) >= kLargeFileWarning) {
     std::cerr << "banvero-cli: warning: " << options.file << " has " << data.size() << " bytes, " << kLargeFileWarning
@@ -283,7 +287,8 @@ int Verify(TSerialFat& table, const FlashOptions& options) {
       item["crc_ok"] = f.CrcMatches;
       out.push_back(item);
     } else if (!f.CrcMatches) {
-      std::printf("%4zu  %-12s  data no longer matches its CRC\n", i + 1, ListedName(f.File.Entry).c_str());
+      std::printf("%4zu  %s  data no longer matches its CRC\n", i + 1,
+                  PaddedListedName(f.File.Entry, kEntryNameSize).c_str());
     }
   }
   if (options.json) std::cout << out.dump(2) << '\n';
@@ -328,7 +333,11 @@ int Repair(TSerialFat& table) {
     std::printf("the file table needs no repair\n");
     return kExitDone;
   }
-  if (report.HeaderFormatted) std::printf("formatted the table header\n");
+  if (report.HeaderKeptFiles) {
+    std::printf("rewrote the damaged table header; the files it leads to stay\n");
+  } else if (report.HeaderFormatted) {
+    std::printf("formatted the table header\n");
+  }
   if (report.FirstEntryDropped) std::printf("dropped the unreadable first entry; the files behind it stay\n");
   if (report.ListEmptied) std::printf("emptied the list: its first entry is unreadable\n");
   if (report.LoopCut) std::printf("ended the list where its last link led back to an earlier entry\n");

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/FileIO.h"
+#include "flash/ChainCheck.h"
 #include "flash/FlashListing.h"
 #include "flash/FlashStamp.h"
 #include "flash/ShortName.h"
@@ -24,8 +25,6 @@ void TFlashController::Open(TOpenedModule module) {
   files_.clear();
   table_ = std::move(module.Table);
   dataPort_ = module.Ports.DataPort;
-  table_->OnListChange = [this] { RefreshList(); };
-  table_->OnPageProgress = [this] { ProgressStep(); };
   if (module.NoPortDriver) {
     // Not a fault to look into: this build works with simulated modules only.
     dialogs_.Message(Text(TFlashText::NoPortDriver), Text(TFlashText::InformationCaption), TFlashButtons::Ok,
@@ -39,19 +38,15 @@ void TFlashController::Open(TOpenedModule module) {
   // deleted); only a missing module locks the window.
   int listed = kFatDone;
   damaged_.clear();
-  if (HasModule()) {
-    // An unreadable first entry is dropped at opening, so that the grid
-    // never shows it as a file; the files behind it stay when its link can
-    // be read.
-    TRepairReport report;
-    const auto listChange = std::move(table_->OnListChange);
-    table_->OnListChange = nullptr;
-    table_->Repair(report, false);
-    table_->OnListChange = listChange;
+  if (HasModule() && ResolveDamage()) {
     freeSize_ = table_->FreeSize();
     listed = table_->ListFiles(files_);
   } else {
     freeSize_ = 0;
+  }
+  if (table_) {
+    table_->OnListChange = [this] { RefreshList(); };
+    table_->OnPageProgress = [this] { ProgressStep(); };
   }
   progress_ = 0;
   SetLocked(!HasModule());
@@ -60,12 +55,63 @@ void TFlashController::Open(TOpenedModule module) {
   if (listed == kFatDamaged) Warn(TFlashText::TableDamaged, TFlashText::FlashErrorCaption);
 }
 
+std::string TFlashController::DamageFound() {
+  switch (table_->HeaderState()) {
+    case THeaderState::Formatted: break;
+    case THeaderState::Erased:
+      // A blank chip: its first header loses nothing.
+      table_->PrepareForWriting();
+      return {};
+    default: return Text(TFlashText::DamagedHeader);
+  }
+  TChainDamage damage;
+  if (CheckChain(*table_, damage)) return {};
+  if (damage.Row == 0) return damage.Problem;
+  return Text(TFlashText::DamagedEntry, std::to_string(damage.Row)) + ": " + damage.Problem;
+}
+
+bool TFlashController::ResolveDamage() {
+  const std::string found = DamageFound();
+  if (found.empty()) return true;
+  const TFlashAnswer answer = dialogs_.Message(Text(TFlashText::TableDamagedAsk, found),
+                                               Text(TFlashText::FlashErrorCaption), TFlashButtons::RepairFormatClose,
+                                               TFlashIcon::Warning);
+  if (answer == TFlashAnswer::Repair) {
+    TRepairReport report;
+    const int result = table_->Repair(report, true);
+    if (result != kFatDone) {
+      ShowResult(result);
+    } else if (!report.Dropped.empty()) {
+      std::string names;
+      for (const TListedFile& file : report.Dropped) names += (names.empty() ? "" : ", ") + ListedName(file.Entry);
+      Warn(TFlashText::RepairDropped, TFlashText::WarningCaption, names);
+    }
+    return true;
+  }
+  if (answer == TFlashAnswer::Format) {
+    std::vector<TListedFile> listed;
+    table_->ListFiles(listed);
+    if (dialogs_.Message(Text(TFlashText::FormatLosesQuestion, std::to_string(listed.size())),
+                         Text(TFlashText::ConfirmationCaption), TFlashButtons::YesNoDefaultNo,
+                         TFlashIcon::Warning) == TFlashAnswer::Yes) {
+      if (!table_->Format()) ShowResult(kFatFailed);
+      return true;
+    }
+  }
+  // Closed, or the format not confirmed: the port is released, the module
+  // stays as it was, and the window goes.
+  Close();
+  view_.CloseNow();
+  return false;
+}
+
 void TFlashController::LookAgain() {
   if (!CanLookAgain()) return;
   // The port is released first: the module can be opened only once.
   Close();
   Open(reopen_());
-  if (!HasModule()) Warn(TFlashText::NoModule, TFlashText::FlashErrorCaption);
+  // No word when the user closed on a damaged table.
+  if (table_ && !HasModule()) Warn(TFlashText::NoModule, TFlashText::FlashErrorCaption);
 }
 
 void TFlashController::Close() {
@@ -216,6 +262,10 @@ void TFlashController::StoreOne(const std::string& path) {
   const TReadResult read = ReadWholeFile(path, static_cast<std::size_t>(std::max<std::int64_t>(0, table_->Capacity())), data);
   if (read == TReadResult::CannotOpen) {
     Warn(TFlashText::CannotRead, TFlashText::FlashErrorCaption, path);
+    return;
+  }
+  if (const TListedFile* copy = read == TReadResult::Ok ? FindStoredCopy(files_, path, data) : nullptr) {
+    Warn(TFlashText::SameFileStored, TFlashText::FlashErrorCaption, ListedName(copy->Entry));
     return;
   }
   table_->ClearRiskCounts();

@@ -17,9 +17,11 @@
 namespace banvero {
 
 // YesNoDefaultNo: Enter answers No (for questions whose Yes loses data).
-enum class TFlashButtons { Ok, OkCancel, YesNo, YesNoDefaultNo };
+// RepairFormatClose: the choice on a damaged table; Enter and Escape close.
+enum class TFlashButtons { Ok, OkCancel, YesNo, YesNoDefaultNo, RepairFormatClose };
 enum class TFlashIcon { Warning, Question, Information, Error };
-enum class TFlashAnswer { Ok, Cancel, Yes, No };
+// Cancel also answers RepairFormatClose with Close.
+enum class TFlashAnswer { Ok, Cancel, Yes, No, Repair, Format };
 
 class TFlashDialogs {
  public:
@@ -65,6 +67,9 @@ class TFlashController {
 
   // Window creation: takes the opened module (tells when its port could not
   // be opened), lists the files and locks the window when there is no module.
+  // Nothing is written without the user's word, except the first header on a
+  // blank chip: a damaged table is described and the user chooses repair,
+  // format (confirmed a second time) or closing with the module untouched.
   void Open(TOpenedModule module);
   // Window closing: closes the module (closing tones, port released).
   void Close();
@@ -109,6 +114,11 @@ class TFlashController {
  private:
   template <class Body>
   void RunCommand(Body body);
+  // Empty when the table is sound; otherwise what is damaged, for the user.
+  std::string DamageFound();
+  // Asks what to do with a damaged table and does it; false when the user
+  // chose to close (the module is released untouched).
+  bool ResolveDamage();
   void RefreshList();
   void ProgressStep();
   void SetLocked(bool locked);

@@ -3,11 +3,20 @@
 #include <cstdio>
 
 #include "core/CodePage.h"
+#include "flash/FlashStamp.h"
 #include "flash/ShortName.h"
 
 namespace banvero {
 
 std::string ListedName(const TFileEntry& entry) { return Win1251ToUtf8(entry.NameBytes()); }
+
+std::string PaddedListedName(const TFileEntry& entry, std::size_t width) {
+  std::string name = ListedName(entry);
+  std::size_t characters = 0;
+  for (unsigned char c : name) characters += (c & 0xC0) != 0x80;  // continuation bytes do not count
+  if (characters < width) name.append(width - characters, ' ');
+  return name;
+}
 
 std::string CrcText(std::uint16_t crc) {
   char text[8];
@@ -26,6 +35,22 @@ bool HasStoredName(const std::vector<TListedFile>& files, const std::string& nam
     if (file.Entry.NameBytes() == name1251) return true;
   }
   return false;
+}
+
+const TListedFile* FindStoredCopy(const std::vector<TListedFile>& files, const std::string& path,
+                                  std::span<const std::uint8_t> data) {
+  const std::optional<double> modified = FileStamp(path);
+  if (!modified) return nullptr;
+  const std::uint16_t crc = FileCrc(data);
+  const double settled = *modified + kSettledSeconds / 86400.0;  // stamps count days
+  for (const TListedFile& file : files) {
+    const TFileEntry& entry = file.Entry;
+    if (entry.Size == static_cast<std::int64_t>(data.size()) && entry.Crc == crc && settled <= entry.Stamp &&
+        IsNumberedShortNameOf(path, entry.NameBytes())) {
+      return &file;
+    }
+  }
+  return nullptr;
 }
 
 std::vector<int> FindAllByListedName(const std::vector<TListedFile>& files, const std::string& name) {

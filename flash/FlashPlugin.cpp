@@ -70,6 +70,7 @@ bool PassStartChecks(TInstanceLock& lock, int language, const TFlashStartOptions
 
 void ShowWindow(const TFlashSession& session, QWidget* owner, const TFlashStartOptions& options) {
   TQtFlashDialogs qtDialogs;
+  qtDialogs.SetLanguage(session.Language);
   TFlashDialogs& dialogs = options.Dialogs != nullptr ? *options.Dialogs : qtDialogs;
   TInstanceLock lock;
   if (!PassStartChecks(lock, session.Language, options, dialogs)) return;

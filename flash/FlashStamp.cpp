@@ -1,8 +1,10 @@
 #include "flash/FlashStamp.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "core/LocalTime.h"
 
@@ -50,14 +52,27 @@ double StampFromLocalTime(const std::tm& local, int milliseconds) {
   return days >= 0 ? days + time : days - time;
 }
 
-double NowStamp() {
-  const auto now = std::chrono::system_clock::now();
+namespace {
+
+double StampAt(std::chrono::system_clock::time_point now) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto millis =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  const auto millis = std::max<long long>(
+      0, std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
   std::tm local{};
   LocalCalendar(seconds, local);
   return StampFromLocalTime(local, static_cast<int>(millis));
+}
+
+}  // namespace
+
+double NowStamp() { return StampAt(std::chrono::system_clock::now()); }
+
+std::optional<double> FileStamp(const std::string& path) {
+  std::error_code error;
+  const auto written = std::filesystem::last_write_time(path, error);
+  if (error) return std::nullopt;
+  return StampAt(
+      std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(written)));
 }
 
 std::optional<std::tm> StampToLocalTime(double stamp) {

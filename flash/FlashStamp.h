@@ -9,6 +9,8 @@ namespace banvero {
 
 // The current local time (with milliseconds) as a stamp.
 double NowStamp();
+// A file's last modification as a stamp; nothing when it cannot be read.
+std::optional<double> FileStamp(const std::string& path);
 // A local calendar time as a stamp.
 double StampFromLocalTime(const std::tm& local, int milliseconds = 0);
 

@@ -1,5 +1,7 @@
 #include "flash/FlashTexts.h"
 
+#include "core/Translation.h"
+
 namespace banvero {
 
 namespace {
@@ -116,6 +118,29 @@ TTextPair Texts(TFlashText text) {
               "В этой версии Flash Sender для Windows нет драйвера параллельного порта, поэтому она не может работать "
               "с настоящим Flash-Модулем. Она работает с имитацией модуля: укажите Module=sim:ФАЙЛ в разделе [Flash] "
               "файла Banvero.ini."};
+    // Newer texts are marked for the interface catalogue, which also
+    // carries them in the languages the table has no column for.
+    case TFlashText::TableDamagedAsk:
+      return {N_("The file table of the Flash-Module is damaged: %1.\n\nRepair keeps every file that can still be "
+                 "read. Format empties the table: every file is lost. Close leaves the module untouched."),
+              "Таблица файлов Flash-Модуля повреждена: %1.\n\n«Исправить» сохранит все файлы, которые ещё можно "
+              "прочитать. «Форматировать» очистит таблицу: все файлы будут потеряны. «Закрыть» оставит модуль "
+              "нетронутым."};
+    case TFlashText::DamagedHeader:
+      return {N_("its header does not read as a formatted table"),
+              "её заголовок не читается как заголовок отформатированной таблицы"};
+    case TFlashText::DamagedEntry: return {N_("entry %1"), "запись %1"};
+    case TFlashText::RepairButton: return {N_("&Repair"), "&Исправить"};
+    case TFlashText::FormatButton: return {N_("&Format"), "&Форматировать"};
+    case TFlashText::CloseButton: return {N_("&Close"), "&Закрыть"};
+    case TFlashText::FormatLosesQuestion:
+      return {N_("Formatting loses %1 files on the Flash-Module. Format it anyway?"),
+              "Форматирование уничтожит файлы во Flash-Модуле: %1. Всё равно форматировать?"};
+    case TFlashText::RepairDropped:
+      return {N_("The repair could not keep these files: %1"), "Исправление не смогло сохранить эти файлы: %1"};
+    case TFlashText::SameFileStored:
+      return {N_("This file is already on the Flash-Module as %1 (same name, size and content)."),
+              "Этот файл уже записан во Flash-Модуле как %1 (то же имя, размер и содержимое)."};
   }
   return {"", nullptr};
 }
@@ -124,7 +149,7 @@ TTextPair Texts(TFlashText text) {
 
 std::string FlashText(TFlashText text, int language, const std::string& argument) {
   const TTextPair pair = Texts(text);
-  std::string out = language == kRussian && pair.russian != nullptr ? pair.russian : pair.english;
+  std::string out = language == kRussian && pair.russian != nullptr ? pair.russian : (*pair.english != 0 ? Tr(pair.english) : std::string());
   const std::size_t at = out.find("%1");
   if (at != std::string::npos) out.replace(at, 2, argument);
   return out;

@@ -1,6 +1,7 @@
 #pragma once
 // Every text of the flash plug-in, in English and Russian; language 1
-// selects Russian, any other value English.
+// selects Russian, any other value the English text through the interface
+// catalogue (plain English when none is installed).
 #include <string>
 
 namespace banvero {
@@ -62,6 +63,15 @@ enum class TFlashText {
   RiskyMovesDone,    // %1 = number of files
   RiskyLinksDone,    // %1 = number of links
   NoPortDriver,
+  TableDamagedAsk,      // %1 = what is damaged
+  DamagedHeader,
+  DamagedEntry,         // %1 = row in the list
+  RepairButton,
+  FormatButton,
+  CloseButton,
+  FormatLosesQuestion,  // %1 = number of files
+  RepairDropped,        // %1 = file names
+  SameFileStored,       // %1 = stored name
 };
 
 inline constexpr int kRussian = 1;

@@ -169,8 +169,9 @@ void TFlashForm::BuildPopupMenu() {
 }
 
 void TFlashForm::FormCreate(const TModuleSpec& spec) {
-  controller_->SetReopen([spec] { return OpenFlashModule(spec, true); });
-  controller_->Open(OpenFlashModule(spec, true));
+  // Opened read-only: the controller asks before anything is written.
+  controller_->SetReopen([spec] { return OpenFlashModule(spec, true, TFatOpening::ReadOnly); });
+  controller_->Open(OpenFlashModule(spec, true, TFatOpening::ReadOnly));
   setWindowTitle(QString::fromStdString(controller_->Caption()));
   StateChanged();
 }

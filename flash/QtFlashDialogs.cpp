@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace banvero {
 
@@ -29,6 +30,7 @@ TFlashAnswer TQtFlashDialogs::Message(const std::string& text, const std::string
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
       box.setDefaultButton(QMessageBox::No);
       break;
+    case TFlashButtons::RepairFormatClose: return RepairFormatClose(box);
   }
   switch (box.exec()) {
     case QMessageBox::Ok: return TFlashAnswer::Ok;
@@ -36,6 +38,20 @@ TFlashAnswer TQtFlashDialogs::Message(const std::string& text, const std::string
     case QMessageBox::No: return TFlashAnswer::No;
     default: return buttons == TFlashButtons::OkCancel ? TFlashAnswer::Cancel : TFlashAnswer::No;
   }
+}
+
+// Repair first, Format, then Close, which Enter and Escape choose.
+TFlashAnswer TQtFlashDialogs::RepairFormatClose(QMessageBox& box) {
+  const auto label = [this](TFlashText text) { return QString::fromStdString(FlashText(text, language_)); };
+  QPushButton* repair = box.addButton(label(TFlashText::RepairButton), QMessageBox::AcceptRole);
+  QPushButton* format = box.addButton(label(TFlashText::FormatButton), QMessageBox::DestructiveRole);
+  QPushButton* close = box.addButton(label(TFlashText::CloseButton), QMessageBox::RejectRole);
+  box.setDefaultButton(close);
+  box.setEscapeButton(close);
+  box.exec();
+  if (box.clickedButton() == repair) return TFlashAnswer::Repair;
+  if (box.clickedButton() == format) return TFlashAnswer::Format;
+  return TFlashAnswer::Cancel;
 }
 
 bool TQtFlashDialogs::ChooseFileToStore(const std::string& folder, std::string& path) {

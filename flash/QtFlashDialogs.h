@@ -1,5 +1,6 @@
 #pragma once
 // The window's message boxes and file dialogs on screen.
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -11,6 +12,8 @@ class TQtFlashDialogs : public TFlashDialogs {
  public:
   explicit TQtFlashDialogs(QWidget* parent = nullptr) : parent_(parent) {}
   void SetParent(QWidget* parent) { parent_ = parent; }
+  // The language of the buttons that are not standard ones.
+  void SetLanguage(int language) { language_ = language; }
 
   TFlashAnswer Message(const std::string& text, const std::string& caption, TFlashButtons buttons,
                        TFlashIcon icon) override;
@@ -18,7 +21,10 @@ class TQtFlashDialogs : public TFlashDialogs {
   bool ChooseRestoreTarget(const std::string& folder, const std::string& name, std::string& path) override;
 
  private:
+  TFlashAnswer RepairFormatClose(QMessageBox& box);
+
   QPointer<QWidget> parent_;
+  int language_ = 0;
 };
 
 }  // namespace banvero

@@ -11,14 +11,10 @@
 
 namespace banvero {
 
-namespace {
-
 std::uint16_t FileCrc(std::span<const std::uint8_t> data) {
   return static_cast<std::uint16_t>(
       Checksum(kChecksumModBus, ChecksumInitial(kChecksumModBus), data.data(), data.size()));
 }
-
-}  // namespace
 
 TSerialFat::TSerialFat(std::unique_ptr<TFlashMemory> memory, TFatOpening opening) : mem_(std::move(memory)) {
   mem_->OnPageProgress = [this] {
@@ -105,10 +101,13 @@ int TSerialFat::Repair(TRepairReport& report, bool cutLoops) {
   if (!HasModule()) return kFatNoModule;
   bool written = true;
   if (HeaderState() != THeaderState::Formatted) {
-    ListFiles(report.Dropped);
-    written = WriteHeader(TTableHeader::Fresh());
-    report.HeaderFormatted = true;
-  } else if (const std::int64_t first = FirstEntryAddress(); first > 0) {
+    written = RepairHeader(report);
+    if (!written || !report.HeaderKeptFiles) {
+      ListChanged();
+      return written ? kFatDone : kFatFailed;
+    }
+  }
+  if (const std::int64_t first = FirstEntryAddress(); first > 0) {
     const TFileEntry entry = ReadEntry(first);
     if (FirstEntryUnreadable(entry)) {
       std::vector<TListedFile> listed;
@@ -133,6 +132,23 @@ int TSerialFat::Repair(TRepairReport& report, bool cutLoops) {
   }
   if (report.Changed()) ListChanged();
   return written ? kFatDone : kFatFailed;
+}
+
+// One changed byte in the signature or state must not cost every file: a
+// link that still leads to a readable entry is kept.
+bool TSerialFat::RepairHeader(TRepairReport& report) {
+  const TTableHeader old = ReadHeader();
+  TTableHeader fresh = TTableHeader::Fresh();
+  const std::int64_t first = static_cast<std::int64_t>(old.FirstPage) * mem_->PageSize() + old.FirstOffset;
+  report.HeaderFormatted = true;
+  if (first >= kTableHeaderSize && first + kFileEntrySize <= Capacity() && !FirstEntryUnreadable(ReadEntry(first))) {
+    fresh.FirstPage = old.FirstPage;
+    fresh.FirstOffset = old.FirstOffset;
+    report.HeaderKeptFiles = true;
+  } else {
+    ListFiles(report.Dropped);
+  }
+  return WriteHeader(fresh);
 }
 
 std::int64_t TSerialFat::FirstEntryAddress() {

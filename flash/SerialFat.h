@@ -30,6 +30,9 @@ enum TFatResult : int {
   kFatFileError = 5,  // the file on disk could not be written
 };
 
+// The CRC an entry keeps of its file's bytes.
+std::uint16_t FileCrc(std::span<const std::uint8_t> data);
+
 struct TListedFile {
   TFileEntry Entry;
   std::int64_t Address = 0;  // flat address of the entry
@@ -58,6 +61,7 @@ enum class TFatOpening {
 // What a repair did.
 struct TRepairReport {
   bool HeaderFormatted = false;   // the header was rewritten
+  bool HeaderKeptFiles = false;   // ... keeping its link: the files it leads to stay
   bool FirstEntryDropped = false; // the first entry was unreadable; the header now points behind it
   bool ListEmptied = false;       // the first entry was unreadable, and so was its link
   bool LoopCut = false;           // a link that led back was ended
@@ -91,7 +95,8 @@ class TSerialFat {
   // left alone and gives kFatDamaged.
   int PrepareForWriting();
   // The repairs that make a damaged table usable again: a header that is not
-  // formatted is formatted; an unreadable first entry is dropped (the list
+  // formatted is rewritten, keeping its link when that leads to a readable
+  // entry (else the list is emptied); an unreadable first entry is dropped (the list
   // then starts at the entry it links to, or is emptied when that is
   // unreadable too); with `cutLoops` a link that leads back is ended.
   // Reports what it dropped.
@@ -227,6 +232,8 @@ class TSerialFat {
   // Where the spare copy of a file bound for `targetEnd` goes, or -1 without room.
   std::int64_t SparePlace(const TPackPlan& plan, std::int64_t targetEnd, std::int64_t size) const;
   bool FirstEntryUnreadable(const TFileEntry& entry) const;
+  // Rewrites a header that is not formatted; part of Repair().
+  bool RepairHeader(TRepairReport& report);
   void ListChanged();
 
   std::unique_ptr<TFlashMemory> mem_;

@@ -68,22 +68,55 @@ bool IsTaken(const std::vector<std::string>& taken, const std::string& name) {
 
 }  // namespace
 
-std::string ShortFileName(const std::string& path, const std::vector<std::string>& taken) {
+namespace {
+
+// The numbered form with this number (the base cut so that it stays within
+// eight characters).
+std::string Numbered(const std::string& base, const std::string& suffix, int number) {
+  const std::string tail = "~" + std::to_string(number);
+  return base.substr(0, std::min<std::size_t>(base.size(), 8 - tail.size())) + tail + suffix;
+}
+
+// The base and the ".EXT" a long name's short forms are made of; false for a
+// name that is kept as it is.
+bool ShortParts(const std::string& path, std::string& base, std::string& suffix) {
   const std::size_t slash = path.find_last_of('/');
   const std::string name = Utf8ToWin1251(slash == std::string::npos ? path : path.substr(slash + 1));
-  if (FitsShortForm(name)) return name;
-
+  if (FitsShortForm(name)) return false;
   std::string trimmed = name;
   trimmed.erase(0, trimmed.find_first_not_of('.'));  // leading dots go
   const std::size_t dot = trimmed.find_last_of('.');
-  std::string base = CleanPart(trimmed.substr(0, dot), true, 6);
+  base = CleanPart(trimmed.substr(0, dot), true, 6);
   const std::string ext = dot == std::string::npos ? std::string() : CleanPart(trimmed.substr(dot + 1), true, 3);
   if (base.empty()) base = "_";
-  const std::string suffix = ext.empty() ? "" : "." + ext;
+  suffix = ext.empty() ? "" : "." + ext;
+  return true;
+}
+
+}  // namespace
+
+bool IsNumberedShortNameOf(const std::string& path, const std::string& stored) {
+  std::string base;
+  std::string suffix;
+  if (!ShortParts(path, base, suffix)) return false;
+  const std::size_t tilde = stored.rfind('~');
+  if (tilde == std::string::npos) return false;
+  std::size_t end = tilde + 1;
+  while (end < stored.size() && end - tilde <= 7 && stored[end] >= '0' && stored[end] <= '9') ++end;
+  if (end == tilde + 1 || stored[tilde + 1] == '0') return false;
+  return stored == Numbered(base, suffix, std::stoi(stored.substr(tilde + 1, end - tilde - 1)));
+}
+
+std::string ShortFileName(const std::string& path, const std::vector<std::string>& taken) {
+  std::string base;
+  std::string suffix;
+  if (!ShortParts(path, base, suffix)) {
+    const std::size_t slash = path.find_last_of('/');
+    return Utf8ToWin1251(slash == std::string::npos ? path : path.substr(slash + 1));
+  }
   std::string candidate;
   for (int number = 1; number <= 9999999; ++number) {
-    const std::string tail = "~" + std::to_string(number);
-    candidate = base.substr(0, std::min<std::size_t>(base.size(), 8 - tail.size())) + tail + suffix;
+    candidate = Numbered(base, suffix, number);
     if (!IsTaken(taken, candidate)) return candidate;
   }
   return candidate;  // every number taken: the duplicate test refuses it

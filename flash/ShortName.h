@@ -15,6 +15,10 @@ namespace banvero {
 // `taken` holds the stored names (Windows-1251) a new long name must not repeat.
 std::string ShortFileName(const std::string& path, const std::vector<std::string>& taken = {});
 
+// True when `stored` (Windows-1251) is the numbered short name a long-named
+// path gets with some ~N; false for a path whose name fits the short form.
+bool IsNumberedShortNameOf(const std::string& path, const std::string& stored);
+
 // Upper case of a Windows-1251 byte (Latin and Cyrillic letters).
 unsigned char UpperCase1251(unsigned char c);
 

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "FlashFixture.h"
 #include "flash/ImageFile.h"
@@ -323,6 +324,46 @@ TEST(FlashCli, LongNamesSharingSixLettersAreAllStored) {
   EXPECT_EQ(files[8]["name"], "PROGRA~9.TXT");
   EXPECT_EQ(files[9]["name"], "PROGR~10.TXT");
   EXPECT_EQ(files[10]["name"], "PROGR~11.TXT");
+}
+
+// The module keeps no long names: a long-named file is the same one when a
+// numbered short name of it holds the same bytes and the file has not
+// changed since (the test above stores files written after each store).
+TEST(FlashCli, TheSameLongNamedFileIsRefusedOthersAreStored) {
+  CliModule m;
+  const std::string same = m.dir.Write("Programme final.txt", "content");
+  std::filesystem::last_write_time(same, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  ASSERT_EQ(m.Flash({"store", same}).status, 0);
+  ProcessResult r = m.Flash({"store", same});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("already on the module as PROGRA~1.TXT"), std::string::npos) << r.err;
+  r = m.Flash({"store", m.dir.Write("Programme draft.txt", "other content")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const nlohmann::json files = m.List();
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[1]["name"], "PROGRA~2.TXT");
+}
+
+// Columns are counted in characters: a Cyrillic name takes two bytes a letter.
+TEST(FlashCli, ListColumnsLineUpWithCyrillicNames) {
+  CliModule m;
+  for (const char* name : {"ПЛАН.TXT", "plan.txt"}) {
+    ASSERT_EQ(m.Flash({"store", m.dir.Write(name, "12345")}).status, 0) << name;
+  }
+  const ProcessResult r = m.Flash({"list"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::size_t> sizeColumns;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    // The column of the size's last digit, in characters.
+    const std::size_t at = line.find("5  ");
+    ASSERT_NE(at, std::string::npos) << line;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < at; ++i) characters += (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
+    sizeColumns.push_back(characters);
+  }
+  ASSERT_EQ(sizeColumns.size(), 2u) << r.out;
+  EXPECT_EQ(sizeColumns[0], sizeColumns[1]) << r.out;
 }
 
 TEST(FlashCli, QueriesNameADamagedEntryBehindTheFirst) {

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <chrono>
+#include <filesystem>
 #include <functional>
 
 #include "FlashFixture.h"
 #include "ScriptedDialogs.h"
+#include "flash/ChainCheck.h"
 #include "flash/FlashListing.h"
 #include "support/TempDir.h"
 
@@ -53,7 +56,7 @@ struct Window {
     TModuleSpec spec;
     std::string error;
     EXPECT_TRUE(ParseModuleSpec(moduleSpec.empty() ? "sim:" + image + ",busy=0" : moduleSpec, spec, error)) << error;
-    controller->Open(OpenFlashModule(spec, false));
+    controller->Open(OpenFlashModule(spec, false, TFatOpening::ReadOnly));  // as the window opens it
   }
   std::string File(const std::string& name, std::size_t size, char fill = 'x') {
     return dir.Write(name, std::string(size, fill));
@@ -353,24 +356,53 @@ TEST(FlashWindowLogic, ProgressStepsWrapAndCloseWaitsForTheCommand) {
   EXPECT_TRUE(w.controller->RequestClose());
 }
 
-TEST(FlashWindowLogic, GarbageFirstEntryIsDroppedBeforeTheListIsShown) {
-  TempDir dir;
-  const std::string image = dir.File("m.img");
-  {
-    auto module = MakeModule(0x90, image);
-    auto fat = MakeFat(*module);
-    ASSERT_EQ(fat->StoreNamed(Pattern(5, 1), "A", 1.0), kFatDone);
-    ASSERT_EQ(fat->StoreNamed(Pattern(7, 2), "B", 2.0), kFatDone);
+// An unreadable first entry is named; nothing is written until Repair is
+// chosen, which keeps the file behind it.
+TEST(FlashWindowLogic, GarbageFirstEntryIsNamedAndDroppedOnlyByRepair) {
+  for (const bool repair : {false, true}) {
+    TempDir dir;
+    const std::string image = dir.File("m.img");
+    {
+      auto module = MakeModule(0x90, image);
+      auto fat = MakeFat(*module);
+      ASSERT_EQ(fat->StoreNamed(Pattern(5, 1), "A", 1.0), kFatDone);
+      ASSERT_EQ(fat->StoreNamed(Pattern(7, 2), "B", 2.0), kFatDone);
+    }
+    // More than the chip holds; its data position and link are still plausible.
+    AlterFirstEntry(image, 0x90, [](TFileEntry& entry) { entry.Size = 300000; });
+    const std::string before = ReadBytes(image);
+    Window w(0, false, "none");  // the answer must be there before the damaged module opens
+    w.dialogs.messages.clear();
+    if (repair) w.dialogs.answers.push_back(TFlashAnswer::Repair);
+    TModuleSpec spec;
+    std::string error;
+    ASSERT_TRUE(ParseModuleSpec("sim:" + image + ",busy=0", spec, error)) << error;
+    w.controller->Open(OpenFlashModule(spec, false, TFatOpening::ReadOnly));
+    ASSERT_GE(w.dialogs.messages.size(), 1u);
+    EXPECT_NE(w.dialogs.messages[0].text.find("entry 1: its size is 300000"), std::string::npos)
+        << w.dialogs.messages[0].text;
+    if (!repair) {
+      EXPECT_EQ(w.view.closes, 1);
+      EXPECT_FALSE(w.controller->HasModule());
+      EXPECT_TRUE(w.controller->Locked());
+      w.controller->Close();
+      EXPECT_EQ(ReadBytes(image), before);
+      continue;
+    }
+    EXPECT_EQ(w.view.closes, 0);
+    EXPECT_EQ(w.Names(), std::vector<std::string>{"B"});  // the file behind it stays
+    ASSERT_EQ(w.dialogs.messages.size(), 2u);
+    EXPECT_NE(w.dialogs.messages[1].text.find("could not keep these files: A"), std::string::npos)
+        << w.dialogs.messages[1].text;
+    EXPECT_EQ(w.controller->FreeSizeLine(),
+              "Flash-Module Free Size: " + std::to_string(270336 - (9 + 39 + 41)) + " Bytes.");
+    EXPECT_EQ(w.controller->Table()->FirstEntryAddress(), 9 + 39);
   }
-  // More than the chip holds; its data position and link are still plausible.
-  AlterFirstEntry(image, 0x90, [](TFileEntry& entry) { entry.Size = 300000; });
-  Window w(0, false, "sim:" + image + ",busy=0");
-  EXPECT_EQ(w.Names(), std::vector<std::string>{"B"});  // the file behind it stays
-  EXPECT_EQ(w.controller->FreeSizeLine(), "Flash-Module Free Size: " + std::to_string(270336 - (9 + 39 + 41)) + " Bytes.");
-  EXPECT_EQ(w.controller->Table()->FirstEntryAddress(), 9 + 39);
 }
 
-TEST(FlashWindowLogic, DamagedTableIsReportedAtOpenAndByCommands) {
+// A list that loops is named at opening; the repair ends it and the
+// commands work again.
+TEST(FlashWindowLogic, LoopingTableIsNamedAtOpenAndRepairEndsIt) {
   TempDir dir;
   const std::string image = dir.File("m.img");
   {
@@ -379,13 +411,21 @@ TEST(FlashWindowLogic, DamagedTableIsReportedAtOpenAndByCommands) {
     ASSERT_EQ(fat->StoreNamed(Pattern(5, 1), "A", 1.0), kFatDone);
   }
   AlterFirstEntry(image, 0x90, [](TFileEntry& entry) { entry.NextOffset = 9; });
-  Window w(0, false, "sim:" + image + ",busy=0");
+  Window w(0, false, "none");
+  w.dialogs.messages.clear();
+  w.dialogs.answers.push_back(TFlashAnswer::Repair);
+  TModuleSpec spec;
+  std::string error;
+  ASSERT_TRUE(ParseModuleSpec("sim:" + image + ",busy=0", spec, error)) << error;
+  w.controller->Open(OpenFlashModule(spec, false, TFatOpening::ReadOnly));
   ASSERT_EQ(w.dialogs.messages.size(), 1u);
-  EXPECT_NE(w.dialogs.messages[0].text.find("damaged"), std::string::npos);
+  EXPECT_NE(w.dialogs.messages[0].text.find("entry 1: its link leads back to entry 1"), std::string::npos)
+      << w.dialogs.messages[0].text;
   EXPECT_EQ(w.Names(), std::vector<std::string>{"A"});
   w.controller->PackSpace();
-  ASSERT_EQ(w.dialogs.messages.size(), 2u);
-  EXPECT_NE(w.dialogs.messages[1].text.find("damaged"), std::string::npos);
+  EXPECT_EQ(w.dialogs.messages.size(), 1u);  // nothing left to complain about
+  TChainDamage damage;
+  EXPECT_TRUE(CheckChain(*w.controller->Table(), damage)) << damage.Problem;
 }
 
 TEST(FlashWindowLogic, ClearAllDefaultsToNoAndSaysWhatIsLost) {
@@ -463,10 +503,33 @@ TEST(FlashWindowLogic, LongNamesSharingSixLettersGetTheirOwnNumbers) {
   Window w;
   w.Store(w.File("Programme one.txt", 10));
   w.Store(w.File("Programme two.txt", 10));
-  // The module keeps no long names, so the same long name again cannot be
-  // told from another one: it gets the next number.
+  // Written again after it was stored: a changed file, even with the same bytes.
   w.Store(w.File("Programme two.txt", 10));
   EXPECT_EQ(w.Names(), (std::vector<std::string>{"PROGRA~1.TXT", "PROGRA~2.TXT", "PROGRA~3.TXT"}));
+}
+
+// A long-named file stored again unchanged is refused, naming its copy; files
+// that only share the first letters, or differ in content, are stored.
+TEST(FlashWindowLogic, TheSameLongNamedFileIsNotStoredTwice) {
+  Window w;
+  const auto settled = [](const std::string& path) {
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    return path;
+  };
+  const std::string report = settled(w.File("Monthly report.txt", 20));
+  w.Store(report);
+  w.Store(settled(w.File("Monthly reminder.txt", 20, 'y')));  // same stem, other content
+  w.Store(settled(w.File("Monthly report.doc", 20)));         // same stem and bytes, other extension
+  ASSERT_EQ(w.Names(), (std::vector<std::string>{"MONTHL~1.TXT", "MONTHL~2.TXT", "MONTHL~1.DOC"}));
+  w.dialogs.messages.clear();
+  w.Store(report);
+  EXPECT_EQ(w.controller->Files().size(), 3u);
+  ASSERT_EQ(w.dialogs.messages.size(), 1u);
+  EXPECT_EQ(w.dialogs.messages[0].text,
+            "This file is already on the Flash-Module as MONTHL~1.TXT (same name, size and content).");
+  // Changed by one byte (and so written now): a new version, stored.
+  w.Store(w.File("Monthly report.txt", 21));
+  EXPECT_EQ(w.controller->Files().size(), 4u);
 }
 
 // On a nearly full module a pack has no room for spare copies: the window

@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the flash tests: a simulated module the test keeps
 // (the port only borrows it), and the serial flash and file table over it.
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -61,6 +62,15 @@ inline void AlterFirstEntry(const std::string& image, int chip, const std::funct
   TFileEntry entry = fat->ReadEntry(9);
   alter(entry);
   ASSERT_TRUE(fat->WriteEntry(9, entry));
+}
+
+// Changes one byte of a module image in place, as a damaged module holds it.
+inline void ChangeImageByte(const std::string& image, std::streamoff at, char value) {
+  std::fstream file(image, std::ios::in | std::ios::out | std::ios::binary);
+  ASSERT_TRUE(file.is_open()) << image;
+  file.seekp(at);
+  file.put(value);
+  ASSERT_TRUE(file.good()) << image;
 }
 
 inline std::vector<std::uint8_t> Pattern(std::size_t size, std::uint8_t seed) {

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "FlashFixture.h"
 #include "ScriptedDialogs.h"
 #include "flash/FlashPlugin.h"
 #include "flash/FlashWnd.h"
@@ -431,4 +432,67 @@ TEST(FlashEntries, EditorLaunchesTheFlashSenderAndStopsIt) {
   EXPECT_EQ(stopped, std::optional<std::int32_t>(1));
   EXPECT_EQ(titles, std::vector<std::string>{"Banvero - Flash-Module"});
   EXPECT_FALSE(StopRunningPlugin().has_value());
+}
+
+// One changed header byte: the window describes the damage and writes
+// nothing until the user chooses; Format needs a second yes.
+TEST(FlashForm, DamagedHeaderIsRepairedOrFormattedOnlyWhenChosen) {
+  struct Case {
+    const char* what;
+    std::vector<TFlashAnswer> answers;
+    bool untouched;
+    int files;  // listed afterwards; -1 when the window closed
+  };
+  const Case cases[] = {
+      {"no answer", {}, true, -1},
+      {"repair", {TFlashAnswer::Repair}, false, 18},
+      {"format, not confirmed", {TFlashAnswer::Format, TFlashAnswer::No}, true, -1},
+      {"format, confirmed", {TFlashAnswer::Format, TFlashAnswer::Yes}, false, 0},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string image = dir.File("damaged.img");
+    {
+      auto module = MakeModule(0x90, image);
+      auto fat = MakeFat(*module);
+      for (int i = 0; i < 18; ++i) {
+        ASSERT_EQ(fat->StoreNamed(Pattern(100 + i, static_cast<std::uint8_t>(i)), "F" + std::to_string(i) + ".BIN",
+                                  1.0 + i),
+                  kFatDone);
+      }
+    }
+    ChangeImageByte(image, 1, 'X');  // "SHCM" -> "SXCM"
+    const std::string before = ReadBytes(image);
+
+    Form f(0, false, "none");  // the answers must be there before the damaged module opens
+    f.form.reset();
+    f.dialogs.messages.clear();
+    f.dialogs.answers.assign(c.answers.begin(), c.answers.end());
+    f.Open(0, false, "sim:" + image + ",busy=0");
+    ASSERT_FALSE(f.dialogs.messages.empty()) << c.what;
+    const ShownMessage& question = f.dialogs.messages[0];
+    EXPECT_EQ(question.buttons, TFlashButtons::RepairFormatClose) << c.what;
+    EXPECT_NE(question.text.find("its header does not read as a formatted table"), std::string::npos) << question.text;
+    if (c.answers.size() == 2) {
+      ASSERT_GE(f.dialogs.messages.size(), 2u) << c.what;
+      EXPECT_NE(f.dialogs.messages[1].text.find("loses 18 files"), std::string::npos) << f.dialogs.messages[1].text;
+      EXPECT_EQ(f.dialogs.messages[1].buttons, TFlashButtons::YesNoDefaultNo) << c.what;
+    }
+    QApplication::processEvents();  // a close the controller asked for
+    if (c.files < 0) {
+      EXPECT_FALSE(f.form->isVisible()) << c.what;
+    } else {
+      EXPECT_TRUE(f.form->isVisible()) << c.what;
+      EXPECT_EQ(f.form->FilesGrid->model()->rowCount(), std::max(2, c.files + 1)) << c.what;
+      if (c.files > 0) EXPECT_EQ(f.Cell(18, 1), "F17.BIN") << c.what;
+      EXPECT_TRUE(f.form->SpeedButton1->isEnabled()) << c.what;
+    }
+    f.form.reset();
+    const std::string after = ReadBytes(image);
+    if (c.untouched) {
+      EXPECT_EQ(after, before) << c.what;
+    } else {
+      EXPECT_EQ(after.substr(0, 5), std::string("SHCM\0", 5)) << c.what;
+    }
+  }
 }

@@ -19,7 +19,7 @@ struct ShownMessage {
 
 class ScriptedDialogs : public TFlashDialogs {
  public:
-  std::deque<TFlashAnswer> answers;  // for questions; an empty queue answers No/Cancel
+  std::deque<TFlashAnswer> answers;  // for questions; an empty queue answers No/Cancel (Close)
   std::deque<std::string> files;     // chosen files; "" cancels the dialog
   std::vector<ShownMessage> messages;
   std::vector<std::string> folders;  // the folder each file dialog opened in
@@ -33,7 +33,10 @@ class ScriptedDialogs : public TFlashDialogs {
     messages.push_back({text, caption, buttons, icon});
     if (onMessage) onMessage();
     if (buttons == TFlashButtons::Ok) return TFlashAnswer::Ok;
-    if (answers.empty()) return buttons == TFlashButtons::OkCancel ? TFlashAnswer::Cancel : TFlashAnswer::No;
+    if (answers.empty()) {
+      const bool cancels = buttons == TFlashButtons::OkCancel || buttons == TFlashButtons::RepairFormatClose;
+      return cancels ? TFlashAnswer::Cancel : TFlashAnswer::No;
+    }
     const TFlashAnswer answer = answers.front();
     answers.pop_front();
     return answer;

@@ -374,12 +374,38 @@ TEST(SerialFat, PrepareForWritingFormatsOnlyAnErasedHeader) {
   std::vector<TListedFile> files;
   ASSERT_EQ(fat.ListFiles(files), kFatDone);  // still listed, so it can be restored
   ASSERT_EQ(files.size(), 1u);
+  // The header's link still leads to a readable entry: the repair keeps it.
   TRepairReport report;
   ASSERT_EQ(fat.Repair(report, true), kFatDone);
   EXPECT_TRUE(report.HeaderFormatted);
-  ASSERT_EQ(report.Dropped.size(), 1u);
-  EXPECT_EQ(report.Dropped[0].Entry.NameBytes(), "A");
+  EXPECT_TRUE(report.HeaderKeptFiles);
+  EXPECT_TRUE(report.Dropped.empty());
   EXPECT_EQ(fat.HeaderState(), THeaderState::Formatted);
+  ASSERT_EQ(fat.ListFiles(files), kFatDone);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].Entry.NameBytes(), "A");
+}
+
+// A header whose link leads nowhere readable is formatted, and says what it drops.
+TEST(SerialFat, RepairFormatsAHeaderWhoseLinkIsUnreadable) {
+  auto module = MakeModule();
+  {
+    auto fat = MakeFat(*module);
+    ASSERT_EQ(fat->StoreNamed(Pattern(10, 1), "A", 1.0), kFatDone);
+    TTableHeader header = TTableHeader::Fresh();
+    header.State = 3;
+    header.FirstPage = 5000;  // beyond the chip
+    ASSERT_TRUE(fat->Mem().WriteData(header.Encode(), 0, 0));
+  }
+  TSerialFat fat(MakeMem(*module), TFatOpening::ReadOnly);
+  TRepairReport report;
+  ASSERT_EQ(fat.Repair(report, true), kFatDone);
+  EXPECT_TRUE(report.HeaderFormatted);
+  EXPECT_FALSE(report.HeaderKeptFiles);
+  EXPECT_EQ(fat.HeaderState(), THeaderState::Formatted);
+  std::vector<TListedFile> files;
+  ASSERT_EQ(fat.ListFiles(files), kFatDone);
+  EXPECT_TRUE(files.empty());
 }
 
 TEST(SerialFat, EqualStampsAreTellApartByTheirEntry) {
