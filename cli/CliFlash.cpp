@@ -403,7 +403,7 @@ void AddFlashCommand(CLI::App& app, Action& run) {
   auto options = std::make_shared<FlashOptions>();
   auto* flash = app.add_subcommand("flash", "Store, list, restore, delete and pack files on a flash module");
   flash->add_option("--module", options->module,
-                    "sim:IMAGE[,chip=0xNN][,busy=US], ppdev:/dev/parportN, io:0xNNN")
+                    "sim:IMAGE[,chip=0xNN][,busy=US][,cut-after=N], ppdev:/dev/parportN, io:0xNNN")
       ->required();
   flash->add_flag("--json", options->json, "Print one JSON document");
   flash->require_subcommand(1);

@@ -142,6 +142,13 @@ std::uint8_t TAt45Chip::NextOutputByte() {
 void TAt45Chip::ProgramBufferToPage() {
   const int page = AddressPage();
   const bool allowed = page >= kProtectedPages || writeProtectReleased_;
+  if (allowed && cutArmed_) {
+    if (programsBeforeCut_ == 0) {
+      PowerOff();
+      return;
+    }
+    --programsBeforeCut_;
+  }
   programs_.push_back({page, writeProtectReleased_, allowed});
   if (!allowed) return;
   std::copy(buffer_.begin(), buffer_.end(), memory_.begin() + static_cast<std::ptrdiff_t>(page) * kind_.PageSize);

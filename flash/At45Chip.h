@@ -43,6 +43,12 @@ class TAt45Chip {
   // that stops answering holds its output low.
   void PowerOff() { powered_ = false; }
   void StopAnswering() { answering_ = false; }
+  // The power fails as the chip is about to take its (programs+1)th page
+  // program: that page and everything after it are lost.
+  void CutPowerAfterPrograms(std::uint64_t programs) {
+    cutArmed_ = true;
+    programsBeforeCut_ = programs;
+  }
 
   std::uint8_t Status() const;
   bool Busy() const;
@@ -74,6 +80,8 @@ class TAt45Chip {
   std::chrono::steady_clock::time_point busyUntil_{};
 
   bool powered_ = true;
+  bool cutArmed_ = false;
+  std::uint64_t programsBeforeCut_ = 0;
   bool answering_ = true;
   bool selected_ = false;
   bool writeProtectReleased_ = false;

@@ -22,7 +22,19 @@ bool ParseNumber(const std::string& text, long minimum, long maximum, long& valu
   return errno == 0 && *end == '\0' && value >= minimum && value <= maximum;
 }
 
-constexpr const char* kSimOptions = "chip=0xNN, busy=MICROSECONDS";
+constexpr const char* kSimOptions = "chip=0xNN, busy=MICROSECONDS, cut-after=N";
+// Far above the page programs of any one command on the largest chip.
+constexpr long kMostCutAfter = 1000000000;
+
+// A count written in decimal digits only ("010" is ten, not octal eight).
+bool ParseCount(const std::string& text, long maximum, long& value) {
+  if (text.empty() || text.size() > 10) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  value = std::strtol(text.c_str(), nullptr, 10);
+  return value <= maximum;
+}
 
 // A trailing part written as an option ("word=..."), as opposed to a comma
 // that belongs to the image's name.
@@ -58,6 +70,13 @@ bool ParseSimulated(const std::string& rest, TModuleSpec& spec, std::string& err
         return false;
       }
       spec.BusyMicros = value;
+    } else if (option.rfind("cut-after=", 0) == 0) {
+      if (!ParseCount(option.substr(10), kMostCutAfter, value)) {
+        error = "bad page program count in \"" + option + "\" (a whole number, 0 to " +
+                std::to_string(kMostCutAfter) + "); the simulated module takes " + kSimOptions;
+        return false;
+      }
+      spec.CutAfter = value;
     } else if (LooksLikeOption(option)) {
       error = "unknown option \"" + option + "\" of the simulated module; it takes " + kSimOptions;
       return false;
@@ -92,7 +111,7 @@ bool ParseModuleSpec(const std::string& text, TModuleSpec& spec, std::string& er
     spec.IoBase = static_cast<std::uint16_t>(base);
     return true;
   }
-  error = "bad module \"" + text + "\": use sim:IMAGE[,chip=0xNN][,busy=US], ppdev:/dev/parportN, io:0xNNN or none";
+  error = "bad module \"" + text + "\": use sim:IMAGE[,chip=0xNN][,busy=US][,cut-after=N], ppdev:/dev/parportN, io:0xNNN or none";
   return false;
 }
 
@@ -136,6 +155,7 @@ TOpenedModule OpenFlashModule(const TModuleSpec& spec, bool beeps, TFatOpening o
       options.ReadOnly = spec.ReadOnlyImage;
       options.ChipStatus = spec.Chip;
       if (spec.BusyMicros >= 0) options.BusyTime = std::chrono::microseconds(spec.BusyMicros);
+      options.CutAfterPrograms = spec.CutAfter;
       std::unique_ptr<TSimulatedModule> module = TSimulatedModule::Create(options, opened.Problem);
       opened.Simulation = module.get();
       backend = std::move(module);

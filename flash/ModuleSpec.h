@@ -1,7 +1,9 @@
 #pragma once
 // Which flash module to drive, as one text shared by the window's setting
 // ("Module" in section "Flash") and banvero-cli's --module:
-//   sim:IMAGE[,chip=0xNN][,busy=MICROSECONDS]  the simulated module on an image file
+//   sim:IMAGE[,chip=0xNN][,busy=MICROSECONDS][,cut-after=N]
+//                                                the simulated module on an image file;
+//                                                cut-after: its power fails after N page programs
 //   ppdev:/dev/parportN                          the kernel's parallel-port device
 //   io:0xNNN                                     raw port I/O at that base (root only)
 //   none                                         no module
@@ -27,6 +29,7 @@ struct TModuleSpec {
   std::string Path;       // image or device
   int Chip = -1;          // simulated chip identity; -1 from the image
   long BusyMicros = -1;   // simulated busy time; -1 the chip's own
+  long CutAfter = -1;     // simulated power cut after this many page programs; -1 none
   std::uint16_t IoBase = 0;
   bool ReadOnlyImage = false;  // a query: the simulated module's image is only read, never created
   std::string Problem;    // no module: why, for the user (empty for "none")

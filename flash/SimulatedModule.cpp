@@ -33,6 +33,9 @@ std::unique_ptr<TSimulatedModule> TSimulatedModule::Create(const TSimOptions& op
   module->base_ = options.BaseAddress;
   if (!module->LoadImage(options, error)) return nullptr;
   if (options.Fault != TSimFault::None) module->InjectFault(options.Fault, options.FaultAfter);
+  if (options.CutAfterPrograms >= 0) {
+    module->Chip().CutPowerAfterPrograms(static_cast<std::uint64_t>(options.CutAfterPrograms));
+  }
   return module;
 }
 

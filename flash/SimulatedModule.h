@@ -31,6 +31,7 @@ struct TSimOptions {
   std::chrono::microseconds BusyTime = kDefaultSimBusy;
   TSimFault Fault = TSimFault::None;
   std::uint64_t FaultAfter = 0;  // the fault strikes after this many port accesses
+  std::int64_t CutAfterPrograms = -1;  // >= 0: the power fails after this many page programs
   std::uint16_t BaseAddress = 0x378;
 };
 

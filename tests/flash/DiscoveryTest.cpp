@@ -121,7 +121,7 @@ TEST(ModuleSpec, Grammar) {
       {"sim:m.img,busy=1000000", false, TModuleKind::None, "", -1, -1, 0},
       {"sim:IMAGE,unknown=1", false, TModuleKind::None, "", -1, -1, 0},
       {"sim:m.img,Chip=0x90", false, TModuleKind::None, "", -1, -1, 0},
-      {"sim:m.img,cut-after=3,busy=0", false, TModuleKind::None, "", -1, -1, 0},
+      {"sim:m.img,cut-after=3,busy=0", true, TModuleKind::Simulated, "m.img", -1, 0, 0},
       {"sim:a=b,c.img", true, TModuleKind::Simulated, "a=b,c.img", -1, -1, 0},
       {"ppdev:", false, TModuleKind::None, "", -1, -1, 0},
       {"io:0x10000", false, TModuleKind::None, "", -1, -1, 0},
