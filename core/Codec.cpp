@@ -66,63 +66,75 @@ void AppendCommand(TByteStream& stream, int library, int symbolsPerLine, TDevice
 // The stateful part of decoding: the pending delay and the delivery of commands.
 // Texts arrive as views into the stream and go out through one reused string,
 // so decoding allocates nothing per command once that string has grown.
+// Each command comes with the stream offset it starts at, which a caller may
+// collect to tell which written command a decoded one came from.
 class CommandEmitter {
  public:
-  CommandEmitter(TContext context, TAddCommandFunc addCommand) : context_(context), addCommand_(addCommand) {}
+  CommandEmitter(TContext context, TAddCommandFunc addCommand, std::vector<std::size_t>* offsets)
+      : context_(context), addCommand_(addCommand), offsets_(offsets) {}
 
-  void Emit(int code, std::string_view text) {
+  void Emit(int code, std::string_view text, std::size_t offset) {
     if (pendingDelay_ > 0) {
       if (code == kDelayCode) {
         ++pendingDelay_;
         return;
       }
-      Deliver(kDelayCode, std::to_string(pendingDelay_));
+      Deliver(kDelayCode, std::to_string(pendingDelay_), pendingOffset_);
       pendingDelay_ = 0;
     } else if (code == kDelayCode) {
       pendingDelay_ = 1;
+      pendingOffset_ = offset;
       return;
     }
     if (code == 0) return;
     if (IsSignedByteCode(code))
-      Deliver(code, SignedByteText(text));
+      Deliver(code, SignedByteText(text), offset);
     else
-      Deliver(code, text);
+      Deliver(code, text, offset);
   }
 
-  void Flush() { Emit(0, {}); }
+  void Flush() { Emit(0, {}, 0); }
 
  private:
-  void Deliver(int code, std::string_view text) {
+  void Deliver(int code, std::string_view text, std::size_t offset) {
     if (addCommand_ == nullptr) return;
     text_.assign(text.data(), text.size());
     addCommand_(context_, static_cast<std::uint8_t>(code), text_);
+    if (offsets_ != nullptr) offsets_->push_back(offset);
   }
 
   TContext context_;
   TAddCommandFunc addCommand_;
+  std::vector<std::size_t>* offsets_;
   long pendingDelay_ = 0;
+  std::size_t pendingOffset_ = 0;
   std::string text_;
 };
 
-void EmitRun(CommandEmitter& emitter, int code, std::string_view run, int symbolsPerLine) {
+// `lead` is where the command starts (its zero byte, or the run itself for a
+// running string) and `runStart` where its parameter bytes start.
+void EmitRun(CommandEmitter& emitter, int code, std::string_view run, int symbolsPerLine, std::size_t lead,
+             std::size_t runStart) {
   if (code == kDelayCode) {
-    emitter.Emit(kDelayCode, {});
+    emitter.Emit(kDelayCode, {}, lead);
     emitter.Flush();
-    emitter.Emit(kRunningString, run);
+    emitter.Emit(kRunningString, run, runStart);
     return;
   }
   if (IsSignedByteCode(code)) {
-    emitter.Emit(code, run.substr(0, 1));
-    if (run.size() > 1) emitter.Emit(kRunningString, run.substr(1));
+    emitter.Emit(code, run.substr(0, 1), lead);
+    if (run.size() > 1) emitter.Emit(kRunningString, run.substr(1), runStart + 1);
     return;
   }
   const std::size_t width = static_cast<std::size_t>(std::max(symbolsPerLine, 0));
   while (run.size() > width && code != kRunningString) {
-    emitter.Emit(code, run.substr(0, width));
+    emitter.Emit(code, run.substr(0, width), lead);
     run.remove_prefix(width);
+    runStart += width;
+    lead = runStart;
     code = kRunningString;
   }
-  emitter.Emit(code, run);
+  emitter.Emit(code, run, lead);
 }
 
 bool IsTrimmed(unsigned char c) { return c <= 0x20; }
@@ -188,10 +200,10 @@ int EncodeCommands(TContext context, int library, int count, int symbolsPerLine,
 }
 
 int DecodeCommandStream(TContext context, int library, const std::uint8_t* data, std::size_t size,
-                        TAddCommandFunc addCommand, int symbolsPerLine) {
+                        TAddCommandFunc addCommand, int symbolsPerLine, std::vector<std::size_t>* offsets) {
   if (!IsLibraryIndex(library)) return kCodecBadFormat;
   const std::array<int, 256>& codeOfByte = CodeOfByteTables()[static_cast<std::size_t>(library)];
-  CommandEmitter emitter(context, addCommand);
+  CommandEmitter emitter(context, addCommand, offsets);
   std::size_t pos = 0;
   const auto collectRun = [&](std::size_t start) {
     const void* zero = std::memchr(data + start, 0x00, size - start);
@@ -202,9 +214,11 @@ int DecodeCommandStream(TContext context, int library, const std::uint8_t* data,
   int result = kCodecOk;
   while (pos < size) {
     if (data[pos] != 0x00) {
-      EmitRun(emitter, kRunningString, collectRun(pos), symbolsPerLine);
+      const std::size_t start = pos;
+      EmitRun(emitter, kRunningString, collectRun(start), symbolsPerLine, start, start);
       continue;
     }
+    const std::size_t lead = pos;
     ++pos;
     if (pos >= size || data[pos] == 0x00) break;  // end marker
     const int code = codeOfByte[data[pos++]];
@@ -213,10 +227,11 @@ int DecodeCommandStream(TContext context, int library, const std::uint8_t* data,
       break;
     }
     if (ParamLength(code, symbolsPerLine) == 0 || pos >= size || data[pos] == 0x00) {
-      emitter.Emit(code, {});
+      emitter.Emit(code, {}, lead);
       continue;
     }
-    EmitRun(emitter, code, collectRun(pos), symbolsPerLine);
+    const std::size_t start = pos;
+    EmitRun(emitter, code, collectRun(start), symbolsPerLine, lead, start);
   }
   emitter.Flush();
   return result;

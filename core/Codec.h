@@ -36,9 +36,10 @@ inline constexpr std::size_t kMaxEncodedStream = 4 * kMaxStringFileSize;
 int EncodeCommands(TContext context, int library, int count, int symbolsPerLine, TDeviceByteFunc deviceByte,
                    TGetCommandFunc getCommand, TByteStream& stream);
 
-// Decodes a command stream held in memory (the body of a string file).
+// Decodes a command stream held in memory (the body of a string file). With
+// `offsets`, each delivered command's start in `data` is appended to it.
 int DecodeCommandStream(TContext context, int library, const std::uint8_t* data, std::size_t size,
-                        TAddCommandFunc addCommand, int symbolsPerLine);
+                        TAddCommandFunc addCommand, int symbolsPerLine, std::vector<std::size_t>* offsets = nullptr);
 
 // Position of the first library marker (00 00 4C index<=12) in the bytes, or -1.
 long FindLibraryMarkerIn(const std::uint8_t* data, std::size_t size);

@@ -138,6 +138,8 @@ void TFleetDialog::Refresh(int row) {
   filling_ = true;
   item->setCheckState(kBoard, data.checked ? Qt::Checked : Qt::Unchecked);
   item->setText(kResult, Text(data.result));
+  // The column is narrow and a reason long: the whole of it on hovering.
+  item->setToolTip(kResult, Text(data.result));
   item->setForeground(kResult, data.state == TFleetRow::TState::Failed ? QBrush(Qt::red) : QBrush());
   filling_ = wasFilling;
 }

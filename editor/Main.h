@@ -86,6 +86,8 @@ class TMainForm : public QMainWindow {
   int ActiveDocument() const { return activeDocument_; }
   const QString& StatusMessage() const { return statusText_; }
   bool StatusMessageShown() const;
+  // Whether the message shown tells of a success (else it stands in red).
+  bool StatusMessageSuccess() const { return statusSuccess_; }
   int CommandLineLibraryIndex() const { return commandLineLibrary_; }
   QTimer* ClockTimer() const { return timeTimer_; }
 

@@ -199,7 +199,15 @@ void TMainForm::SaveDocuments() {
     if (saved[i] && forms[i].differs) ShowStoredForm(i, forms[i]);
   const std::string changes = SavedChangesText(saved[0] ? forms[0].changes : std::vector<TStoreChange>{},
                                                saved[1] ? forms[1].changes : std::vector<TStoreChange>{});
-  if (!changes.empty()) ShowStatusMessage(QString::fromStdString(changes), false, true);
+  if (!changes.empty()) {
+    ShowStatusMessage(QString::fromStdString(changes), false, true);
+    return;
+  }
+  // A save that went through replaces any earlier failure on the status line.
+  if (saved[0] && (!pair || saved[1])) {
+    const std::string name = std::filesystem::path(fileName_).filename().string();
+    ShowStatusMessage(QString::fromStdString(FillPlaceholders(Tr("Saved %1"), {name})), true);
+  }
 }
 
 // The grid shows the program as the file holds it. One step, so Undo brings

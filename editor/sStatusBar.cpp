@@ -1,8 +1,10 @@
 #include "editor/sStatusBar.h"
 
+#include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
+#include <QToolTip>
 
 namespace banvero {
 
@@ -35,6 +37,31 @@ QRect TsStatusBar::PanelRect(int index) const {
   const int width = index == PanelCount() - 1 ? std::max(0, this->width() - left)
                                                : panels_[static_cast<std::size_t>(index)].width;
   return QRect(left, 0, width, height());
+}
+
+int TsStatusBar::PanelAt(const QPoint& position) const {
+  for (int i = 0; i < PanelCount(); ++i)
+    if (PanelRect(i).contains(position)) return i;
+  return -1;
+}
+
+QString TsStatusBar::ToolTipAt(const QPoint& position) const {
+  const int index = PanelAt(position);
+  return HasPanel(index) ? panels_[static_cast<std::size_t>(index)].text : QString();
+}
+
+bool TsStatusBar::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  const QString text = ToolTipAt(help->pos());
+  if (text.isEmpty()) {
+    QToolTip::hideText();
+    event->ignore();
+  } else {
+    // Kept while the pointer stays on the panel it belongs to.
+    QToolTip::showText(help->globalPos(), text, this, PanelRect(PanelAt(help->pos())));
+  }
+  return true;
 }
 
 QSize TsStatusBar::sizeHint() const { return QSize(400, fontMetrics().height() + 8); }

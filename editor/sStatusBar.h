@@ -29,6 +29,11 @@ class TsStatusBar : public QWidget {
   void SetPanelOwnerDraw(int index, bool ownerDraw);
   // Rectangle of a panel in the bar's coordinates (the last one takes the rest).
   QRect PanelRect(int index) const;
+  // The whole text of the panel at `position`, shown on hovering since a
+  // narrow window cuts it; empty where no panel holds text.
+  QString ToolTipAt(const QPoint& position) const;
+  // Index of the panel at `position`, -1 if none.
+  int PanelAt(const QPoint& position) const;
 
   DrawPanelHandler OnDrawPanel;
 
@@ -39,6 +44,7 @@ class TsStatusBar : public QWidget {
   void DragHover();
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:

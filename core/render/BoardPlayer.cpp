@@ -28,10 +28,19 @@ constexpr int kClockCycleFrames = kClockShowFrames + kTemperatureAfterTimeFrames
 // counting on round for larger values); N = 0 clears at once.
 constexpr int kEraseEffects[] = {17, 21, 23, 24, 14, 25, 22, 30, 33};
 
+// The encoder asks for each command just before it writes it, so the stream's
+// size then is where that command's bytes start.
+struct TEncoding {
+  const std::vector<TBoardCommand>* commands;
+  const TByteStream* stream;
+  std::vector<std::size_t> starts;
+};
+
 void GetFromVector(TContext context, int index, std::uint8_t& code, std::string& text) {
-  const auto& commands = *reinterpret_cast<const std::vector<TBoardCommand>*>(context);
-  code = commands[static_cast<std::size_t>(index)].code;
-  text = commands[static_cast<std::size_t>(index)].text;
+  auto& encoding = *reinterpret_cast<TEncoding*>(context);
+  encoding.starts.push_back(encoding.stream->size());
+  code = (*encoding.commands)[static_cast<std::size_t>(index)].code;
+  text = (*encoding.commands)[static_cast<std::size_t>(index)].text;
 }
 
 void AddToVector(TContext context, std::uint8_t code, const std::string& text) {
@@ -60,11 +69,21 @@ TBoardPlayer::TBoardPlayer(int library, const std::vector<TBoardCommand>& comman
                            const TClockTime& start)
     : TBoardPlayer(library, font, start) {
   TByteStream stream;
+  TEncoding encoding{&commands, &stream, {}};
   const int count = static_cast<int>(std::min(commands.size(), kMaxPlayedCommands + 1));
-  if (EncodeCommands(reinterpret_cast<TContext>(&commands), library, count, symbols_, &DeviceByte, &GetFromVector,
+  if (EncodeCommands(reinterpret_cast<TContext>(&encoding), library, count, symbols_, &DeviceByte, &GetFromVector,
                      stream) != kCodecOk)
     stream.clear();
-  Decode(stream);
+  std::vector<std::size_t> offsets;
+  Decode(stream, &offsets);
+  // A decoded command comes from the last given command whose bytes start at
+  // or before its own: empty ones wrote nothing, and texts that ran together
+  // on the way through the codec belong to the first of them.
+  sources_.reserve(commands_.size());
+  for (std::size_t i = 0; i < commands_.size() && i < offsets.size(); ++i) {
+    const auto after = std::upper_bound(encoding.starts.begin(), encoding.starts.end(), offsets[i]);
+    sources_.push_back(static_cast<int>(std::max<std::ptrdiff_t>(0, after - encoding.starts.begin() - 1)));
+  }
   BuildScenes();
 }
 
@@ -76,9 +95,9 @@ TBoardPlayer TBoardPlayer::FromStream(int library, const TByteStream& stream, co
   return player;
 }
 
-void TBoardPlayer::Decode(const TByteStream& stream) {
+void TBoardPlayer::Decode(const TByteStream& stream, std::vector<std::size_t>* offsets) {
   decodeResult_ = DecodeCommandStream(reinterpret_cast<TContext>(&commands_), library_, stream.data(),
-                                      stream.size(), &AddToVector, symbols_);
+                                      stream.size(), &AddToVector, symbols_, offsets);
   if (commands_.size() > kMaxPlayedCommands) {
     commands_.resize(kMaxPlayedCommands);
     truncated_ = true;
@@ -280,6 +299,12 @@ int TBoardPlayer::CommandAt(long long index) const {
   auto it = std::upper_bound(scenes_.begin(), scenes_.end(), local,
                              [](long long frame, const TScene& scene) { return frame < scene.first; });
   return (it - 1)->command;
+}
+
+int TBoardPlayer::SourceAt(long long index) const {
+  const int command = CommandAt(index);
+  if (command < 0 || static_cast<std::size_t>(command) >= sources_.size()) return command;
+  return sources_[static_cast<std::size_t>(command)];
 }
 
 }  // namespace banvero::render

@@ -51,6 +51,10 @@ class TBoardPlayer {
   TDotMatrix Frame(long long index) const;
   // Index into Commands() of the command playing at that frame, -1 if none.
   int CommandAt(long long index) const;
+  // Index into the commands given to the constructor of the one playing at
+  // that frame (the codec may have joined or left out some), -1 if none. A
+  // player made from a stream answers as CommandAt.
+  int SourceAt(long long index) const;
 
  private:
   struct TState {
@@ -79,7 +83,7 @@ class TBoardPlayer {
   };
 
   TBoardPlayer(int library, const TFontStream& font, const TClockTime& start);
-  void Decode(const TByteStream& stream);
+  void Decode(const TByteStream& stream, std::vector<std::size_t>* offsets = nullptr);
   void BuildScenes();
   void ApplyCommand(int index, TState& state);
   void AddScene(TScene scene, TState& state);
@@ -101,6 +105,7 @@ class TBoardPlayer {
   std::vector<TBoardCommand> commands_;
   int decodeResult_ = 0;
   bool truncated_ = false;
+  std::vector<int> sources_;  // given command of each decoded one (from documents only)
   std::vector<TScene> scenes_;
   long long frameCount_ = 0;
 };

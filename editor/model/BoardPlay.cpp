@@ -38,7 +38,7 @@ render::TDotMatrix TBoardPlay::Frame() const {
   return player_->Frame(frame_);
 }
 
-int TBoardPlay::PlayingCommand() const { return Empty() ? -1 : player_->CommandAt(frame_); }
+int TBoardPlay::PlayingCommand() const { return Empty() ? -1 : player_->SourceAt(frame_); }
 
 long long TBoardPlay::FirstFrameOf(int command) const {
   if (Empty() || command <= 0) return 0;
@@ -47,7 +47,7 @@ long long TBoardPlay::FirstFrameOf(int command) const {
   long long high = player_->FrameCount();
   while (low < high) {
     const long long middle = low + (high - low) / 2;
-    if (player_->CommandAt(middle) >= command) {
+    if (player_->SourceAt(middle) >= command) {
       high = middle;
     } else {
       low = middle + 1;

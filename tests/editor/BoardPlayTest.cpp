@@ -57,6 +57,43 @@ TEST_F(BoardPlayTest, MovesWithTheClockOnlyWhilePlaying) {
   EXPECT_FALSE(play.Frame().IsBlank()) << "a running text is on the board";
 }
 
+// The rows each command of one pass is shown on, in order, once per command.
+std::vector<int> PlayedRows(TBoardPlay& play) {
+  std::vector<int> rows;
+  play.StartAt(0);
+  for (int frame = 0; frame == 0 || play.FrameIndex() != 0; ++frame) {
+    if (rows.empty() || rows.back() != play.PlayingCommand()) rows.push_back(play.PlayingCommand());
+    play.Advance(render::kFrameMilliseconds);
+  }
+  return rows;
+}
+
+// Rows that store nothing (an empty running string) or run into the row
+// before them (a second delay, a second running string) must not shift the
+// rows after them: each command playing is shown on its own row.
+TEST(BoardPlayRowsTest, RowsAfterEmptyOrJoinedCommandsAreTheirOwn) {
+  TFontStream font;
+  font.Reset();
+  TStrokeArray document;
+  document.SetLibrary(0);
+  document.Add(kRunningString, "FIRST");  // row 0
+  document.Add(kRunningString, "");       // row 1: stores nothing
+  document.Add(kDelayCode, "2");          // row 2
+  document.Add(kDelayCode, "1");          // row 3: one delay with row 2
+  document.Add(kRunningString, "MID");    // row 4
+  document.Add(kRunningString, "DLE");    // row 5: one running string with row 4
+  document.Add(13, "LAST");               // row 6: a text as wide as the line
+  TBoardPlay play;
+  play.Load(document, font, render::TClockTime{}, 0);
+  EXPECT_EQ(PlayedRows(play), (std::vector<int>{0, 2, 4, 6}));
+
+  struct Case { int chosen; int playing; };
+  for (const Case c : {Case{0, 0}, Case{1, 2}, Case{2, 2}, Case{4, 4}, Case{5, 6}, Case{6, 6}}) {
+    play.StartAt(c.chosen);
+    EXPECT_EQ(play.PlayingCommand(), c.playing) << "chosen " << c.chosen;
+  }
+}
+
 TEST_F(BoardPlayTest, EmptyOrLibraryLessDocumentsPlayNothing) {
   TBoardPlay play;
   TStrokeArray empty;

@@ -109,6 +109,12 @@ TEST_F(FleetWindowTest, AGroupIsProgrammedAndEachRowTellsItsResult) {
   EXPECT_EQ(rows[1].state, TFleetRow::TState::Idle) << "not ticked, not served";
   EXPECT_EQ(rows[2].state, TFleetRow::TState::Failed);
   EXPECT_NE(Results(dialog).find("Device not Respond."), std::string::npos) << Results(dialog);
+  // A reason wider than its column is whole in the cell's tooltip.
+  for (int row = 0; row < 3; ++row) {
+    const QTreeWidgetItem* item = dialog.Table()->topLevelItem(row);
+    EXPECT_EQ(item->toolTip(4), item->text(4)) << "row " << row;
+  }
+  EXPECT_NE(dialog.Table()->topLevelItem(2)->toolTip(4).toStdString().find("Device not Respond."), std::string::npos);
   EXPECT_EQ(dialog.StatusLabel()->text().toStdString(), "1 of 2 boards failed.");
   const std::string events = ReadBytes(Log());
   EXPECT_EQ(CountOf(events, "\"event\":\"program\""), 1) << events;

@@ -5,10 +5,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include "WindowFixture.h"
 #include "core/CodePage.h"
 #include "core/CommandCatalogue.h"
+#include "editor/sStatusBar.h"
 
 using namespace banvero;
 using namespace banvero::test;
@@ -77,11 +79,42 @@ TEST_F(WindowTest, SavingShowsWhatTheFileHoldsAndSaysWhatChanged) {
   EXPECT_EQ(document.Count(), 4);
   EXPECT_FALSE(form.isWindowModified());
 
-  // A program the file keeps as it is saves without a word.
+  // A program the file keeps as it is: the save says so for a moment.
   form.SaveFileClick();
   EXPECT_EQ(document.Count(), 4);
+  EXPECT_EQ(form.StatusMessage().toStdString(), "Saved joined.$$$");
+  EXPECT_TRUE(form.StatusMessageSuccess());
+  ASSERT_TRUE(QMetaObject::invokeMethod(form.ClockTimer(), "timeout"));
   EXPECT_FALSE(form.StatusMessageShown());
   ExpectSameAsFile(document, file);
+}
+
+// A failed save stands in red until a save goes through, and a message the
+// panel cannot hold is whole in its tooltip.
+TEST_F(WindowTest, ASaveThatWentThroughReplacesTheRedFailure) {
+  TMainForm& form = Start();
+  form.resize(636, 400);
+  QApplication::processEvents();
+  form.Document(0).Add(kRunningString, "HELLO");
+  const std::string missing = dir_.File("no-such-folder/with-a-rather-long-name-for-the-panel/program.$$$");
+  Choose(missing);
+  form.SaveFileClick();
+  ASSERT_TRUE(Shown(6));
+  ASSERT_TRUE(form.StatusMessageShown());
+  EXPECT_FALSE(form.StatusMessageSuccess());
+  const TsStatusBar& bar = *form.FormStatusBar();
+  const QRect panel = bar.PanelRect(4);
+  const QString failure = form.StatusMessage();
+  ASSERT_GT(bar.fontMetrics().horizontalAdvance(failure), panel.width()) << "the text must not fit for this check";
+  EXPECT_EQ(bar.ToolTipAt(panel.center()), failure);
+  ASSERT_TRUE(QMetaObject::invokeMethod(form.ClockTimer(), "timeout"));
+  EXPECT_TRUE(form.StatusMessageShown()) << "a failure stays until the next action";
+
+  Choose(dir_.File("program.$$$"));
+  form.SaveFileAsClick();
+  EXPECT_EQ(form.StatusMessage().toStdString(), "Saved program.$$$");
+  EXPECT_TRUE(form.StatusMessageSuccess());
+  EXPECT_EQ(bar.ToolTipAt(panel.center()).toStdString(), "Saved program.$$$");
 }
 
 TEST_F(WindowTest, TextCellNamesCharactersTheBoardLacks) {
