@@ -49,11 +49,12 @@ bool RegularFileOrFail(const std::string& file, int& exitCode) {
   return true;
 }
 
-int FindCliLibrary(const std::string& file, int fallbackLibrary, int& library, int& marker, TCutFile cut) {
+namespace {
+
+// The library step on bytes already read: the marker decides, else --library.
+int LibraryOf(const std::string& file, const std::vector<std::uint8_t>& bytes, int fallbackLibrary, int& library,
+              int& marker) {
   marker = -1;
-  if (int failed = kExitDone; !RegularFileOrFail(file, failed)) return failed;
-  std::vector<std::uint8_t> bytes;
-  if (const int failed = ReadStringFileForCli(file, bytes, cut); failed != kExitDone) return failed;
   if (const long at = FindLibraryMarkerIn(bytes.data(), bytes.size()); at >= 0)
     marker = bytes[static_cast<std::size_t>(at) + 3];
   const bool hasMarker = marker >= 0;
@@ -65,6 +66,22 @@ int FindCliLibrary(const std::string& file, int fallbackLibrary, int& library, i
   library = hasMarker ? marker : fallbackLibrary;
   if (!IsLibraryIndex(library)) return Fail(kExitBadInput, file + " has no library marker; give --library 0..12");
   return kExitDone;
+}
+
+// Checks and reads the file once: the bytes that were checked are the bytes used.
+int ReadCliProgram(const std::string& file, int fallbackLibrary, TCutFile cut, std::vector<std::uint8_t>& bytes,
+                   int& library, int& marker) {
+  marker = -1;
+  if (int failed = kExitDone; !RegularFileOrFail(file, failed)) return failed;
+  if (const int failed = ReadStringFileForCli(file, bytes, cut); failed != kExitDone) return failed;
+  return LibraryOf(file, bytes, fallbackLibrary, library, marker);
+}
+
+}  // namespace
+
+int FindCliLibrary(const std::string& file, int fallbackLibrary, int& library, int& marker, TCutFile cut) {
+  std::vector<std::uint8_t> bytes;
+  return ReadCliProgram(file, fallbackLibrary, cut, bytes, library, marker);
 }
 
 int ReadStringFileForCli(const std::string& file, std::vector<std::uint8_t>& bytes, TCutFile cut) {
@@ -85,10 +102,11 @@ int ReadStringFileForCli(const std::string& file, std::vector<std::uint8_t>& byt
 int LoadForCli(const std::string& file, int fallbackLibrary, TStrokeArray& document, int& marker, int& result,
                TCutFile cut) {
   int library = -1;
-  if (const int failed = FindCliLibrary(file, fallbackLibrary, library, marker, cut); failed != kExitDone) return failed;
+  std::vector<std::uint8_t> bytes;
+  if (const int failed = ReadCliProgram(file, fallbackLibrary, cut, bytes, library, marker); failed != kExitDone)
+    return failed;
   document.SetLibrary(library);
-  result = document.MergeFile(0, file);
-  if (result == kCodecCannotOpen) return Fail(kExitFailed, "cannot open " + file);
+  result = document.MergeBytes(0, bytes.data(), bytes.size());
   return kExitDone;
 }
 

@@ -26,9 +26,9 @@ std::string CompanionFile(const std::string& file) {
 int LoadDocument(TStrokeArray& document, int library, const std::string& file) {
   std::vector<std::uint8_t> bytes;
   if (const int failed = ReadStringFileForCli(file, bytes, TCutFile::Refuse); failed != kExitDone) return failed;
+  // Decoded from the bytes just checked, so a file replaced meanwhile cannot slip past the check.
   document.SetLibrary(library);
-  const int result = document.LoadFromFile(0, file);
-  if (result == kCodecCannotOpen) return Fail(kExitFailed, "cannot open " + file);
+  const int result = document.MergeBytes(0, bytes.data(), bytes.size());
   if (result == kCodecBadFormat) return Fail(kExitBadInput, file + ": a byte that is no command of the library");
   return kExitDone;
 }

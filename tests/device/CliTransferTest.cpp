@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "CliBoardTest.h"
 #include "DeviceTestSupport.h"
 #include "LoopbackServer.h"
 #include "device/lines/LineKey.h"
@@ -18,33 +19,7 @@
 namespace banvero::test {
 namespace {
 
-// The answer window is generous: the board is another process on a machine
-// that may be busy with other tests.
-class CliTransfer : public ::testing::Test {
- protected:
-  void SetUp() override { ini_ = dir_.Write("Banvero.ini", "[Common]\nAnswerDelay=300\n"); }
-
-  std::string SaveDocument(const std::string& name, int library,
-                           const std::vector<std::pair<int, std::string>>& commands) {
-    TStrokeArray document;
-    Fill(document, library, commands);
-    const std::string file = dir_.File(name);
-    EXPECT_EQ(document.SaveToFile(0, file), 0);
-    return file;
-  }
-  std::unique_ptr<BoardProcess> StartBoard(std::vector<std::string> args) {
-    return std::make_unique<BoardProcess>(args, dir_.File("events-" + std::to_string(++boards_) + ".log"));
-  }
-  ProcessResult Cli(std::vector<std::string> args) {
-    args.push_back("--ini");
-    args.push_back(ini_);
-    return RunProgram(ProgramPath("banvero-cli"), args);
-  }
-
-  TempDir dir_;
-  std::string ini_;
-  int boards_ = 0;
-};
+using CliTransfer = CliBoardTest;
 
 TEST_F(CliTransfer, AStringFileGoesToTheBoardAndComesBackByteForByte) {
   for (const int library : {0, 1, 2, 6, 9}) {

@@ -11,6 +11,7 @@
 #include "SerialServer.h"
 #include "shell/Sha256.h"
 #include "support/RunProcess.h"
+#include "support/TransferLogLines.h"
 #include "support/StartedProcess.h"
 
 namespace banvero::test {
@@ -77,14 +78,7 @@ class FleetCli : public ::testing::Test {
     }
     return streams;
   }
-  std::vector<json> LogLines() {
-    std::vector<json> lines;
-    const std::string text = ReadBytes(dir_.File("state/banvero/transfers.log"));
-    std::size_t from = 0;
-    for (std::size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1)
-      lines.push_back(json::parse(text.substr(from, end - from)));
-    return lines;
-  }
+  std::vector<json> LogLines() { return TransferLogLines(dir_.File("state/banvero/transfers.log")); }
 
   TempDir dir_;
   std::string ini_;

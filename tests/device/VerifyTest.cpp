@@ -8,9 +8,11 @@
 #include <fstream>
 #include <map>
 
+#include "CliBoardTest.h"
 #include "DeviceTestSupport.h"
 #include "device/transfer/ReadBackCheck.h"
 #include "support/RunProcess.h"
+#include "support/TransferLogLines.h"
 
 namespace banvero::test {
 namespace {
@@ -24,44 +26,19 @@ const Commands kOldProgram{{20, "HELLO"}, {255, "OLD"}};
 const Commands kNewProgram{{20, "HELLO"}, {255, std::string(200, 'N')}, {9, "3"}};
 constexpr const char* kSmall = "60";
 
-class Verify : public ::testing::Test {
+class Verify : public CliBoardTest {
  protected:
   void SetUp() override {
-    ini_ = dir_.Write("Banvero.ini", "[Common]\nAnswerDelay=300\n");
+    CliBoardTest::SetUp();
     ::setenv("XDG_STATE_HOME", dir_.File("state").c_str(), 1);
   }
 
-  std::string SaveDocument(const std::string& name, int library, const Commands& commands) {
-    TStrokeArray document;
-    Fill(document, library, commands);
-    const std::string file = dir_.File(name);
-    EXPECT_EQ(document.SaveToFile(0, file), 0);
-    return file;
-  }
-  std::unique_ptr<BoardProcess> StartBoard(std::vector<std::string> args) {
-    return std::make_unique<BoardProcess>(args, dir_.File("events-" + std::to_string(++boards_) + ".log"));
-  }
   // A library 0 board at address 2 too small for kNewProgram, still holding kOldProgram.
   std::unique_ptr<BoardProcess> SmallBoard() {
     return StartBoard({"--library", "0", "--address", "2", "--capacity", kSmall, "--program",
                        SaveDocument("old.$$$", 0, kOldProgram)});
   }
-  ProcessResult Cli(std::vector<std::string> args) {
-    args.insert(args.end(), {"--ini", ini_});
-    return RunProgram(ProgramPath("banvero-cli"), args);
-  }
-  std::vector<json> LogLines() {
-    std::vector<json> lines;
-    const std::string text = ReadBytes(dir_.File("state/banvero/transfers.log"));
-    std::size_t from = 0;
-    for (std::size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1)
-      lines.push_back(json::parse(text.substr(from, end - from)));
-    return lines;
-  }
-
-  TempDir dir_;
-  std::string ini_;
-  int boards_ = 0;
+  std::vector<json> LogLines() { return TransferLogLines(dir_.File("state/banvero/transfers.log")); }
 };
 
 // Bytes equal at the same position of the two programs' streams, counted here on their own.

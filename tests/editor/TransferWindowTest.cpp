@@ -7,7 +7,6 @@
 #include <chrono>
 #include <functional>
 #include <thread>
-#include <nlohmann/json.hpp>
 
 #include "ChildProcess.h"
 #include "WindowFixture.h"
@@ -20,6 +19,7 @@
 #include "about/sProgressStatusBar.h"
 #include "editor/sStatusBar.h"
 #include "support/RunProcess.h"
+#include "support/TransferLogLines.h"
 
 using namespace banvero;
 using namespace banvero::test;
@@ -62,19 +62,9 @@ class TransferWindowTest : public WindowTest {
   void KeepTransferLogHere() { ::setenv("XDG_STATE_HOME", dir_.File("state").c_str(), 1); }
   // The bytes the transfer log recorded for the last transfer, -1 when there is none.
   long LoggedBytes() const {
-    std::string last;
-    for (const std::string& line : Lines(ReadBytes(dir_.File("state/banvero/transfers.log"))))
-      if (!line.empty()) last = line;
-    const nlohmann::json record = nlohmann::json::parse(last, nullptr, false);
-    return record.is_object() && record.contains("bytes") ? record["bytes"].get<long>() : -1;
-  }
-  static std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start))
-      lines.push_back(text.substr(start, end - start));
-    if (start < text.size()) lines.push_back(text.substr(start));
-    return lines;
+    const std::vector<nlohmann::json> lines = TransferLogLines(dir_.File("state/banvero/transfers.log"));
+    if (lines.empty() || !lines.back().is_object() || !lines.back().contains("bytes")) return -1;
+    return lines.back()["bytes"].get<long>();
   }
 
   std::unique_ptr<Child> board_;
