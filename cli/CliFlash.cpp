@@ -151,15 +151,24 @@ int Free(TSerialFat& table, const FlashOptions& options) {
 // that link changes; on a nearly full module there is no room for one.
 void NoteRiskyMoves(const TSerialFat& table) {
   if (table.RiskyMoves() > 0) {
-    std::cerr << "banvero-cli: note: " << table.RiskyMoves()
-              << " files were moved without a spare copy (no room for one on the module); had the power failed "
-                 "during such a move, that file would be damaged. 'flash verify' checks them.\n";
+    std::cerr << "banvero-cli: note: moved without a spare copy (no room for one on the module): "
+              << NameList(table.RiskyMoved()) << "; 'flash verify' checks them.\n";
   }
   if (table.RiskyLinks() > 0) {
     std::cerr << "banvero-cli: note: " << table.RiskyLinks()
               << " links that cross a page end were rewritten in place (no room on the module for a spare copy); "
                  "had the power failed then, the files behind them would have dropped out of the list.\n";
   }
+}
+
+// Said before a pack starts: which files it moves without a spare copy,
+// and what a power failure then costs.
+void WarnPackRisk(const std::vector<TListedFile>& files) {
+  if (files.empty()) return;
+  std::cerr << "banvero-cli: warning: the module has no room for a spare copy of " << NameList(files)
+            << "; " << (files.size() == 1 ? "it is" : "they are")
+            << " moved in place. Should the power fail while one of them moves, that one is lost (every other file "
+               "stays listed); restore " << (files.size() == 1 ? "it" : "them") << " first if there is no other copy.\n";
 }
 
 int Store(TSerialFat& table, const FlashOptions& options) {
@@ -260,6 +269,7 @@ int Delete(TSerialFat& table, const FlashOptions& options) {
   // leave a gap and a half-done command, so it changes nothing.
   if (table.HeaderState() != THeaderState::Formatted) return HeaderFailure("delete " + options.name);
   if (!table.CanPack()) return ModuleFailure(kFatDamaged, "delete " + options.name);
+  WarnPackRisk(table.PackRiskFiles(file.Address));
   PageProgress progress(table);
   const int result = table.DeleteAt(file.Address);
   if (result != kFatDone) return ModuleFailure(result, "delete " + options.name);
@@ -310,6 +320,7 @@ int PrepareWrite(TSerialFat& table, const std::string& what) {
 
 int Pack(TSerialFat& table) {
   if (const int prepared = PrepareWrite(table, "pack"); prepared != kExitDone) return prepared;
+  WarnPackRisk(table.PackRiskFiles());
   PageProgress progress(table);
   const int result = table.Pack();
   NoteRiskyMoves(table);
@@ -325,26 +336,37 @@ int Format(TSerialFat& table) {
   return kExitDone;
 }
 
+std::string KeptNote(const TKeptFile& file) {
+  std::string note;
+  if (file.FromSearch) note = "; the list no longer reached it: found by searching the module, its data matches its CRC";
+  if (!file.CrcMatches) note += "; its data no longer matches its CRC";
+  return note;
+}
+
+// Says what was wrong, then every file kept and every file dropped, and why.
 int Repair(TSerialFat& table) {
   TRepairReport report;
-  const int result = table.Repair(report, true);
+  const int result = table.Repair(report);
   if (result != kFatDone) return ModuleFailure(result, "repair");
   if (!report.Changed()) {
-    std::printf("the file table needs no repair\n");
+    std::printf("the file table needs no repair (%zu files listed)\n", report.Kept.size());
     return kExitDone;
   }
-  if (report.HeaderKeptFiles) {
-    std::printf("rewrote the damaged table header; the files it leads to stay\n");
-  } else if (report.HeaderFormatted) {
-    std::printf("formatted the table header\n");
+  if (!report.HeaderProblem.empty()) std::printf("rewrote the table header: %s\n", report.HeaderProblem.c_str());
+  if (!report.Break.empty()) std::printf("the list broke off: %s\n", report.Break.c_str());
+  if (report.Searched) std::printf("searched the module for the entries behind the break\n");
+  for (const TKeptFile& file : report.Kept) {
+    std::printf("kept     %s (entry at address %lld)%s\n", ListedName(file.File.Entry).c_str(),
+                static_cast<long long>(file.File.Address), KeptNote(file).c_str());
   }
-  if (report.FirstEntryDropped) std::printf("dropped the unreadable first entry; the files behind it stay\n");
-  if (report.ListEmptied) std::printf("emptied the list: its first entry is unreadable\n");
-  if (report.LoopCut) std::printf("ended the list where its last link led back to an earlier entry\n");
+  for (const TDroppedFile& file : report.Dropped) {
+    std::printf("dropped  %s (entry at address %lld): %s\n", ListedName(file.File.Entry).c_str(),
+                static_cast<long long>(file.File.Address), file.Reason.c_str());
+  }
   if (report.Dropped.empty()) {
-    std::printf("no file was dropped\n");
+    std::printf("%zu files kept; no file was dropped\n", report.Kept.size());
   } else {
-    std::printf("%zu files dropped: %s\n", report.Dropped.size(), NameList(report.Dropped).c_str());
+    std::printf("%zu files kept, %zu dropped\n", report.Kept.size(), report.Dropped.size());
   }
   return kExitDone;
 }

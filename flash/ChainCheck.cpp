@@ -8,9 +8,9 @@ namespace {
 
 std::string Text(std::int64_t value) { return std::to_string(value); }
 
-// What is wrong with the fields of the entry at `address` that place its
-// file, or empty.
-std::string FileProblem(TSerialFat& table, std::int64_t address, const TFileEntry& entry) {
+}  // namespace
+
+std::string EntryFileProblem(TSerialFat& table, std::int64_t address, const TFileEntry& entry) {
   const std::int64_t pageSize = table.Mem().PageSize();
   const std::int64_t pageCount = table.Mem().PageCount();
   const std::int64_t data = entry.DataPage * pageSize + entry.DataOffset;
@@ -32,8 +32,7 @@ std::string FileProblem(TSerialFat& table, std::int64_t address, const TFileEntr
   return {};
 }
 
-// What is wrong with the link fields of an entry, or empty.
-std::string LinkFieldProblem(TSerialFat& table, const TFileEntry& entry) {
+std::string EntryLinkProblem(TSerialFat& table, const TFileEntry& entry) {
   const std::int64_t pageSize = table.Mem().PageSize();
   const std::int64_t pageCount = table.Mem().PageCount();
   if (entry.NextOffset >= pageSize) {
@@ -44,6 +43,8 @@ std::string LinkFieldProblem(TSerialFat& table, const TFileEntry& entry) {
   }
   return {};
 }
+
+namespace {
 
 // What is wrong with a link to `next` (not 0), or empty.
 std::string LinkProblem(TSerialFat& table, std::int64_t next) {
@@ -72,10 +73,10 @@ bool CheckChain(TSerialFat& table, TChainDamage& damage) {
     const TFileEntry entry = table.ReadEntry(address);
     damage.Row = row;
     damage.Address = address;
-    damage.Problem = FileProblem(table, address, entry);
+    damage.Problem = EntryFileProblem(table, address, entry);
     if (!damage.Problem.empty()) return false;
     damage.LinkOnly = true;
-    damage.Problem = LinkFieldProblem(table, entry);
+    damage.Problem = EntryLinkProblem(table, entry);
     if (!damage.Problem.empty()) return false;
     const std::int64_t next = static_cast<std::int64_t>(entry.NextPage) * table.Mem().PageSize() + entry.NextOffset;
     if (next == 0) break;

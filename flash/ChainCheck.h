@@ -17,6 +17,12 @@ struct TChainDamage {
   bool LinkOnly = false;     // only the entry's link is bad: its own file is still readable
 };
 
+// What is wrong with the fields of the entry at `address` that place its
+// file on the chip, or empty.
+std::string EntryFileProblem(TSerialFat& table, std::int64_t address, const TFileEntry& entry);
+// What is wrong with the link fields of an entry, or empty.
+std::string EntryLinkProblem(TSerialFat& table, const TFileEntry& entry);
+
 // True when every entry of the chain lies on the chip with sound fields and
 // the chain ends; otherwise `damage` describes the first bad entry. Reads only.
 bool CheckChain(TSerialFat& table, TChainDamage& damage);

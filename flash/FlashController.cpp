@@ -12,6 +12,16 @@
 
 namespace banvero {
 
+namespace {
+
+std::string Names(const std::vector<TListedFile>& files) {
+  std::string names;
+  for (const TListedFile& file : files) names += (names.empty() ? "" : ", ") + ListedName(file.Entry);
+  return names;
+}
+
+}  // namespace
+
 TFlashController::TFlashController(TFlashSetup setup, TFlashDialogs& dialogs, TFlashView& view)
     : setup_(std::move(setup)), dialogs_(dialogs), view_(view) {}
 
@@ -78,12 +88,21 @@ bool TFlashController::ResolveDamage() {
                                                TFlashIcon::Warning);
   if (answer == TFlashAnswer::Repair) {
     TRepairReport report;
-    const int result = table_->Repair(report, true);
+    const int result = table_->Repair(report);
     if (result != kFatDone) {
       ShowResult(result);
-    } else if (!report.Dropped.empty()) {
+      return true;
+    }
+    std::string found;
+    for (const TKeptFile& file : report.Kept) {
+      if (file.FromSearch) found += (found.empty() ? "" : ", ") + ListedName(file.File.Entry);
+    }
+    if (!found.empty()) Warn(TFlashText::RepairFound, TFlashText::WarningCaption, found);
+    if (!report.Dropped.empty()) {
       std::string names;
-      for (const TListedFile& file : report.Dropped) names += (names.empty() ? "" : ", ") + ListedName(file.Entry);
+      for (const TDroppedFile& file : report.Dropped) {
+        names += (names.empty() ? "" : "; ") + ListedName(file.File.Entry) + " (" + file.Reason + ")";
+      }
       Warn(TFlashText::RepairDropped, TFlashText::WarningCaption, names);
     }
     return true;
@@ -229,9 +248,7 @@ void TFlashController::ShowResult(int result) {
 // copy, and a link across a page end may have to be rewritten in place:
 // the user hears of it, as the command line tells it.
 void TFlashController::NoteRisks() {
-  if (table_->RiskyMoves() > 0) {
-    Warn(TFlashText::RiskyMovesDone, TFlashText::WarningCaption, std::to_string(table_->RiskyMoves()));
-  }
+  if (table_->RiskyMoves() > 0) Warn(TFlashText::RiskyMovesDone, TFlashText::WarningCaption, Names(table_->RiskyMoved()));
   if (table_->RiskyLinks() > 0) {
     Warn(TFlashText::RiskyLinksDone, TFlashText::WarningCaption, std::to_string(table_->RiskyLinks()));
   }
@@ -240,8 +257,8 @@ void TFlashController::NoteRisks() {
 
 std::string TFlashController::DeleteQuestion(const TListedFile& file) {
   std::string question = Text(TFlashText::DeleteQuestion, ListedName(file.Entry));
-  const int risky = table_->PackRisk(file.Address);
-  if (risky > 0) question += "\n" + Text(TFlashText::PackRiskAhead, std::to_string(risky));
+  const std::vector<TListedFile> risky = table_->PackRiskFiles(file.Address);
+  if (!risky.empty()) question += "\n" + Text(TFlashText::PackRiskAhead, Names(risky));
   return question;
 }
 
@@ -335,9 +352,9 @@ void TFlashController::DeleteFile(int row) {
 
 void TFlashController::PackSpace() {
   RunCommand([this] {
-    const int risky = table_->PackRisk();
-    if (risky > 0 &&
-        dialogs_.Message(Text(TFlashText::PackRiskAhead, std::to_string(risky)) + "\n" +
+    const std::vector<TListedFile> risky = table_->PackRiskFiles();
+    if (!risky.empty() &&
+        dialogs_.Message(Text(TFlashText::PackRiskAhead, Names(risky)) + "\n" +
                              Text(TFlashText::PackRiskQuestion),
                          Text(TFlashText::ConfirmationCaption), TFlashButtons::YesNoDefaultNo,
                          TFlashIcon::Warning) != TFlashAnswer::Yes) {

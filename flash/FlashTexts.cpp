@@ -97,16 +97,16 @@ TTextPair Texts(TFlashText text) {
       return {"Look for the Flash-Module again after plugging it in",
               "Снова искать Flash-модуль после подключения"};
     case TFlashText::PackRiskAhead:
-      return {"Packing moves %1 files without a spare copy (there is no room for one on the module); should the "
-              "power fail during such a move, that file would be damaged.",
-              "Упаковка переместит файлы без запасной копии (в модуле нет для неё места): %1. Если во время такого "
-              "перемещения пропадёт питание, файл будет повреждён."};
+      return {"There is no room on the module for a spare copy of %1: packing moves them in place. Should the power "
+              "fail while one of them moves, that file is lost; every other file stays.",
+              "В модуле нет места для запасной копии файлов: %1. Упаковка переместит их на месте. Если во время "
+              "перемещения одного из них пропадёт питание, этот файл будет потерян; остальные файлы сохранятся."};
     case TFlashText::PackRiskQuestion: return {"Pack anyway?", "Всё равно упаковать?"};
     case TFlashText::RiskyMovesDone:
-      return {"%1 files were moved without a spare copy (no room for one on the module); had the power failed during "
-              "such a move, that file would be damaged. \"Verify\" (key V) checks them.",
-              "Файлы перемещены без запасной копии (в модуле нет для неё места): %1. Если бы во время такого "
-              "перемещения пропало питание, файл был бы повреждён. \"Проверка\" (клавиша V) проверит их."};
+      return {"Moved in place, without a spare copy (no room for one on the module): %1. \"Verify\" (key V) checks "
+              "them.",
+              "Перемещены на месте, без запасной копии (в модуле нет для неё места): %1. \"Проверка\" (клавиша V) "
+              "проверит их."};
     case TFlashText::RiskyLinksDone:
       return {"%1 links that cross a page end were rewritten in place (no room on the module for a spare copy); had "
               "the power failed then, the files behind them would have dropped out of the list.",
@@ -138,6 +138,10 @@ TTextPair Texts(TFlashText text) {
               "Форматирование уничтожит файлы во Flash-Модуле: %1. Всё равно форматировать?"};
     case TFlashText::RepairDropped:
       return {N_("The repair could not keep these files: %1"), "Исправление не смогло сохранить эти файлы: %1"};
+    case TFlashText::RepairFound:
+      return {N_("The list no longer reached these files; the repair found them on the module and lists them "
+                 "again: %1"),
+              "Список больше не доходил до этих файлов; исправление нашло их в модуле и снова внесло в список: %1"};
     case TFlashText::SameFileStored:
       return {N_("This file is already on the Flash-Module as %1 (same name, size and content)."),
               "Этот файл уже записан во Flash-Модуле как %1 (то же имя, размер и содержимое)."};

@@ -58,9 +58,9 @@ enum class TFlashText {
   VerifyDamaged,   // %1 = file names
   LookAgainButton,
   LookAgainHint,
-  PackRiskAhead,     // %1 = number of files
+  PackRiskAhead,     // %1 = file names
   PackRiskQuestion,
-  RiskyMovesDone,    // %1 = number of files
+  RiskyMovesDone,    // %1 = file names
   RiskyLinksDone,    // %1 = number of links
   NoPortDriver,
   TableDamagedAsk,      // %1 = what is damaged
@@ -70,7 +70,8 @@ enum class TFlashText {
   FormatButton,
   CloseButton,
   FormatLosesQuestion,  // %1 = number of files
-  RepairDropped,        // %1 = file names
+  RepairDropped,        // %1 = file names, each with why
+  RepairFound,          // %1 = file names
   SameFileStored,       // %1 = stored name
 };
 

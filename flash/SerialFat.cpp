@@ -96,61 +96,6 @@ bool TSerialFat::FirstEntryUnreadable(const TFileEntry& entry) const {
          entry.DataOffset >= mem_->PageSize();
 }
 
-int TSerialFat::Repair(TRepairReport& report, bool cutLoops) {
-  report = TRepairReport{};
-  if (!HasModule()) return kFatNoModule;
-  bool written = true;
-  if (HeaderState() != THeaderState::Formatted) {
-    written = RepairHeader(report);
-    if (!written || !report.HeaderKeptFiles) {
-      ListChanged();
-      return written ? kFatDone : kFatFailed;
-    }
-  }
-  if (const std::int64_t first = FirstEntryAddress(); first > 0) {
-    const TFileEntry entry = ReadEntry(first);
-    if (FirstEntryUnreadable(entry)) {
-      std::vector<TListedFile> listed;
-      ListFiles(listed);
-      const std::int64_t next = NextAddress(entry);
-      if (next > first && next + kFileEntrySize <= Capacity() && !FirstEntryUnreadable(ReadEntry(next))) {
-        written = SetFirstEntry(entry.NextPage, entry.NextOffset);
-        report.FirstEntryDropped = true;
-        report.Dropped.push_back({entry, first});
-      } else {
-        written = SetFirstEntry(0, 0);
-        report.ListEmptied = true;
-        report.Dropped = listed;
-      }
-    } else if (cutLoops) {
-      const TChainWalk walk = WalkChain(first);
-      if (walk.Loops && !walk.Addresses.empty()) {
-        written = WriteLink(walk.Addresses.back(), 0, 0);
-        report.LoopCut = true;
-      }
-    }
-  }
-  if (report.Changed()) ListChanged();
-  return written ? kFatDone : kFatFailed;
-}
-
-// One changed byte in the signature or state must not cost every file: a
-// link that still leads to a readable entry is kept.
-bool TSerialFat::RepairHeader(TRepairReport& report) {
-  const TTableHeader old = ReadHeader();
-  TTableHeader fresh = TTableHeader::Fresh();
-  const std::int64_t first = static_cast<std::int64_t>(old.FirstPage) * mem_->PageSize() + old.FirstOffset;
-  report.HeaderFormatted = true;
-  if (first >= kTableHeaderSize && first + kFileEntrySize <= Capacity() && !FirstEntryUnreadable(ReadEntry(first))) {
-    fresh.FirstPage = old.FirstPage;
-    fresh.FirstOffset = old.FirstOffset;
-    report.HeaderKeptFiles = true;
-  } else {
-    ListFiles(report.Dropped);
-  }
-  return WriteHeader(fresh);
-}
-
 std::int64_t TSerialFat::FirstEntryAddress() {
   const TTableHeader header = ReadHeader();
   if (header.State == kTableBlank) return -1;
@@ -276,13 +221,12 @@ int TSerialFat::StoreNamed(std::span<const std::uint8_t> data, const std::string
 
   std::int64_t at = kTableHeaderSize;
   std::int64_t lastAddress = 0;
-  TFileEntry last;
+  TChainWalk walk;
   if (first > 0) {
-    const TChainWalk walk = WalkChain(first);
+    walk = WalkChain(first);
     std::vector<TExtent> extents;
     if (!ChainIsSound(walk, &extents)) return kFatDamaged;
     lastAddress = walk.Addresses.back();
-    last = ReadEntry(lastAddress);
     // Behind the last file in the chain, or behind a copy that a cut pack
     // left further on.
     at = 0;
@@ -290,20 +234,9 @@ int TSerialFat::StoreNamed(std::span<const std::uint8_t> data, const std::string
   }
   // The new entry's own link must never cross a page end (see WriteLink).
   at = LinkOnOnePage(at);
-  // A last entry whose link crosses a page end, in an image written
-  // elsewhere, cannot take the new link in one page program. It gets a copy
-  // in front of the new file that already carries the link, and the link in
-  // front of it turns to that copy instead. The copy stands three bytes off,
-  // so that a later pack can put the file on one page without a spare copy.
-  std::int64_t copyAt = 0;
-  if (lastAddress != 0 && LinkStraddles(lastAddress)) {
-    const bool twoPrograms = LinkChangeTakesTwoPrograms(lastAddress, last, at);
-    const std::int64_t candidate = LinkOnOnePage(at + 3);
-    const std::int64_t behind = LinkOnOnePage(candidate + kFileEntrySize + last.Size);
-    if (twoPrograms && behind + kFileEntrySize + entry.Size <= Capacity()) {
-      copyAt = candidate;
-      at = behind;
-    }
+  TCopyRun run;
+  if (lastAddress != 0 && LinkChangeTakesTwoPrograms(lastAddress, ReadEntry(lastAddress), at)) {
+    if (PlanCopyRun(walk.Addresses, at, entry.Size, run)) at = run.NewAt;
   }
   SetData(entry, at + kFileEntrySize);
   if (Capacity() < at + kFileEntrySize + entry.Size) return kFatNoSpace;
@@ -319,19 +252,57 @@ int TSerialFat::StoreNamed(std::span<const std::uint8_t> data, const std::string
   bool linked = false;
   if (lastAddress == 0) {
     linked = SetFirstEntry(0, kTableHeaderSize);
-  } else if (copyAt != 0) {
-    const std::vector<std::uint8_t> lastData = ReadAt(DataAddress(last), last.Size);
-    TFileEntry copy = last;
-    SetNext(copy, at);
-    const TChainWalk walk = WalkChain(first);
-    linked = static_cast<std::int64_t>(lastData.size()) == last.Size && WriteCopy(copyAt, copy, lastData) &&
-             RelinkSafely(walk.Addresses, static_cast<int>(walk.Addresses.size()) - 2, copyAt,
-                          at + kFileEntrySize + entry.Size);
+  } else if (!run.Places.empty()) {
+    linked = WriteCopyRun(walk.Addresses, run);
   } else {
-    linked = Relink(lastAddress, at);
+    linked = Relink(lastAddress, at);  // in two programs only without room for copies: counted by WriteLink
   }
   ListChanged();
   return linked ? kFatDone : kFatFailed;
+}
+
+// A last entry whose link crosses a page end, in an image written
+// elsewhere, may not take the new link in one page program. It gets a copy
+// behind the files that already carries the link to the new file, and the
+// link in front of it turns to that copy; when that link would take two
+// programs as well, the entry in front is copied too, and so on. The copies
+// follow one another in chain order and the new file follows them, so the
+// list stays in address order. The first copy stands three bytes off, so
+// that a later pack can put it on one page without a spare copy.
+bool TSerialFat::PlanCopyRun(const std::vector<std::int64_t>& chain, std::int64_t freeStart, std::int64_t newSize,
+                             TCopyRun& run) {
+  std::vector<TFileEntry> entries;
+  for (const std::int64_t address : chain) entries.push_back(ReadEntry(address));
+  for (std::size_t from = chain.size(); from-- > 0;) {
+    std::vector<std::int64_t> places;
+    std::int64_t cursor = freeStart + 3;
+    for (std::size_t j = from; j < chain.size(); ++j) {
+      places.push_back(LinkOnOnePage(cursor));
+      cursor = places.back() + kFileEntrySize + entries[j].Size;
+    }
+    const std::int64_t newAt = LinkOnOnePage(cursor);
+    if (newAt + kFileEntrySize + newSize > Capacity()) return false;  // copying more needs still more room
+    if (from == 0 || !LinkChangeTakesTwoPrograms(chain[from - 1], entries[from - 1], places.front())) {
+      run.From = from;
+      run.Places = places;
+      run.NewAt = newAt;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The copies are written first, each linked to the next and the last to
+// the new file; then one link (or the header) turns to the first copy.
+bool TSerialFat::WriteCopyRun(const std::vector<std::int64_t>& chain, const TCopyRun& run) {
+  for (std::size_t k = 0; k < run.Places.size(); ++k) {
+    TFileEntry copy = ReadEntry(chain[run.From + k]);
+    const std::vector<std::uint8_t> data = ReadAt(DataAddress(copy), copy.Size);
+    if (static_cast<std::int64_t>(data.size()) != copy.Size) return false;
+    SetNext(copy, k + 1 < run.Places.size() ? run.Places[k + 1] : run.NewAt);
+    if (!WriteCopy(run.Places[k], copy, data)) return false;
+  }
+  return Relink(run.From == 0 ? 0 : chain[run.From - 1], run.Places.front());
 }
 
 int TSerialFat::FindWhere(const std::function<bool(std::int64_t, const TFileEntry&)>& match, TFileEntry& entry,
@@ -649,6 +620,40 @@ std::int64_t TSerialFat::SparePlace(const TPackPlan& plan, std::int64_t targetEn
   return at + size <= Capacity() ? at : -1;
 }
 
+// No room for a whole spare copy: the part of the new copy in front of the
+// old place goes first (it overwrites nothing listed), then the file leaves
+// the list (its link skips to the file behind it), then the rest of the
+// copy overwrites the old place, and last the link turns to the copy. A cut
+// at any of these page programs leaves every other file listed and whole.
+bool TSerialFat::MoveInPlace(std::int64_t link, const TFileEntry& entry, std::int64_t from, std::int64_t target,
+                             std::span<const std::uint8_t> bytes) {
+  TFileEntry moved = entry;
+  SetData(moved, target + kFileEntrySize);
+  std::vector<std::uint8_t> block(kFileEntrySize + bytes.size());
+  const auto encoded = moved.Encode();
+  std::copy(encoded.begin(), encoded.end(), block.begin());
+  std::copy(bytes.begin(), bytes.end(), block.begin() + kFileEntrySize);
+  const auto front = static_cast<std::size_t>(std::clamp<std::int64_t>(from - target, 0, static_cast<std::int64_t>(block.size())));
+  const std::span<const std::uint8_t> all(block);
+  if (front > 0 && !WriteAt(target, all.first(front))) return false;
+  if (!WriteLink(link, entry.NextPage, entry.NextOffset)) return false;
+  if (front < block.size() && !WriteAt(target + static_cast<std::int64_t>(front), all.subspan(front))) return false;
+  return Relink(link, target);
+}
+
+std::vector<TListedFile> TSerialFat::PackRiskFiles(std::int64_t deleting) {
+  std::vector<TListedFile> files;
+  TPackPlan plan;
+  if (PlanPack(plan, deleting) != kFatDone) return files;
+  for (std::size_t i = 0; i < plan.Walk.Addresses.size(); ++i) {
+    const std::int64_t target = plan.Targets[i];
+    const std::int64_t size = kFileEntrySize + plan.Entries[i].Size;
+    const bool overlaps = plan.Extents[i].Start < target + size && plan.Extents[i].End > target;
+    if (plan.Moves[i] && overlaps && !plan.ViaSpare[i]) files.push_back({plan.Entries[i], plan.Walk.Addresses[i]});
+  }
+  return files;
+}
+
 int TSerialFat::PackRisk(std::int64_t deleting) {
   TPackPlan plan;
   return PlanPack(plan, deleting) == kFatDone ? plan.Risky : -1;
@@ -673,11 +678,15 @@ int TSerialFat::Pack() {
         result = kFatFailed;
         break;
       }
+      const bool overlaps = plan.Extents[i].Start < target + size && plan.Extents[i].End > target;
       if (plan.ViaSpare[i]) {
         const std::int64_t spare = SparePlace(plan, target + size, size);
         if (!WriteCopy(spare, entry, bytes) || !Relink(link, spare)) result = kFatFailed;
-      } else if (plan.Extents[i].Start < target + size && plan.Extents[i].End > target) {
-        ++riskyMoves_;  // no room for a whole copy: the move goes straight from memory
+      } else if (overlaps) {
+        riskyMoved_.push_back({entry, plan.Walk.Addresses[i]});
+        if (!MoveInPlace(link, entry, plan.Extents[i].Start, target, bytes)) result = kFatFailed;
+        link = target;
+        continue;
       }
       if (result == kFatDone && (!WriteCopy(target, entry, bytes) || !Relink(link, target))) result = kFatFailed;
     }

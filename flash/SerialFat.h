@@ -58,15 +58,28 @@ enum class TFatOpening {
   ReadOnly,             // nothing is written until a command asks for it
 };
 
-// What a repair did.
+// A file a repair kept, in the rebuilt list.
+struct TKeptFile {
+  TListedFile File;
+  bool FromSearch = false;  // the list no longer reached it: found by searching the module
+  bool CrcMatches = false;
+};
+
+// A file a repair dropped, and why.
+struct TDroppedFile {
+  TListedFile File;
+  std::string Reason;
+};
+
+// What a repair found and did.
 struct TRepairReport {
-  bool HeaderFormatted = false;   // the header was rewritten
-  bool HeaderKeptFiles = false;   // ... keeping its link: the files it leads to stay
-  bool FirstEntryDropped = false; // the first entry was unreadable; the header now points behind it
-  bool ListEmptied = false;       // the first entry was unreadable, and so was its link
-  bool LoopCut = false;           // a link that led back was ended
-  std::vector<TListedFile> Dropped;  // files no longer listed afterwards
-  bool Changed() const { return HeaderFormatted || FirstEntryDropped || ListEmptied || LoopCut; }
+  std::string HeaderProblem;  // why the header was rewritten; empty when it was sound
+  std::string Break;          // where and why the list broke off; empty when it was whole
+  bool Searched = false;      // the module was searched for entries the list no longer reached
+  bool Relinked = false;      // links were rewritten (put in address order, ended, or rejoined)
+  std::vector<TKeptFile> Kept;  // the list afterwards, in address order
+  std::vector<TDroppedFile> Dropped;
+  bool Changed() const { return !HeaderProblem.empty() || Relinked || !Dropped.empty(); }
 };
 
 class TSerialFat {
@@ -94,13 +107,13 @@ class TSerialFat {
   // formatted (nothing is lost); any other header that is not formatted is
   // left alone and gives kFatDamaged.
   int PrepareForWriting();
-  // The repairs that make a damaged table usable again: a header that is not
-  // formatted is rewritten, keeping its link when that leads to a readable
-  // entry (else the list is emptied); an unreadable first entry is dropped (the list
-  // then starts at the entry it links to, or is emptied when that is
-  // unreadable too); with `cutLoops` a link that leads back is ended.
-  // Reports what it dropped.
-  int Repair(TRepairReport& report, bool cutLoops);
+  // Salvages every file that can still be read: the entries the list
+  // reaches (as far as their fields place their data on the chip) and,
+  // where the list breaks off, the entries found by searching the module
+  // whose data matches their CRC. The list is rebuilt from them in address
+  // order; only links and the header are written, never an entry's own
+  // fields or data, so a repair that is itself cut can be run again.
+  int Repair(TRepairReport& report);
 
   // Flat address of the first entry; -1 blank; 0 no files.
   std::int64_t FirstEntryAddress();
@@ -148,20 +161,28 @@ class TSerialFat {
   // Moves the files forward so that the free space is one block at the end.
   // A file is moved by writing its copy first and then the link to it, so a
   // cut at any moment leaves it whole at its old or its new place. Where the
-  // two overlap, it goes by way of a copy in the free space; RiskyMoves()
-  // counts the moves that found no room for one and went straight from
-  // memory.
+  // two overlap, it goes by way of a copy in the free space. With no room
+  // for one, the file leaves the list just before its copy overwrites its
+  // old place and comes back once the copy is whole: the list stays whole
+  // at every page program, and a cut can cost that one file alone.
+  // RiskyMoved() names the files moved so.
   int Pack();
   // The moves a pack would make without a spare copy (nothing is written);
   // with `deleting` as if the file whose entry is there were deleted first.
   // -1 when the table cannot be packed.
   int PackRisk(std::int64_t deleting = 0);
-  // What went without a safe order since the last ClearRiskCounts(): moves
-  // without a spare copy, and links across a page end rewritten in place
+  // The files those moves concern, in the order they move.
+  std::vector<TListedFile> PackRiskFiles(std::int64_t deleting = 0);
+  // What went without a safe order since the last ClearRiskCounts(): files
+  // moved without a spare copy, and links across a page end rewritten in place
   // (a cut between the two page programs would leave half a link).
-  int RiskyMoves() const { return riskyMoves_; }
+  int RiskyMoves() const { return static_cast<int>(riskyMoved_.size()); }
+  const std::vector<TListedFile>& RiskyMoved() const { return riskyMoved_; }
   int RiskyLinks() const { return riskyLinks_; }
-  void ClearRiskCounts() { riskyMoves_ = riskyLinks_ = 0; }
+  void ClearRiskCounts() {
+    riskyMoved_.clear();
+    riskyLinks_ = 0;
+  }
   // True when Pack() would act: the chain is sound (or empty).
   bool CanPack();
 
@@ -217,6 +238,16 @@ class TSerialFat {
   // Writes a copy of the file (entry and data) at `at`, keeping its next link.
   bool WriteCopy(std::int64_t at, TFileEntry entry, std::span<const std::uint8_t> data);
 
+  // Copies of the files at the end of the chain that let a new file be
+  // linked behind them in one page program; see StoreNamed().
+  struct TCopyRun {
+    std::size_t From = 0;               // the first file of the chain copied
+    std::vector<std::int64_t> Places;   // where its copy and those of the files behind it go
+    std::int64_t NewAt = 0;             // where the new file goes
+  };
+  bool PlanCopyRun(const std::vector<std::int64_t>& chain, std::int64_t freeStart, std::int64_t newSize, TCopyRun& run);
+  bool WriteCopyRun(const std::vector<std::int64_t>& chain, const TCopyRun& run);
+
   // Where a pack puts each file of the chain, decided before anything moves.
   struct TPackPlan {
     TChainWalk Walk;
@@ -232,12 +263,17 @@ class TSerialFat {
   // Where the spare copy of a file bound for `targetEnd` goes, or -1 without room.
   std::int64_t SparePlace(const TPackPlan& plan, std::int64_t targetEnd, std::int64_t size) const;
   bool FirstEntryUnreadable(const TFileEntry& entry) const;
-  // Rewrites a header that is not formatted; part of Repair().
-  bool RepairHeader(TRepairReport& report);
+  // Parts of Repair(): the files the list reaches, and the new links.
+  std::vector<TKeptFile> FollowForRepair(TRepairReport& report);
+  bool RelinkInAddressOrder(const std::vector<TKeptFile>& kept, TRepairReport& report);
+  // Moves a file whose new place overlaps its old one, with no room for a
+  // spare copy; see Pack().
+  bool MoveInPlace(std::int64_t link, const TFileEntry& entry, std::int64_t from, std::int64_t target,
+                   std::span<const std::uint8_t> bytes);
   void ListChanged();
 
   std::unique_ptr<TFlashMemory> mem_;
-  int riskyMoves_ = 0;
+  std::vector<TListedFile> riskyMoved_;
   int riskyLinks_ = 0;
 };
 

@@ -280,7 +280,13 @@ TEST(FlashCli, RepairSaysWhatItDrops) {
   AlterFirstEntry(m.image, -1, [](TFileEntry& entry) { entry.Size = -1; });
   r = m.Flash({"repair"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("1 files dropped: A.BIN"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("the list broke off: entry 1, A.BIN (entry at address 9), is damaged: its size is -1"),
+            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("dropped  A.BIN (entry at address 9): its entry is damaged: its size is -1"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("kept     B.BIN (entry at address 53); the list no longer reached it: found by searching"),
+            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("2 files kept, 1 dropped"), std::string::npos) << r.out;
   const nlohmann::json files = m.List();
   ASSERT_EQ(files.size(), 2u);
   EXPECT_EQ(files[0]["name"], "B.BIN");
@@ -288,6 +294,36 @@ TEST(FlashCli, RepairSaysWhatItDrops) {
   r = m.Flash({"format"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("2 files dropped: B.BIN, C.BIN"), std::string::npos) << r.out;
+}
+
+// A damaged header costs no file: what restored before the repair (and
+// what the header hid) restores after it.
+TEST(FlashCli, RepairOfADamagedHeaderKeepsEveryFile) {
+  struct Case {
+    const char* what;
+    std::streamoff at;
+    char value;
+    bool restoresBefore;
+  };
+  for (const Case& c : {Case{"state 0xFF", 4, '\xFF', false}, Case{"state 0x01", 4, '\x01', true},
+                        Case{"signature SHCX", 3, 'X', true}}) {
+    CliModule m;
+    const std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files = {
+        {"A.BIN", Pattern(10, 1)}, {"B.BIN", Pattern(300, 2)}, {"C.BIN", Pattern(30, 3)}};
+    WriteFiles(m.image, files, 1.0);
+    ChangeImageByte(m.image, c.at, c.value);
+    const std::string out = m.dir.File("out");
+    EXPECT_EQ(m.Flash({"restore", "B.BIN", out}).status == 0, c.restoresBefore) << c.what;
+    const ProcessResult r = m.Flash({"repair"});
+    ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+    EXPECT_NE(r.out.find("rewrote the table header"), std::string::npos) << c.what << ": " << r.out;
+    EXPECT_NE(r.out.find("3 files kept; no file was dropped"), std::string::npos) << c.what << ": " << r.out;
+    for (const auto& [name, bytes] : files) {
+      ASSERT_EQ(m.Flash({"restore", name, out}).status, 0) << c.what << ": " << name;
+      EXPECT_EQ(ReadBytes(out), std::string(bytes.begin(), bytes.end())) << c.what << ": " << name;
+    }
+    EXPECT_NE(m.Flash({"repair"}).out.find("needs no repair (3 files listed)"), std::string::npos) << c.what;
+  }
 }
 
 TEST(FlashCli, VerifyReportsFilesThatNoLongerMatchTheirCrc) {

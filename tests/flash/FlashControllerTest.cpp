@@ -391,9 +391,13 @@ TEST(FlashWindowLogic, GarbageFirstEntryIsNamedAndDroppedOnlyByRepair) {
     }
     EXPECT_EQ(w.view.closes, 0);
     EXPECT_EQ(w.Names(), std::vector<std::string>{"B"});  // the file behind it stays
-    ASSERT_EQ(w.dialogs.messages.size(), 2u);
-    EXPECT_NE(w.dialogs.messages[1].text.find("could not keep these files: A"), std::string::npos)
+    // B was reached only through A's entry: the repair found it on the module.
+    ASSERT_EQ(w.dialogs.messages.size(), 3u);
+    EXPECT_NE(w.dialogs.messages[1].text.find("found them on the module and lists them again: B"), std::string::npos)
         << w.dialogs.messages[1].text;
+    EXPECT_NE(w.dialogs.messages[2].text.find("could not keep these files: A (its entry is damaged: its size is 300000"),
+              std::string::npos)
+        << w.dialogs.messages[2].text;
     EXPECT_EQ(w.controller->FreeSizeLine(),
               "Flash-Module Free Size: " + std::to_string(270336 - (9 + 39 + 41)) + " Bytes.");
     EXPECT_EQ(w.controller->Table()->FirstEntryAddress(), 9 + 39);
@@ -552,15 +556,15 @@ TEST(FlashWindowLogic, PackWithoutRoomForSpareCopiesAsksFirstAndTellsAfter) {
   w.controller->PackSpace();  // no answer: No
   ASSERT_EQ(w.dialogs.messages.size(), 1u);
   EXPECT_EQ(w.dialogs.messages[0].text,
-            "Packing moves 2 files without a spare copy (there is no room for one on the module); should the power "
-            "fail during such a move, that file would be damaged.\nPack anyway?");
+            "There is no room on the module for a spare copy of C, D: packing moves them in place. Should the power "
+            "fail while one of them moves, that file is lost; every other file stays.\nPack anyway?");
   EXPECT_EQ(w.dialogs.messages[0].buttons, TFlashButtons::YesNoDefaultNo);
   EXPECT_EQ(ReadBytes(image), before);
 
   // The delete question tells what the pack after it risks.
   w.controller->DeleteFile(1);
   ASSERT_EQ(w.dialogs.messages.size(), 2u);
-  EXPECT_EQ(w.dialogs.messages[1].text.rfind("Delete File \"B\" from FLASH-Module?\nPacking moves 2 files", 0), 0u)
+  EXPECT_EQ(w.dialogs.messages[1].text.rfind("Delete File \"B\" from FLASH-Module?\nThere is no room on the module for a spare copy of C, D:", 0), 0u)
       << w.dialogs.messages[1].text;
   EXPECT_EQ(w.dialogs.messages[1].buttons, TFlashButtons::YesNoDefaultNo);
 
@@ -568,8 +572,8 @@ TEST(FlashWindowLogic, PackWithoutRoomForSpareCopiesAsksFirstAndTellsAfter) {
   w.controller->PackSpace();
   ASSERT_EQ(w.dialogs.messages.size(), 4u);
   EXPECT_EQ(w.dialogs.messages[3].text,
-            "2 files were moved without a spare copy (no room for one on the module); had the power failed during "
-            "such a move, that file would be damaged. \"Verify\" (key V) checks them.");
+            "Moved in place, without a spare copy (no room for one on the module): C, D. \"Verify\" (key V) checks "
+            "them.");
   EXPECT_EQ(w.dialogs.messages[3].caption, "Warning");
   EXPECT_EQ(w.controller->Files()[0].Address, 9);
   w.controller->VerifyFiles();

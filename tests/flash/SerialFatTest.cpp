@@ -2,12 +2,14 @@
 // every operation's result codes, packing, repair and damaged chains.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <functional>
 
 #include "FlashFixture.h"
 #include "core/Checksum.h"
+#include "flash/ChainCheck.h"
 #include "flash/ImageFlash.h"
 #include "support/TempDir.h"
 
@@ -263,50 +265,180 @@ TEST(SerialFat, RestoreWritesTheStoredBytesAndTellsWhenTheCrcNoLongerMatches) {
   EXPECT_EQ(fat->RestoreFile(dir.File("other"), 5.0, crcOk), kFatFailed);
 }
 
-TEST(SerialFat, RepairDropsOnlyAnUnreadableFirstEntry) {
+namespace {
+
+struct SalvageFile {
+  const char* name;
+  double stamp;
+  std::vector<std::uint8_t> data;
+};
+
+// Six files, some across page ends, on a table written by this class.
+const std::vector<SalvageFile>& SalvageFiles() {
+  static const std::vector<SalvageFile> files = {
+      {"A.BIN", 1.0, Pattern(100, 1)}, {"B.BIN", 2.0, Pattern(300, 2)}, {"C.BIN", 3.0, Pattern(50, 3)},
+      {"D.BIN", 4.0, Pattern(600, 4)}, {"E.BIN", 5.0, Pattern(10, 5)},  {"F.BIN", 6.0, Pattern(270, 6)}};
+  return files;
+}
+
+std::vector<std::string> Names(const std::vector<TListedFile>& files) {
+  std::vector<std::string> names;
+  for (const TListedFile& file : files) names.push_back(file.Entry.NameBytes());
+  return names;
+}
+
+// The files that restore whole, by stamp, as the window finds them.
+std::vector<std::string> Restorable(TSerialFat& fat) {
+  std::vector<std::string> names;
+  for (const SalvageFile& file : SalvageFiles()) {
+    std::vector<std::uint8_t> data;
+    bool crcOk = false;
+    if (fat.ReadFile(file.stamp, data, crcOk) == kFatDone && crcOk && data == file.data) names.push_back(file.name);
+  }
+  return names;
+}
+
+}  // namespace
+
+// The repair salvages every file that can still be read: a damaged header
+// keeps its link, and where the list breaks off the module is searched for
+// entries whose data matches their CRC. The list is rebuilt in address order.
+TEST(SerialFat, RepairKeepsEveryFileThatCanStillBeRead) {
+  using Damage = std::function<void(TSerialFat&, const std::vector<TListedFile>&)>;
+  auto header = [](std::function<void(TTableHeader&)> change) -> Damage {
+    return [change](TSerialFat& fat, const std::vector<TListedFile>&) {
+      const std::vector<std::uint8_t> bytes = [&] {
+        std::vector<std::uint8_t> out;
+        fat.Mem().ReadData(out, 0, 0, 9);
+        return out;
+      }();
+      TTableHeader h = TTableHeader::Decode(bytes.data(), bytes.size());
+      change(h);
+      ASSERT_TRUE(fat.Mem().WriteData(h.Encode(), 0, 0));
+    };
+  };
+  auto entry = [](std::size_t index, std::function<void(TFileEntry&)> change) -> Damage {
+    return [index, change](TSerialFat& fat, const std::vector<TListedFile>& files) {
+      TFileEntry e = files[index].Entry;
+      change(e);
+      PutEntry(fat, files[index].Address, e);
+    };
+  };
+  const std::vector<std::string> all = {"A.BIN", "B.BIN", "C.BIN", "D.BIN", "E.BIN", "F.BIN"};
   struct Case {
     const char* what;
-    int size;
-    std::int64_t data;
-    std::int64_t next;  // the damaged entry's link
-    bool filesBehindStay;
+    Damage damage;
+    std::vector<std::string> dropped;
+    bool searched;
   };
-  const std::int64_t second = 9 + 34 + 10;
-  for (const Case& c : {Case{"size beyond the chip", 300000, 43, second, true},
-                        Case{"negative size", -5, 43, second, true},
-                        Case{"data page beyond the chip", 10, 1024LL * 264 + 3, second, true},
-                        Case{"its link unreadable too", 300000, 43, 1000LL * 264 + 100, false}}) {
-    auto module = MakeModule();
-    auto fat = MakeFat(*module);
-    ASSERT_EQ(fat->StoreNamed(Pattern(10, 1), "A", 1.0), kFatDone);
-    ASSERT_EQ(fat->StoreNamed(Pattern(20, 2), "B", 2.0), kFatDone);
-    ASSERT_EQ(fat->StoreNamed(Pattern(30, 3), "C", 3.0), kFatDone);
-    PutEntry(*fat, 9, EntryAt(c.size, c.data, c.next, 1.0));
-    const std::vector<std::uint8_t> before = module->Memory();
-    std::int64_t free = -1;
-    EXPECT_EQ(fat->FreeSpace(free), kFatDamaged) << c.what;
-    EXPECT_EQ(fat->FreeSize(), 0) << c.what;
-    EXPECT_EQ(module->Memory(), before) << c.what;  // a query writes nothing
-
-    TRepairReport report;
-    ASSERT_EQ(fat->Repair(report, true), kFatDone) << c.what;
-    std::vector<TListedFile> files;
-    ASSERT_EQ(fat->ListFiles(files), kFatDone) << c.what;
-    if (c.filesBehindStay) {
-      EXPECT_TRUE(report.FirstEntryDropped) << c.what;
-      ASSERT_EQ(report.Dropped.size(), 1u) << c.what;
-      ASSERT_EQ(files.size(), 2u) << c.what;
-      std::vector<std::uint8_t> data;
-      bool crcOk = false;
-      ASSERT_EQ(fat->ReadFile(3.0, data, crcOk), kFatDone) << c.what;
-      EXPECT_EQ(data, Pattern(30, 3)) << c.what;
-      EXPECT_EQ(fat->FreeSize(), 264 * 1024 - (second + 34 + 20 + 34 + 30)) << c.what;
-    } else {
-      EXPECT_TRUE(report.ListEmptied) << c.what;
-      EXPECT_TRUE(files.empty()) << c.what;
-      EXPECT_EQ(fat->FreeSize(), 264 * 1024 - 9) << c.what;
+  const Case cases[] = {
+      {"header state 0xFF", header([](TTableHeader& h) { h.State = 0xFF; }), {}, false},
+      {"header state 0x01", header([](TTableHeader& h) { h.State = 0x01; }), {}, false},
+      {"signature SHCX", header([](TTableHeader& h) { h.Signature[3] = 'X'; }), {}, false},
+      {"erased header", [](TSerialFat& fat, const std::vector<TListedFile>&) {
+         ASSERT_TRUE(fat.Mem().WriteData(std::vector<std::uint8_t>(9, 0xFF), 0, 0));
+       }, {}, true},
+      {"header link beyond the chip", header([](TTableHeader& h) { h.FirstPage = 5000; }), {}, true},
+      {"first entry's size beyond the chip", entry(0, [](TFileEntry& e) { e.Size = 300000; }), {"A.BIN"}, true},
+      {"third entry's data page beyond the chip", entry(2, [](TFileEntry& e) { e.DataPage = 4000; }), {"C.BIN"}, true},
+      {"third entry links into the header", entry(2, [](TFileEntry& e) { e.NextPage = 0; e.NextOffset = 3; }), {}, true},
+      {"fourth entry's link offset past the page", entry(3, [](TFileEntry& e) { e.NextOffset = 300; }), {}, true},
+      {"fifth entry links back to the second", entry(4, [](TFileEntry& e) { e.NextPage = 0; e.NextOffset = 9 + 134; }), {}, true},
+  };
+  for (const Case& c : cases) {
+    auto module = MakeModule(0x88);
+    std::vector<TListedFile> stored;
+    {
+      auto fat = MakeFat(*module);
+      for (const SalvageFile& file : SalvageFiles()) ASSERT_EQ(fat->StoreNamed(file.data, file.name, file.stamp), kFatDone);
+      ASSERT_EQ(fat->ListFiles(stored), kFatDone);
+      ASSERT_EQ(stored.size(), 6u);
+      c.damage(*fat, stored);
     }
+    TSerialFat fat(MakeMem(*module), TFatOpening::ReadOnly);
+    ASSERT_TRUE(fat.HasModule()) << c.what;
+    const std::vector<std::string> before = Restorable(fat);
+    TRepairReport report;
+    ASSERT_EQ(fat.Repair(report), kFatDone) << c.what;
+    EXPECT_TRUE(report.Changed()) << c.what;
+    EXPECT_EQ(report.Searched, c.searched) << c.what;
+    std::vector<std::string> dropped;
+    for (const TDroppedFile& file : report.Dropped) {
+      dropped.push_back(file.File.Entry.NameBytes());
+      EXPECT_FALSE(file.Reason.empty()) << c.what;
+    }
+    EXPECT_EQ(dropped, c.dropped) << c.what;
+
+    std::vector<std::string> kept;
+    for (const std::string& name : all) {
+      if (std::find(c.dropped.begin(), c.dropped.end(), name) == c.dropped.end()) kept.push_back(name);
+    }
+    EXPECT_EQ(fat.HeaderState(), THeaderState::Formatted) << c.what;
+    TChainDamage damage;
+    EXPECT_TRUE(CheckChain(fat, damage)) << c.what << ": " << damage.Problem;
+    std::vector<TListedFile> listed;
+    ASSERT_EQ(fat.ListFiles(listed), kFatDone) << c.what;
+    EXPECT_EQ(Names(listed), kept) << c.what;  // in address order, which is the order stored
+    for (std::size_t i = 1; i < listed.size(); ++i) EXPECT_LT(listed[i - 1].Address, listed[i].Address) << c.what;
+    const std::vector<std::string> after = Restorable(fat);
+    EXPECT_EQ(after, kept) << c.what;
+    for (const std::string& name : before) {
+      EXPECT_NE(std::find(after.begin(), after.end(), name), after.end()) << c.what << ": " << name;
+    }
+    ASSERT_EQ(report.Kept.size(), kept.size()) << c.what;
+    // A second repair finds nothing to do, and the table takes a new file.
+    ASSERT_EQ(fat.Repair(report), kFatDone) << c.what;
+    EXPECT_FALSE(report.Changed()) << c.what;
+    EXPECT_EQ(fat.StoreNamed(Pattern(20, 9), "G.BIN", 9.0), kFatDone) << c.what;
   }
+}
+
+// A whole list needs no repair, and a deleted file whose entry still lies
+// in a gap is not brought back.
+TEST(SerialFat, RepairLeavesAWholeListAndItsDeletedFilesAlone) {
+  auto module = MakeModule(0x88);
+  auto fat = MakeFat(*module);
+  for (const SalvageFile& file : SalvageFiles()) ASSERT_EQ(fat->StoreNamed(file.data, file.name, file.stamp), kFatDone);
+  ASSERT_EQ(fat->DeleteFile(2.0), kFatDone);
+  const std::vector<std::uint8_t> before = module->Memory();
+  TRepairReport report;
+  ASSERT_EQ(fat->Repair(report), kFatDone);
+  EXPECT_FALSE(report.Changed());
+  EXPECT_FALSE(report.Searched);
+  EXPECT_EQ(report.Kept.size(), 5u);
+  EXPECT_EQ(module->Memory(), before);
+}
+
+// A break in the list with a deleted file's entry and a stale copy of a
+// moved file on the chip: the stale copy is not listed twice.
+TEST(SerialFat, RepairListsAFileOnceWhenItsStaleCopyIsFound) {
+  auto module = MakeModule(0x88);
+  auto fat = MakeFat(*module);
+  ASSERT_EQ(fat->StoreNamed(Pattern(40, 1), "A.BIN", 1.0), kFatDone);
+  ASSERT_EQ(fat->StoreNamed(Pattern(400, 2), "B.BIN", 2.0), kFatDone);
+  ASSERT_EQ(fat->StoreNamed(Pattern(60, 3), "C.BIN", 3.0), kFatDone);
+  ASSERT_EQ(fat->DeleteFile(1.0), kFatDone);
+  ASSERT_EQ(fat->Pack(), kFatDone);  // B and C moved; their old entries stay on the chip
+  std::vector<TListedFile> listed;
+  ASSERT_EQ(fat->ListFiles(listed), kFatDone);
+  ASSERT_EQ(listed.size(), 2u);
+  TFileEntry c = listed[1].Entry;
+  c.Size = -3;  // the list now breaks at C
+  PutEntry(*fat, listed[1].Address, c);
+  TRepairReport report;
+  ASSERT_EQ(fat->Repair(report), kFatDone);
+  EXPECT_TRUE(report.Searched);
+  std::vector<std::string> kept;
+  for (const TKeptFile& file : report.Kept) kept.push_back(file.File.Entry.NameBytes());
+  // The spare copy the pack made of C is whole and takes its place; B's
+  // spare copy is not listed twice.
+  EXPECT_EQ(kept, (std::vector<std::string>{"B.BIN", "C.BIN"}));
+  EXPECT_TRUE(report.Dropped.empty());
+  std::vector<std::uint8_t> data;
+  bool crcOk = false;
+  ASSERT_EQ(fat->ReadFile(3.0, data, crcOk), kFatDone);
+  EXPECT_TRUE(crcOk);
+  EXPECT_EQ(data, Pattern(60, 3));
 }
 
 TEST(SerialFat, QueriesOnADamagedTableWriteNothing) {
@@ -376,36 +508,13 @@ TEST(SerialFat, PrepareForWritingFormatsOnlyAnErasedHeader) {
   ASSERT_EQ(files.size(), 1u);
   // The header's link still leads to a readable entry: the repair keeps it.
   TRepairReport report;
-  ASSERT_EQ(fat.Repair(report, true), kFatDone);
-  EXPECT_TRUE(report.HeaderFormatted);
-  EXPECT_TRUE(report.HeaderKeptFiles);
+  ASSERT_EQ(fat.Repair(report), kFatDone);
+  EXPECT_EQ(report.HeaderProblem, "its state byte was 0x03");
   EXPECT_TRUE(report.Dropped.empty());
   EXPECT_EQ(fat.HeaderState(), THeaderState::Formatted);
   ASSERT_EQ(fat.ListFiles(files), kFatDone);
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].Entry.NameBytes(), "A");
-}
-
-// A header whose link leads nowhere readable is formatted, and says what it drops.
-TEST(SerialFat, RepairFormatsAHeaderWhoseLinkIsUnreadable) {
-  auto module = MakeModule();
-  {
-    auto fat = MakeFat(*module);
-    ASSERT_EQ(fat->StoreNamed(Pattern(10, 1), "A", 1.0), kFatDone);
-    TTableHeader header = TTableHeader::Fresh();
-    header.State = 3;
-    header.FirstPage = 5000;  // beyond the chip
-    ASSERT_TRUE(fat->Mem().WriteData(header.Encode(), 0, 0));
-  }
-  TSerialFat fat(MakeMem(*module), TFatOpening::ReadOnly);
-  TRepairReport report;
-  ASSERT_EQ(fat.Repair(report, true), kFatDone);
-  EXPECT_TRUE(report.HeaderFormatted);
-  EXPECT_FALSE(report.HeaderKeptFiles);
-  EXPECT_EQ(fat.HeaderState(), THeaderState::Formatted);
-  std::vector<TListedFile> files;
-  ASSERT_EQ(fat.ListFiles(files), kFatDone);
-  EXPECT_TRUE(files.empty());
 }
 
 TEST(SerialFat, EqualStampsAreTellApartByTheirEntry) {
