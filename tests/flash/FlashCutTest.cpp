@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "FlashFixture.h"
+#include "flash/ChainCheck.h"
+#include "flash/ImageFlash.h"
 #include "flash/ModuleSpec.h"
 #include "support/RunProcess.h"
 #include "support/TempDir.h"
@@ -211,12 +213,11 @@ TEST(FlashCut, ARoomyModuleLosesNoFileWhereverADeleteIsCut) {
   ExpectLargeCutIsNoCut(m, outcomes.size() - 1);
 }
 
-// A module too full for a spare copy moves the files in place. What holds
-// today: the file in front of the deleted one never moves and stays, the
-// table lists or names its damaged entry, an uncut delete loses nothing,
-// and a cut loses at most the file being moved and the files behind it in
-// the list (their entries are reached only through its damaged one).
-TEST(FlashCut, ANearlyFullModuleLosesAtMostTheMovingFileAndThoseBehindIt) {
+// A module too full for a spare copy of the files the pack moves: a cut
+// at any page program of the delete and its pack loses no file but the one
+// in motion, the list stays whole, and `repair` keeps every file that
+// restores. The warning before the pack names the files at risk.
+TEST(FlashCut, ANearlyFullModuleLosesAtMostTheMovingFile) {
   CutModule m;
   m.chip = "0x88";
   std::vector<StoredFile> files = SmallFiles();
@@ -225,23 +226,173 @@ TEST(FlashCut, ANearlyFullModuleLosesAtMostTheMovingFileAndThoseBehindIt) {
   files.insert(files.begin(), {"FILLER.BIN", std::string(filler.begin(), filler.end())});
   m.Store(files);
   if (HasFatalFailure()) return;
+  const ProcessResult uncut = m.Flash(",cut-after=1000000000", {"delete", "A.BIN"});
+  ASSERT_EQ(uncut.status, 0) << uncut.err;
+  EXPECT_NE(uncut.err.find("warning: the module has no room for a spare copy of B.BIN, C.BIN"), std::string::npos)
+      << uncut.err;
   const std::vector<CutOutcome> outcomes = CutEveryProgram(m, files, "A.BIN");
   ASSERT_GT(outcomes.size(), 4u) << "the pack moves three files";
-  const std::vector<std::string> moved = {"B.BIN", "C.BIN", "D.BIN"};  // in list order
-  std::map<std::string, std::vector<std::size_t>> losses;
+  const std::vector<std::string> moved = {"B.BIN", "C.BIN"};  // in place, without a spare copy
   for (std::size_t n = 0; n < outcomes.size(); ++n) {
     const std::vector<std::string>& lost = outcomes[n].lost;
-    for (const std::string& name : lost) losses[name].push_back(n);
-    ASSERT_LE(lost.size(), moved.size()) << "cut after " << n;
-    const std::vector<std::string> tail(moved.end() - static_cast<std::ptrdiff_t>(lost.size()), moved.end());
-    EXPECT_EQ(lost, tail) << "cut after " << n;
+    ASSERT_LE(lost.size(), 1u) << "cut after " << n << " loses " << lost.front() << " and " << lost.back();
+    if (!lost.empty()) EXPECT_NE(std::find(moved.begin(), moved.end(), lost[0]), moved.end()) << lost[0];
+    // After the repair every file that restored still restores.
+    m.Reset();
+    m.Flash(",cut-after=" + std::to_string(n), {"delete", "A.BIN"});
+    const ProcessResult repaired = m.Flash("", {"repair"});
+    ASSERT_EQ(repaired.status, 0) << "cut after " << n << ": " << repaired.err;
+    for (const StoredFile& file : files) {
+      const bool lostBefore = std::find(lost.begin(), lost.end(), file.name) != lost.end();
+      if (file.name != "A.BIN" && !lostBefore) EXPECT_TRUE(m.Restorable(file)) << file.name << ", cut after " << n;
+    }
   }
   EXPECT_TRUE(outcomes.back().lost.empty());
-  // The cuts that lose files, for whoever changes the pack order.
-  for (const auto& [name, cuts] : losses) {
-    std::cout << "[ cut ] " << name << " lost at cut-after=";
-    for (const std::size_t n : cuts) std::cout << n << ' ';
-    std::cout << "of " << outcomes.size() - 1 << " page programs\n";
-  }
   ExpectLargeCutIsNoCut(m, outcomes.size() - 1);
 }
+
+namespace {
+
+struct LaidFile {
+  std::string name;
+  double stamp;
+  std::vector<std::uint8_t> data;
+};
+
+// A nearly full module: no file the pack moves finds room for a spare copy.
+struct NearlyFull {
+  const char* what;
+  int chip;
+  std::vector<LaidFile> files;
+  double deleted;  // stamp
+};
+
+std::vector<LaidFile> Files(const std::vector<std::size_t>& sizes) {
+  std::vector<LaidFile> files;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%02zu.BIN", i);
+    files.push_back({name, 1.0 + static_cast<double>(i), Pattern(sizes[i], static_cast<std::uint8_t>(i * 13 + 1))});
+  }
+  return files;
+}
+
+// Fills the chip with a first file so that `free` bytes stay free behind `sizes`.
+std::vector<std::size_t> FilledUpTo(std::int64_t capacity, std::int64_t free, std::vector<std::size_t> sizes) {
+  std::int64_t used = kTableHeaderSize + kFileEntrySize;
+  for (const std::size_t size : sizes) used += kFileEntrySize + static_cast<std::int64_t>(size);
+  sizes.insert(sizes.begin(), static_cast<std::size_t>(capacity - used - free));
+  return sizes;
+}
+
+const std::vector<NearlyFull>& NearlyFullLayouts() {
+  static const std::vector<NearlyFull> layouts = [] {
+    std::vector<std::size_t> measured(19, 6800);
+    measured.push_back(100);
+    const std::int64_t large = 528LL * 4096;
+    return std::vector<NearlyFull>{
+        // 19 files of 6,800 bytes and one of 100: 5,179 bytes stay free.
+        {"nineteen large files, the first deleted", 0x88, Files(measured), 1.0},
+        // A small file in front of large ones: each large one moves by less
+        // than its length, in place.
+        {"large files behind a small one, 264-byte pages", 0x88,
+         Files(FilledUpTo(264LL * 512, 3000, {100, 6800, 6800, 100})), 2.0},
+        {"large files behind a small one, 528-byte pages", 0xA8,
+         Files(FilledUpTo(large, 5000, {100, 6800, 6800, 6800, 100})), 2.0},
+        {"small files on 528-byte pages, the second deleted", 0xA8,
+         Files(FilledUpTo(large, 300, {300, 534, 434, 100, 1000})), 2.0},
+    };
+  }();
+  return layouts;
+}
+
+std::vector<std::uint8_t> StoredImage(const NearlyFull& layout) {
+  auto module = MakeModule(layout.chip);
+  auto fat = MakeFat(*module);
+  for (const LaidFile& file : layout.files) EXPECT_EQ(fat->StoreNamed(file.data, file.name, file.stamp), kFatDone);
+  return module->Memory();
+}
+
+// Deletes and packs on the module from `base`, its power cut after `cut`
+// page programs (never when negative); gives the chip and what was at risk.
+std::vector<std::uint8_t> DeleteWithCut(const NearlyFull& layout, const std::vector<std::uint8_t>& base,
+                                        std::int64_t cut, std::size_t* programs = nullptr,
+                                        std::vector<std::string>* atRisk = nullptr) {
+  TSimOptions options;
+  options.Initial = base;
+  options.ChipStatus = layout.chip;
+  options.BusyTime = std::chrono::microseconds(0);
+  options.CutAfterPrograms = cut;
+  std::string error;
+  auto module = TSimulatedModule::Create(options, error);
+  EXPECT_NE(module, nullptr) << error;
+  if (module == nullptr) return {};
+  {
+    auto fat = MakeFat(*module);
+    TFileEntry entry;
+    std::int64_t previous = 0;
+    std::int64_t address = 0;
+    if (fat->FindFile(layout.deleted, entry, previous, &address) == kFatDone) {
+      if (atRisk != nullptr) {
+        for (const TListedFile& file : fat->PackRiskFiles(address)) atRisk->push_back(file.Entry.NameBytes());
+      }
+      if (fat->DeleteAt(address) == kFatDone) fat->Pack();
+    }
+  }
+  if (programs != nullptr) *programs = module->ProgramAccesses().size();
+  return module->Memory();
+}
+
+// The files other than the deleted one that do not restore byte for byte.
+std::vector<std::string> Lost(const NearlyFull& layout, TSerialFat& table) {
+  std::vector<std::string> lost;
+  for (const LaidFile& file : layout.files) {
+    if (file.stamp == layout.deleted) continue;
+    std::vector<std::uint8_t> data;
+    bool crcOk = false;
+    if (table.ReadFile(file.stamp, data, crcOk) != kFatDone || !crcOk || data != file.data) lost.push_back(file.name);
+  }
+  return lost;
+}
+
+}  // namespace
+
+class NearlyFullCut : public ::testing::TestWithParam<int> {};
+
+// Every page program of the delete and its pack, in four shards: the list
+// stays whole, at most the file in motion (one the warning named; none when
+// it named none) is lost, and a repair afterwards keeps every file that
+// restored.
+TEST_P(NearlyFullCut, LosesAtMostTheFileInMotionAtEveryPageProgram) {
+  constexpr int kShards = 4;
+  for (const NearlyFull& layout : NearlyFullLayouts()) {
+    const std::vector<std::uint8_t> base = StoredImage(layout);
+    {
+      TSerialFat table(std::make_unique<TImageFlash>(*ChipForStatus(static_cast<std::uint8_t>(layout.chip)), base));
+      ASSERT_LT(table.FreeSize(), kFileEntrySize + 6800) << layout.what << ": not nearly full";
+    }
+    std::size_t programs = 0;
+    std::vector<std::string> atRisk;
+    const std::vector<std::uint8_t> done = DeleteWithCut(layout, base, -1, &programs, &atRisk);
+    ASSERT_GT(programs, 4u) << layout.what;
+    for (std::size_t n = static_cast<std::size_t>(GetParam()); n <= programs; n += kShards) {
+      const std::string at = std::string(layout.what) + ", cut after " + std::to_string(n) + " of " +
+                             std::to_string(programs) + " page programs";
+      TSerialFat table(std::make_unique<TImageFlash>(*ChipForStatus(static_cast<std::uint8_t>(layout.chip)),
+                                                     n == programs ? done : DeleteWithCut(layout, base, static_cast<std::int64_t>(n))),
+                       TFatOpening::ReadOnly);
+      TChainDamage damage;
+      EXPECT_TRUE(CheckChain(table, damage)) << at << ": " << damage.Problem;
+      EXPECT_EQ(table.HeaderState(), THeaderState::Formatted) << at;
+      const std::vector<std::string> lost = Lost(layout, table);
+      ASSERT_LE(lost.size(), n == programs || atRisk.empty() ? 0u : 1u) << at << ": " << lost.front() << " and " << lost.back();
+      if (!lost.empty()) EXPECT_NE(std::find(atRisk.begin(), atRisk.end(), lost[0]), atRisk.end()) << at << ": " << lost[0];
+      TRepairReport report;
+      ASSERT_EQ(table.Repair(report), kFatDone) << at;
+      EXPECT_EQ(Lost(layout, table), lost) << at;
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FlashCut, NearlyFullCut, ::testing::Range(0, 4));
