@@ -555,3 +555,60 @@ TEST(FaultInjection, EntriesThisTableWritesKeepTheirLinkOnOnePage) {
   EXPECT_EQ(listed[1].Address, 264 + 234);
   EXPECT_EQ(table.FreeSize(), 264 * 512 - (264 + 234 + 34 + 50));
 }
+
+// A store behind two entries whose links cross a page end, in an image
+// written elsewhere: the copies that let the new file be linked in one page
+// program keep the list in address order, so a store that appends behind
+// the last entry of the list, as every copy of the table does, overwrites
+// nothing listed.
+TEST(FaultInjection, StoreBehindLinksAcrossPageEndsKeepsTheListInAddressOrder) {
+  // B's entry starts at page 1, offset 232 and C's at page 3, offset 232:
+  // both links cross a page end, and changing either takes two programs.
+  const PackCase c{"two links across page ends", 0x88,
+                   {{"A.BIN", 1.0, Pattern(264 + 232 - 9 - 34, 1)},
+                    {"B.BIN", 2.0, Pattern(3 * 264 + 232 - (264 + 232) - 34, 2)},
+                    {"C.BIN", 3.0, Pattern(150, 3)}},
+                   {}, true};
+  TSerialFat table(std::make_unique<TImageFlash>(*ChipForStatus(0x88), LaidImage(c, false)));
+  ASSERT_TRUE(table.LinkStraddles(264 + 232));
+  ASSERT_TRUE(table.LinkStraddles(3 * 264 + 232));
+  std::vector<StoredFile> files = c.files;
+  files.push_back({"D.BIN", 4.0, Pattern(80, 4)});
+  ASSERT_EQ(table.StoreNamed(files.back().data, files.back().name, files.back().stamp), kFatDone);
+  EXPECT_EQ(table.RiskyLinks(), 0);
+
+  // Appended as the stored format describes: behind the last entry's data,
+  // then linked from it.
+  const StoredFile appended{"E.BIN", 5.0, Pattern(200, 5)};
+  std::vector<TListedFile> listed;
+  ASSERT_EQ(table.ListFiles(listed), kFatDone);
+  ASSERT_EQ(listed.size(), 4u);
+  EXPECT_GT(listed[1].Address, 3 * 264 + 232) << "B and C were copied behind the files";
+  TFileEntry last = listed.back().Entry;
+  const std::int64_t at = last.DataPage * 264 + last.DataOffset + last.Size;
+  TFileEntry entry;
+  entry.SetName(appended.name);
+  entry.Size = static_cast<std::int32_t>(appended.data.size());
+  entry.Stamp = appended.stamp;
+  entry.Crc = Crc16(appended.data);
+  entry.DataPage = static_cast<std::uint16_t>((at + kFileEntrySize) / 264);
+  entry.DataOffset = static_cast<std::uint16_t>((at + kFileEntrySize) % 264);
+  ASSERT_TRUE(table.WriteEntry(at, entry));
+  ASSERT_TRUE(table.Mem().WriteData(appended.data, static_cast<int>((at + kFileEntrySize) / 264),
+                                    static_cast<int>((at + kFileEntrySize) % 264)));
+  last.NextPage = static_cast<std::uint16_t>(at / 264);
+  last.NextOffset = static_cast<std::uint16_t>(at % 264);
+  ASSERT_TRUE(table.WriteEntry(listed.back().Address, last));
+  files.push_back(appended);
+
+  ASSERT_EQ(table.ListFiles(listed), kFatDone);
+  ASSERT_EQ(listed.size(), files.size());
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    if (i > 0) EXPECT_GT(listed[i].Address, listed[i - 1].Address) << files[i].name;
+    std::vector<std::uint8_t> data;
+    bool crcOk = false;
+    ASSERT_EQ(table.ReadFileAt(listed[i].Address, data, crcOk), kFatDone) << files[i].name;
+    EXPECT_TRUE(crcOk) << files[i].name;
+    EXPECT_EQ(data, files[i].data) << files[i].name;
+  }
+}
