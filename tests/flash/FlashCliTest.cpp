@@ -1,6 +1,7 @@
 // banvero-cli flash on simulated module images: the commands, their JSON and
 // their exit codes.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -469,11 +470,56 @@ TEST(FlashCli, QueriesNeitherCreateNorFillAnImage) {
   }
 }
 
+namespace {
+
+// How the image file was opened, as inotify tells it: a close after an
+// opening for writing (or a write) even when nothing changed, or a close
+// after a read-only opening.
+struct ImageOpenings {
+  bool forWriting = false;
+  bool readOnly = false;
+};
+
+class ImageWatch {
+ public:
+  explicit ImageWatch(const std::string& path) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0) ::inotify_add_watch(fd_, path.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE | IN_MODIFY);
+  }
+  ~ImageWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool Ok() const { return fd_ >= 0; }
+  ImageOpenings Take() {
+    ImageOpenings seen;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n <= 0) return seen;
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if ((event->mask & (IN_CLOSE_WRITE | IN_MODIFY)) != 0) seen.forWriting = true;
+        if ((event->mask & IN_CLOSE_NOWRITE) != 0) seen.readOnly = true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+// The queries open the image read-only: they work on an image the user may
+// not write, and (watched through inotify, which root's permissions do not
+// hide) none of them opens it for writing.
 TEST(FlashCli, AReadOnlyImageIsListedFreedAndVerified) {
   CliModule m;
   WriteFiles(m.image, {{"A.BIN", Pattern(10, 1)}, {"B.BIN", Pattern(20, 2)}}, 1.0);
   std::filesystem::permissions(m.image, std::filesystem::perms::owner_read);
-  if (::access(m.image.c_str(), W_OK) == 0) GTEST_SKIP() << "running as root: the image stays writable";
+  const bool root = ::access(m.image.c_str(), W_OK) == 0;
+  ImageWatch watch(m.image);
+  ASSERT_TRUE(watch.Ok());
   EXPECT_EQ(m.List().size(), 2u);
   for (const std::string query : {"free", "verify"}) {
     const ProcessResult r = m.Flash({query});
@@ -483,9 +529,19 @@ TEST(FlashCli, AReadOnlyImageIsListedFreedAndVerified) {
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<std::uint8_t> b = Pattern(20, 2);
   EXPECT_EQ(ReadBytes(m.dir.File("b")), std::string(b.begin(), b.end()));
+  const ImageOpenings queries = watch.Take();
+  EXPECT_TRUE(queries.readOnly);
+  EXPECT_FALSE(queries.forWriting);
+
   r = m.Flash({"store", m.dir.Write("c.bin", "c")});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("cannot open module image"), std::string::npos) << r.err;
+  if (root) {
+    // Root may write the image: the store does, and the watch sees it.
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(watch.Take().forWriting);
+  } else {
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot open module image"), std::string::npos) << r.err;
+  }
 }
 
 TEST(FlashCli, AQueryWaitsForNoOtherReaderButAWriterIsAlone) {
