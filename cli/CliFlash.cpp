@@ -340,6 +340,7 @@ std::string KeptNote(const TKeptFile& file) {
   std::string note;
   if (file.FromSearch) note = "; the list no longer reached it: found by searching the module, its data matches its CRC";
   if (!file.CrcMatches) note += "; its data no longer matches its CRC";
+  if (!file.Mended.empty()) note += "; set right: " + file.Mended;
   return note;
 }
 

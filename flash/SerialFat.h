@@ -63,6 +63,7 @@ struct TKeptFile {
   TListedFile File;
   bool FromSearch = false;  // the list no longer reached it: found by searching the module
   bool CrcMatches = false;
+  std::string Mended;       // the field of its entry the repair set right, and why; empty when none
 };
 
 // A file a repair dropped, and why.
@@ -265,6 +266,9 @@ class TSerialFat {
   bool FirstEntryUnreadable(const TFileEntry& entry) const;
   // Parts of Repair(): the files the list reaches, and the new links.
   std::vector<TKeptFile> FollowForRepair(TRepairReport& report);
+  // An entry whose fields no longer place its data, while the data right
+  // behind it matches its CRC: the data position is set right.
+  bool MendDataPosition(std::int64_t address, TFileEntry& entry, const std::string& problem, TKeptFile& kept);
   bool RelinkInAddressOrder(const std::vector<TKeptFile>& kept, TRepairReport& report);
   // Moves a file whose new place overlaps its old one, with no room for a
   // spare copy; see Pack().

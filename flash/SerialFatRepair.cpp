@@ -66,14 +66,19 @@ std::vector<TKeptFile> TSerialFat::FollowForRepair(TRepairReport& report) {
     rows.emplace(at, row);
     const TFileEntry entry = ReadEntry(at);
     const std::string name = "entry " + Text(row) + ", " + Where({entry, at});
+    TKeptFile kept{{entry, at}, false, false, {}};
     if (const std::string problem = EntryFileProblem(*this, at, entry); !problem.empty()) {
-      report.Dropped.push_back({{entry, at}, "its entry is damaged: " + problem});
-      report.Break = name + ", is damaged: " + problem;
-      break;
+      TFileEntry mended = entry;
+      if (!MendDataPosition(at, mended, problem, kept)) {
+        report.Dropped.push_back({{entry, at}, "its entry is damaged: " + problem});
+        report.Break = name + ", is damaged: " + problem;
+        break;
+      }
+      report.Relinked = true;
+    } else {
+      std::vector<std::uint8_t> data;
+      ReadEntryData(entry, data, kept.CrcMatches);
     }
-    TKeptFile kept{{entry, at}, false, false};
-    std::vector<std::uint8_t> data;
-    ReadEntryData(entry, data, kept.CrcMatches);
     chain.push_back(kept);
     if (const std::string problem = EntryLinkProblem(*this, entry); !problem.empty()) {
       report.Break = name + ": " + problem;
@@ -83,6 +88,25 @@ std::vector<TKeptFile> TSerialFat::FollowForRepair(TRepairReport& report) {
     from = name;
   }
   return chain;
+}
+
+// Only the four bytes of the data position are written: the rest of the
+// entry stays as it was, and a cut that leaves them half written leaves an
+// entry that the next repair mends the same way.
+bool TSerialFat::MendDataPosition(std::int64_t address, TFileEntry& entry, const std::string& problem,
+                                  TKeptFile& kept) {
+  const std::int64_t data = address + kFileEntrySize;
+  if (entry.Size < 0 || data + entry.Size > Capacity()) return false;
+  const std::vector<std::uint8_t> bytes = ReadAt(data, entry.Size);
+  if (static_cast<std::int64_t>(bytes.size()) != entry.Size || FileCrc(bytes) != entry.Crc) return false;
+  SetData(entry, data);
+  const std::uint8_t position[4] = {static_cast<std::uint8_t>(entry.DataPage), static_cast<std::uint8_t>(entry.DataPage >> 8),
+                                    static_cast<std::uint8_t>(entry.DataOffset),
+                                    static_cast<std::uint8_t>(entry.DataOffset >> 8)};
+  if (!WriteAt(address + 24, position)) return false;
+  kept = {{entry, address}, false, true,
+          "its data position was damaged (" + problem + "); the data right behind its entry matches its CRC"};
+  return true;
 }
 
 // Links are written from the last file to the first and the header last;

@@ -340,7 +340,12 @@ TEST(SerialFat, RepairKeepsEveryFileThatCanStillBeRead) {
        }, {}, true},
       {"header link beyond the chip", header([](TTableHeader& h) { h.FirstPage = 5000; }), {}, true},
       {"first entry's size beyond the chip", entry(0, [](TFileEntry& e) { e.Size = 300000; }), {"A.BIN"}, true},
-      {"third entry's data page beyond the chip", entry(2, [](TFileEntry& e) { e.DataPage = 4000; }), {"C.BIN"}, true},
+      // The data right behind the entry matches its CRC: the position is set right.
+      {"third entry's data page beyond the chip", entry(2, [](TFileEntry& e) { e.DataPage = 4000; }), {}, false},
+      {"third entry's data page and CRC damaged", entry(2, [](TFileEntry& e) {
+         e.DataPage = 4000;
+         e.Crc ^= 1;
+       }), {"C.BIN"}, true},
       {"third entry links into the header", entry(2, [](TFileEntry& e) { e.NextPage = 0; e.NextOffset = 3; }), {}, true},
       {"fourth entry's link offset past the page", entry(3, [](TFileEntry& e) { e.NextOffset = 300; }), {}, true},
       {"fifth entry links back to the second", entry(4, [](TFileEntry& e) { e.NextPage = 0; e.NextOffset = 9 + 134; }), {}, true},
