@@ -1,13 +1,14 @@
 // The flash file table on damaged module images: the input is the start of a
-// chip image (the rest erased). Opening, listing, the free size, a store and
-// a pack must end, never touch memory outside the image, and leave a table
-// that is consistent whenever they report success.
+// chip image (the rest erased). Opening, listing, the free size, a store, a
+// pack and a repair must end, never touch memory outside the image, and
+// leave a table that is consistent whenever they report success.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
 #include "core/Checksum.h"
+#include "flash/ChainCheck.h"
 #include "flash/ChipTable.h"
 #include "flash/ImageFlash.h"
 #include "flash/SerialFat.h"
@@ -30,9 +31,30 @@ std::uint16_t Crc(const std::vector<std::uint8_t>& data) {
 
 }  // namespace
 
+namespace {
+
+// A repaired table is whole and in address order, and a second repair finds
+// nothing left to do.
+void CheckRepair(const TChipKind& chip, const std::uint8_t* data, std::size_t size) {
+  TSerialFat table(std::make_unique<TImageFlash>(chip, std::vector<std::uint8_t>(data, data + size)),
+                   TFatOpening::ReadOnly);
+  if (!table.HasModule()) return;
+  TRepairReport report;
+  if (table.Repair(report) != kFatDone) return;
+  TChainDamage damage;
+  Check(CheckChain(table, damage));
+  std::vector<TListedFile> files;
+  Check(table.ListFiles(files) == kFatDone && files.size() == report.Kept.size());
+  for (std::size_t i = 1; i < files.size(); ++i) Check(files[i - 1].Address < files[i].Address);
+  Check(table.Repair(report) == kFatDone && !report.Changed());
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The smallest chip keeps every walk short; its geometry is the 264-byte one.
   const TChipKind& chip = *ChipForStatus(0x88);
+  CheckRepair(chip, data, size);
   TSerialFat table(std::make_unique<TImageFlash>(chip, std::vector<std::uint8_t>(data, data + size)));
   if (!table.HasModule()) return 0;
   const std::int64_t capacity = table.Capacity();
@@ -51,17 +73,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   if (table.Pack() == kFatDone && table.ListFiles(files) == kFatDone) {
-    // Packed: entries back to back from address 9, the free space one block.
+    // Packed: entries back to back from address 9 (up to three bytes apart
+    // where that keeps an entry's link on one page), the free space one block.
     std::int64_t at = 9;
-    std::int64_t used = 9;
     for (const TListedFile& listed : files) {
-      Check(listed.Address == at);
+      Check(listed.Address >= at && listed.Address <= at + 3);
       const std::int64_t dataAt = static_cast<std::int64_t>(listed.Entry.DataPage) * chip.PageSize + listed.Entry.DataOffset;
-      Check(dataAt == at + 34);
+      Check(dataAt == listed.Address + 34);
       at = dataAt + listed.Entry.Size;
-      used += 34 + listed.Entry.Size;
     }
-    Check(table.FreeSize() == capacity - used);
+    Check(table.FreeSize() == capacity - at);
   }
   return 0;
 }
