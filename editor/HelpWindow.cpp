@@ -27,7 +27,7 @@ THelpWindow::THelpWindow(const QString& manualPath, std::function<void(const QUr
   browser_->setOpenExternalLinks(false);
   connect(browser_, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) { Follow(link); });
   layout->addWidget(browser_);
-  resize(760, 560);
+  resize(860, 620);  // the pictures of the manual are 720 pixels wide
   browser_->setSource(QUrl::fromLocalFile(manualPath_));
   browser_->setFocus();
 }

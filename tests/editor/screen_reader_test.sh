@@ -6,7 +6,8 @@
 # real key presses drive the editor on a headless X server: moving through
 # the grid with Down and End names the row, its command and its text; a
 # Program Device whose port does not exist is spoken with the exact reason,
-# and one to a simulated board on a pseudo-terminal is spoken as sent.
+# and one to a simulated board on a pseudo-terminal is spoken as sent; the
+# symbol picker's symbols are read with their characters and codes.
 # Run it under dbus-run-session (the test registration does).
 set -uo pipefail
 
@@ -105,5 +106,21 @@ mark sent
 keys alt+d Down Down Return
 heard_after sent object:state-changed:showing name "Program sent to board 0 on COM1 ($com1)" &&
   pass "the success is spoken" || fail "the success was not spoken"
+
+echo "-- the symbol picker"
+keys Right
+mark picker
+keys ctrl+Insert
+if wait_for_count "Select Symbol" 1; then
+  keys Down Down Right  # code 33 of this library
+  heard_after picker focus: description "Symbol Code: " && heard_after picker focus: role "table cell" &&
+    pass "a symbol is read with its code" || fail "the picker's symbols are not read"
+  heard_after picker focus: name "!" && pass "a symbol is read by its character" ||
+    fail "no symbol was read by its character"
+  keys Escape
+else
+  screenshot no-picker
+  fail "Ctrl+Insert opened no symbol picker"
+fi
 
 x11_finish
