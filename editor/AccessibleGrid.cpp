@@ -7,6 +7,7 @@
 #include "core/CodePage.h"
 #include "core/StrokeArray.h"
 #include "core/Translation.h"
+#include "editor/model/TransferReport.h"
 #include "editor/sGrids.h"
 
 namespace banvero {
@@ -62,6 +63,12 @@ QAccessibleInterface* TAccessibleGrid::childAt(int x, int y) const {
   const QPoint local = grid->viewport()->mapFromGlobal(QPoint(x, y));
   if (!grid->CellAt(local, column, row) || row < 1 || row > rowCount()) return nullptr;
   return cellAt(row - 1, column);
+}
+
+QAccessibleInterface* TAccessibleGrid::focusChild() const {
+  const TsDrawGrid* grid = Grid();
+  if (!grid->hasFocus()) return nullptr;
+  return cellAt(grid->Row() - 1, grid->Col());
 }
 
 QAccessibleInterface* TAccessibleGrid::cellAt(int row, int column) const {
@@ -125,7 +132,9 @@ QWindow* TAccessibleGridCell::window() const {
 QAccessibleInterface* TAccessibleGridCell::parent() const { return QAccessible::queryAccessibleInterface(grid_); }
 
 QString TAccessibleGridCell::text(QAccessible::Text type) const {
-  if (!isValid() || (type != QAccessible::Name && type != QAccessible::Value)) return {};
+  if (!isValid()) return {};
+  if (type == QAccessible::Description) return Where();
+  if (type != QAccessible::Name && type != QAccessible::Value) return {};
   const TStrokeArray& document = *grid_->Document();
   switch (column_) {
     case 0: return QString::number(row_ + 1);
@@ -133,6 +142,18 @@ QString TAccessibleGridCell::text(QAccessible::Text type) const {
     case 2: return QString::fromStdString(Win1251ToUtf8(document.GetText(row_)));
     default: return {};
   }
+}
+
+QString TAccessibleGridCell::Where() const {
+  const TStrokeArray& document = *grid_->Document();
+  std::string text = Win1251ToUtf8(document.GetText(row_));
+  if (text.empty()) text = Tr("no text");
+  QAccessibleInterface* table = parent();
+  QAccessibleTableInterface* columns = table != nullptr ? table->tableInterface() : nullptr;
+  const std::string column = columns != nullptr ? columns->columnDescription(column_).toStdString() : std::string();
+  return QString::fromStdString(FillPlaceholders(Tr("Row %1 of %2, column %3; %4: %5"),
+                                                 {std::to_string(row_ + 1), std::to_string(document.Count()), column,
+                                                  document.NameOfCode(document.GetCode(row_)), text}));
 }
 
 QRect TAccessibleGridCell::rect() const {

@@ -23,6 +23,8 @@ class TAccessibleGrid : public QAccessibleWidget, public QAccessibleTableInterfa
   QAccessibleInterface* child(int index) const override;
   int indexOfChild(const QAccessibleInterface* child) const override;
   QAccessibleInterface* childAt(int x, int y) const override;
+  // The current cell, while the grid has the keyboard.
+  QAccessibleInterface* focusChild() const override;
 
   // QAccessibleTableInterface
   QAccessibleInterface* caption() const override { return nullptr; }
@@ -53,7 +55,9 @@ class TAccessibleGrid : public QAccessibleWidget, public QAccessibleTableInterfa
   mutable QHash<int, QAccessible::Id> cells_;
 };
 
-// One cell: row and column of the table (row 0 is the first command).
+// One cell: row and column of the table (row 0 is the first command). Its
+// name is what the cell shows; its description says where it is and what
+// its row holds, which a reader speaks when the cell becomes current.
 class TAccessibleGridCell : public TAccessibleLeaf, public QAccessibleTableCellInterface {
  public:
   TAccessibleGridCell(TsDrawGrid* grid, int row, int column);
@@ -78,6 +82,9 @@ class TAccessibleGridCell : public TAccessibleLeaf, public QAccessibleTableCellI
   QAccessibleInterface* table() const override { return parent(); }
 
  private:
+  // "Row 2 of 5, column Text; <command>: <text>".
+  QString Where() const;
+
   QPointer<TsDrawGrid> grid_;
   int row_;
   int column_;

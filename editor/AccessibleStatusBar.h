@@ -3,6 +3,10 @@
 // so each panel is exposed here as a text with its name (clock, port,
 // status...) and what it shows. An owner-drawn panel's text is the bar's
 // property "accessibleText<panel>", set by whoever paints it.
+//
+// After the panels comes one more child: the latest announcement, a
+// notification whose name is the text that was announced (the outcome of a
+// transfer with its reason), which a reader speaks when it shows.
 #include <QAccessibleWidget>
 #include <QPointer>
 #include <vector>
@@ -24,7 +28,9 @@ class TAccessibleStatusBar : public QAccessibleWidget {
 
  private:
   TsStatusBar* Bar() const;
+  QAccessibleInterface* Announcement() const;
   mutable std::vector<QAccessible::Id> panels_;
+  mutable QAccessible::Id announcement_ = 0;
 };
 
 class TAccessibleStatusPanel : public TAccessibleLeaf {
@@ -45,7 +51,29 @@ class TAccessibleStatusPanel : public TAccessibleLeaf {
   int panel_;
 };
 
+// The latest announcement of a status bar.
+class TAccessibleAnnouncement : public TAccessibleLeaf {
+ public:
+  explicit TAccessibleAnnouncement(TsStatusBar* bar);
+
+  bool isValid() const override;
+  QWindow* window() const override;
+  QAccessibleInterface* parent() const override;
+  QString text(QAccessible::Text type) const override;
+  QRect rect() const override;
+  QAccessible::Role role() const override { return QAccessible::Notification; }
+  QAccessible::State state() const override;
+
+ private:
+  QPointer<TsStatusBar> bar_;
+};
+
 // The names of the main window's panels, in the interface language.
 QString StatusPanelName(int panel);
+
+// Has a screen reader speak `text` now, whatever has the focus: the text
+// becomes the bar's announcement, which shows and changes its name (and on
+// a Qt that has them, an announcement event carries it too).
+void Announce(TsStatusBar* bar, const QString& text);
 
 }  // namespace banvero

@@ -4,6 +4,8 @@
 
 #include "editor/AccessibleGrid.h"
 #include "editor/AccessibleStatusBar.h"
+#include "editor/AccessibleSymbolGrid.h"
+#include "editor/SelectUnit.h"
 #include "editor/sGrids.h"
 #include "editor/sStatusBar.h"
 
@@ -15,6 +17,9 @@ namespace {
 QAccessibleInterface* EditorAccessibleFactory(const QString& className, QObject* object) {
   if (className == QLatin1String(TsDrawGrid::staticMetaObject.className())) {
     if (auto* grid = qobject_cast<TsDrawGrid*>(object)) return new TAccessibleGrid(grid);
+  }
+  if (className == QLatin1String(TSelectGrid::staticMetaObject.className())) {
+    if (auto* grid = qobject_cast<TSelectGrid*>(object)) return new TAccessibleSymbolGrid(grid);
   }
   if (className == QLatin1String(TsStatusBar::staticMetaObject.className())) {
     if (auto* bar = qobject_cast<TsStatusBar*>(object)) return new TAccessibleStatusBar(bar);

@@ -1,6 +1,6 @@
 #pragma once
 // Accessible interfaces for the editor's hand-painted widgets (the command
-// grids, the status bar), installed once per process.
+// grids, the symbol picker, the status bar), installed once per process.
 namespace banvero {
 
 void InstallEditorAccessibility();

@@ -39,6 +39,7 @@ class QUrl;
 namespace banvero {
 
 class TBoardPanel;
+class THelpWindow;
 class TsIni;
 struct TStoredForm;
 class TsStatusBar;
@@ -172,8 +173,10 @@ class TMainForm : public QMainWindow {
   void AboutClick();
   void BugReportClick();
   void HelpClick();
-  // The manual the Help entry opens (the program folder's manual/index.html).
+  // The manual the Help entry opens (the program folder's manual/index.html),
+  // in a window of the editor; nullptr before the first F1.
   std::string ManualPath() const;
+  THelpWindow* HelpWindow() const;
   // The open symbol picker, library information window or about box, if any.
   QDialog* ToolWindow() const;
 
@@ -334,6 +337,7 @@ class TMainForm : public QMainWindow {
   QMenu* spellerMenu_ = nullptr;
   QActionGroup* spellerGroup_ = nullptr;
   QPointer<QDialog> toolWindow_;
+  QPointer<THelpWindow> help_;
   int selectedPort_ = 0;
   QString statusText_;
   bool statusSuccess_ = false;

@@ -144,6 +144,8 @@ void TMainForm::InsertSymbolClick() {
   int code = 0;
   {
     TSelectForm picker(glyphs_, table, Library(), look_.filledPart, this);
+    picker.SetSymbolNames(
+        [&](int symbol) { return QString::fromStdString(Win1251ToUtf8(InsertedSymbolText(document, table, symbol))); });
     toolWindow_ = &picker;
     picker.exec();
     toolWindow_ = nullptr;

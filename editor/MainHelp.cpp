@@ -1,4 +1,4 @@
-// Library Info, the about box, the bug report mail and the manual.
+// Library Info, the about box, the bug report mail and the manual window.
 #include <QAction>
 #include <QComboBox>
 #include <QFileInfo>
@@ -7,6 +7,7 @@
 #include "about/Utilities.h"
 #include "core/Translation.h"
 #include "about/About.h"
+#include "editor/HelpWindow.h"
 #include "editor/Info.h"
 #include "editor/Main.h"
 #include "editor/UrlOpener.h"
@@ -19,6 +20,8 @@
 namespace banvero {
 
 QDialog* TMainForm::ToolWindow() const { return toolWindow_.data(); }
+
+THelpWindow* TMainForm::HelpWindow() const { return help_.data(); }
 
 void TMainForm::LibraryInfoClick() {
   TLibraryInfoInput input;
@@ -46,7 +49,15 @@ void TMainForm::BugReportClick() {
 
 std::string TMainForm::ManualPath() const { return options_.programFolder + Tr("manual/index.html"); }
 
-void TMainForm::HelpClick() { OpenLink(QUrl::fromLocalFile(QString::fromStdString(ManualPath()))); }
+// One window, kept while it is closed; a change of language brings the manual of the new one.
+void TMainForm::HelpClick() {
+  const QString manual = QString::fromStdString(ManualPath());
+  if (help_ != nullptr && help_->ManualPath() != manual) delete help_.data();
+  if (help_ == nullptr) help_ = new THelpWindow(manual, [this](const QUrl& link) { OpenLink(link); }, this);
+  help_->show();
+  help_->raise();
+  help_->activateWindow();
+}
 
 void TMainForm::OpenLink(const QUrl& url) {
   const TUrlOpenResult result = OpenExternalUrl(url);

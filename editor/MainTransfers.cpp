@@ -11,6 +11,7 @@
 #include "device/transfer/ReadBackCheck.h"
 #include "device/transfer/TransferCommands.h"
 #include "device/transfer/TransferSettings.h"
+#include "editor/AccessibleStatusBar.h"
 #include "editor/Main.h"
 #include "editor/TransferLink.h"
 #include "editor/model/TransferReport.h"
@@ -95,14 +96,18 @@ void TMainForm::PresentBoardOutcome(int command, const TBoardOutcome& board) {
   const int message = BoardMessage(kind, board);
   const TReportedBoard reported = ReportedBoard(board);
   if (message < 0 && reported.reason.empty()) return;
-  ShowStatusMessage(QString::fromStdString(BoardFailureText(Reported(kind), reported, PortLabelNow())), false, true);
-  if (message >= 0) ShowNumberedMessage(static_cast<unsigned>(message));
+  const std::string text = BoardFailureText(Reported(kind), reported, PortLabelNow());
+  ShowStatusMessage(QString::fromStdString(text), false, true);
+  // Spoken before the box, which waits; the box says the same under its usual first line.
+  Announce(statusBar_, QString::fromStdString(text));
+  if (message >= 0) ShowNumberedMessageWithDetail(static_cast<unsigned>(message), text);
   else ShowCommunicationError(reported.reason);
 }
 
 // The line the transfer ends with, then what is left once every board has
 // been presented as it finished: a port that did not open, and the refused
-// second address. The line stays until the next action.
+// second address. The line stays until the next action; a screen reader
+// speaks it, since the status bar does not take the focus.
 void TMainForm::PresentTransferOutcome(int command, const TTransferOutcome& outcome, const TProgramCheck& check) {
   if (!outcome.ran) return;
   const auto kind = static_cast<TTransferCommand>(command);
@@ -120,7 +125,8 @@ void TMainForm::PresentTransferOutcome(int command, const TTransferOutcome& outc
   facts.check = check;
   const TStatusLine line = TransferStatusLine(facts);
   ShowStatusMessage(QString::fromStdString(line.text), line.success, true);
-  if (outcome.ran && !outcome.opened) ShowNumberedMessage(0);
+  Announce(statusBar_, QString::fromStdString(line.text));
+  if (outcome.ran && !outcome.opened) ShowNumberedMessageWithDetail(0, line.text);
   if (outcome.addressesEqual) ShowNumberedMessage(18);
 }
 

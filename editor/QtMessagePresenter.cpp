@@ -50,6 +50,11 @@ int TQtMessagePresenter::Present(const TMessageText& message, TMessageStyle styl
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   QMessageBox box(IconOf(style.icon), QString::fromStdString(message.caption), text, ButtonsOf(style.buttons),
                   MainForm());
+  if (!message.detail.empty()) {
+    QString detail = QString::fromStdString(message.detail);
+    detail.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    box.setInformativeText(detail);
+  }
   return ResultOf(box.exec());
 }
 

@@ -8,7 +8,9 @@
 #include <QVBoxLayout>
 
 #include "core/Translation.h"
+#include "editor/AccessibleCurrentCell.h"
 #include "editor/GlyphBitmaps.h"
+#include "editor/model/TransferReport.h"
 
 namespace banvero {
 
@@ -56,7 +58,22 @@ void TSelectGrid::SelectCell(int row, int column) {
   row_ = row;
   col_ = column;
   update();
+  NotifyCurrentCell(this, row, column);
   emit CellSelected(PickerCellCode(layout_, row, column));
+}
+
+QString TSelectGrid::SymbolName(int code) const {
+  const QString name = names_ ? names_(code) : QString();
+  if (name == QStringLiteral(" ")) return QString::fromStdString(Tr("Space"));
+  if (name.size() == 1 && name.at(0).isPrint()) return name;
+  return QString::fromStdString(FillPlaceholders(Tr("Symbol %1"), {std::to_string(code)}));
+}
+
+void TSelectGrid::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  // After the focus event of the grid itself, which the widget sends once this returns.
+  QMetaObject::invokeMethod(
+      this, [this] { NotifyCurrentCell(this, row_, col_); }, Qt::QueuedConnection);
 }
 
 void TSelectGrid::paintEvent(QPaintEvent*) {

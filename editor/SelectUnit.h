@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QDialog>
 #include <QWidget>
+#include <functional>
 
 #include "editor/model/SymbolPicker.h"
 
@@ -32,6 +33,13 @@ class TSelectGrid : public QWidget {
   void SelectCell(int row, int column);
   QSize sizeHint() const override;
 
+  // What a code stands for, in words a screen reader speaks: the character
+  // from `names` (the text the code inserts), "Space", or "Symbol <code>"
+  // where it stands for no printable character or no names were given.
+  using TSymbolNames = std::function<QString(int code)>;
+  void SetSymbolNames(TSymbolNames names) { names_ = std::move(names); }
+  QString SymbolName(int code) const;
+
  signals:
   void CellSelected(int code);
   void CellHovered(int code);  // -1 outside the cells
@@ -44,9 +52,11 @@ class TSelectGrid : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
 
  private:
   const TGlyphBitmaps& glyphs_;
+  TSymbolNames names_;
   int table_;
   TSymbolPickerLayout layout_;
   QColor colour_;
@@ -63,6 +73,7 @@ class TSelectForm : public QDialog {
   int ChosenCode() const { return chosenCode_; }
   bool Chosen() const { return chosen_; }
   TSelectGrid* SelectGrid() const { return grid_; }
+  void SetSymbolNames(TSelectGrid::TSymbolNames names) { grid_->SetSymbolNames(std::move(names)); }
   QStatusBar* SelectStatusBar() const { return statusBar_; }
 
  protected:

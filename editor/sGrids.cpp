@@ -14,6 +14,7 @@
 #include "core/StoredForm.h"
 #include "core/StrokeArray.h"
 #include "core/Translation.h"
+#include "editor/AccessibleCurrentCell.h"
 #include "editor/GlyphBitmaps.h"
 #include "editor/QtColor.h"
 #include "editor/model/GridRules.h"
@@ -135,6 +136,7 @@ bool TsDrawGrid::MoveTo(int column, int row) {
   if (row_ < topRow_) SetTopRow(row_);
   else if (row_ >= topRow_ + VisibleRowCount()) SetTopRow(row_ - VisibleRowCount() + 1);
   viewport()->update();
+  NotifyCurrentCell(this, row_ - 1, col_);
   return true;
 }
 
@@ -641,6 +643,9 @@ void TsDrawGrid::focusInEvent(QFocusEvent* event) {
   if (event->reason() == Qt::TabFocusReason && col_ != 1) MoveTo(1, row_);
   else if (event->reason() == Qt::BacktabFocusReason && col_ != 2) MoveTo(2, row_);
   viewport()->update();
+  // After the focus event of the grid itself, which the widget sends once this returns.
+  QMetaObject::invokeMethod(
+      this, [this] { NotifyCurrentCell(this, row_ - 1, col_); }, Qt::QueuedConnection);
 }
 
 void TsDrawGrid::focusOutEvent(QFocusEvent* event) {

@@ -3,6 +3,7 @@
 // system: the presenter (a Qt box in the editor, stderr in the CLI, scripted
 // answers in tests) turns it into a real box.
 #include <string>
+#include <utility>
 
 namespace banvero {
 
@@ -25,8 +26,15 @@ enum TMessageResult : int {
 };
 
 struct TMessageText {
+  TMessageText() = default;
+  TMessageText(std::string text, std::string caption, std::string detail = {})
+      : text(std::move(text)), caption(std::move(caption)), detail(std::move(detail)) {}
+
   std::string text;     // translated, pieces joined with CR LF
   std::string caption;  // translated
+  // The exact reason behind the text (a device path and what it answered);
+  // shown under it, so the box keeps its usual first line. May be empty.
+  std::string detail;
 };
 
 class TMessagePresenter {

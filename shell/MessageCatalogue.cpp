@@ -113,6 +113,13 @@ int ShowNumberedMessage(unsigned number, std::string_view extraText) {
   return ShowNumberedMessage(number, extraText, NumberedMessageStyle(number));
 }
 
+int ShowNumberedMessageWithDetail(unsigned number, std::string_view detail) {
+  TMessageText message = BuildNumberedMessage(number, {});
+  message.detail = std::string(detail);
+  if (QuietFlag() || g_presenter == nullptr) return kMessageNone;
+  return g_presenter->Present(message, NumberedMessageStyle(number));
+}
+
 int ShowCommunicationError(std::string_view text) {
   constexpr unsigned kDeviceNotResponding = 2;
   if (QuietFlag() || g_presenter == nullptr) return kMessageNone;

@@ -32,6 +32,8 @@ TMessagePresenter* MessagePresenter();
 int ShowNumberedMessage(unsigned number, std::string_view extraText, TMessageStyle style);
 // The same with the message's usual style.
 int ShowNumberedMessage(unsigned number, std::string_view extraText = {});
+// The message in its usual style with the exact reason as its detail.
+int ShowNumberedMessageWithDetail(unsigned number, std::string_view detail);
 
 // A board's failure that no numbered message names (already translated), in
 // the box and caption of message 2; quiet like the numbered messages.

@@ -28,7 +28,9 @@ int RefusingAnswer(TMessageButtons buttons) {
 }  // namespace
 
 int TStderrMessagePresenter::Present(const TMessageText& message, TMessageStyle style) {
-  std::fprintf(stream_, "%s: %s\n", OneLine(message.caption).c_str(), OneLine(message.text).c_str());
+  std::string text = OneLine(message.text);
+  if (!message.detail.empty()) text += " (" + OneLine(message.detail) + ")";
+  std::fprintf(stream_, "%s: %s\n", OneLine(message.caption).c_str(), text.c_str());
   std::fflush(stream_);
   return RefusingAnswer(style.buttons);
 }

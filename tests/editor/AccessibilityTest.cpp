@@ -18,6 +18,8 @@
 #include "core/CodePage.h"
 #include "core/CommandCatalogue.h"
 #include "core/Translation.h"
+#include "editor/AccessibleStatusBar.h"
+#include "editor/model/TransferReport.h"
 #include "editor/sGrids.h"
 #include "editor/sStatusBar.h"
 #include "shell/InterfaceLanguage.h"
@@ -86,6 +88,12 @@ class AccessibilityTest : public WindowTest {
   void TearDown() override {
     WindowTest::TearDown();
     UseLanguage(std::string(BANVERO_PROGRAM_DIR) + "/", "en");
+  }
+  // The window active and the grid with the keyboard, as a user has it.
+  void FocusGrid(TMainForm& form) {
+    QApplication::setActiveWindow(&form);
+    form.Grid(0)->setFocus();
+    QApplication::processEvents();
   }
   TMainForm& StartWithCommands() {
     TMainForm& form = Start();
@@ -170,9 +178,9 @@ TEST_F(AccessibilityTest, StatusPanelsHaveNamesAndShowTheirText) {
   QAccessibleInterface* bar = Accessible(form.FormStatusBar());
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->role(), QAccessible::StatusBar);
-  ASSERT_EQ(bar->childCount(), form.FormStatusBar()->PanelCount());
+  ASSERT_EQ(bar->childCount(), form.FormStatusBar()->PanelCount() + 1);  // the panels, then the announcement
   std::set<std::string> names;
-  for (int i = 0; i < bar->childCount(); ++i) {
+  for (int i = 0; i < form.FormStatusBar()->PanelCount(); ++i) {
     QAccessibleInterface* panel = bar->child(i);
     ASSERT_NE(panel, nullptr);
     EXPECT_FALSE(Name(panel).empty()) << i;
@@ -180,7 +188,7 @@ TEST_F(AccessibilityTest, StatusPanelsHaveNamesAndShowTheirText) {
     EXPECT_EQ(bar->indexOfChild(panel), i);
     EXPECT_EQ(panel->parent(), bar);
   }
-  EXPECT_EQ(names.size(), static_cast<std::size_t>(bar->childCount()));
+  EXPECT_EQ(names.size(), static_cast<std::size_t>(form.FormStatusBar()->PanelCount()));
   EXPECT_EQ(bar->child(1)->text(QAccessible::Value), form.FormStatusBar()->PanelAt(1).text);
 
   // The painted status message is readable too.
@@ -218,4 +226,77 @@ TEST_F(AccessibilityTest, NamesFollowTheInterfaceLanguage) {
   EXPECT_EQ(Name(Accessible(form_->Grid(0))), "Команды");
   EXPECT_EQ(Name(Accessible(form_->FormStatusBar())->child(1)), "Часы");
   EXPECT_EQ(Accessible(form_->Grid(0))->tableInterface()->columnDescription(1).toStdString(), "Операция");
+}
+
+// The platform sends a reader the focused cell as the keys move it (the X
+// session test hears that); here, what the reader then asks of it.
+TEST_F(AccessibilityTest, TheFocusedCellSaysItsRowCommandAndTextAsTheKeysMoveIt) {
+  TMainForm& form = StartWithCommands();
+  TsDrawGrid* grid = form.Grid(0);
+  FocusGrid(form);
+  ASSERT_TRUE(grid->hasFocus());
+  QAccessibleInterface* table = Accessible(grid);
+  const std::string running = form.Document(0).NameOfCode(kRunningString);
+  struct Move {
+    Qt::Key key;
+    std::string name;
+    std::string description;
+  };
+  // The grid starts on the first row's operation; Right goes to its text.
+  const Move moves[] = {
+      {Qt::Key_Down, running, "Row 2 of 3, column Operation; " + running + ": Скидки"},
+      {Qt::Key_End, running, "Row 3 of 3, column Operation; " + running + ": no text"},
+      {Qt::Key_Home, running, "Row 1 of 3, column Operation; " + running + ": SALE"},
+      {Qt::Key_Right, "SALE", "Row 1 of 3, column Text; " + running + ": SALE"},
+  };
+  for (const Move& move : moves) {
+    QTest::keyClick(grid, move.key);
+    QAccessibleInterface* focused = table->focusChild();
+    ASSERT_NE(focused, nullptr) << move.description;
+    EXPECT_EQ(Name(focused), move.name);
+    EXPECT_EQ(focused->text(QAccessible::Description).toStdString(), move.description);
+    EXPECT_TRUE(focused->state().focused);
+    EXPECT_EQ(table->indexOfChild(focused), (grid->Row() - 1) * 3 + grid->Col());
+  }
+  // Without the keyboard no cell is focused, though one stays current.
+  form.AddressBox(0)->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(table->focusChild(), nullptr);
+  EXPECT_FALSE(table->tableInterface()->selectedCells().front()->state().focused);
+}
+
+TEST_F(AccessibilityTest, TheDescriptionFollowsTheInterfaceLanguage) {
+  TMainFormOptions options;
+  options.settingsFile = IniPath();
+  options.programFolder = std::string(BANVERO_PROGRAM_DIR) + "/";  // where the catalogues are
+  options.systemName = "Test";
+  form_ = std::make_unique<TMainForm>(options);
+  form_->SelectLibrary(0);
+  form_->Document(0).Add(kRunningString, "");
+  form_->Action("Russian")->trigger();
+  QAccessibleInterface* cell = Accessible(form_->Grid(0))->tableInterface()->cellAt(0, 2);
+  ASSERT_NE(cell, nullptr);
+  const std::string running = form_->Document(0).NameOfCode(kRunningString);
+  EXPECT_EQ(cell->text(QAccessible::Description).toStdString(),
+            "Строка 1 из 1, столбец Текст; " + running + ": без текста");
+}
+
+TEST_F(AccessibilityTest, AnAnnouncementShowsWithItsTextAsName) {
+  TMainForm& form = StartWithCommands();
+  QAccessibleInterface* bar = Accessible(form.FormStatusBar());
+  QAccessibleInterface* announcement = bar->child(form.FormStatusBar()->PanelCount());
+  ASSERT_NE(announcement, nullptr);
+  EXPECT_EQ(announcement->role(), QAccessible::Notification);
+  EXPECT_EQ(bar->indexOfChild(announcement), form.FormStatusBar()->PanelCount());
+  EXPECT_EQ(announcement->parent(), bar);
+  EXPECT_TRUE(announcement->state().invisible);  // nothing said yet
+  const QString said = QStringLiteral("COM1 (/dev/ttyUSB0) could not be opened: /dev/ttyUSB0: no such serial port");
+  Announce(form.FormStatusBar(), said);
+  EXPECT_EQ(announcement->text(QAccessible::Name), said);
+  EXPECT_FALSE(announcement->state().invisible);
+  EXPECT_EQ(announcement->rect(), QRect(form.FormStatusBar()->mapToGlobal(form.FormStatusBar()->PanelRect(4).topLeft()),
+                                        form.FormStatusBar()->PanelRect(4).size()));
+  // An empty text says nothing and keeps the last one.
+  Announce(form.FormStatusBar(), QString());
+  EXPECT_EQ(announcement->text(QAccessible::Name), said);
 }

@@ -1,5 +1,6 @@
 // The symbol picker, the library information window and the about box on
 // the offscreen platform.
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -8,12 +9,14 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <map>
 
 #include "DialogFixture.h"
 #include "about/Utilities.h"
 #include "core/Translation.h"
 #include "about/About.h"
 #include "editor/Info.h"
+#include "editor/EditorAccessibility.h"
 #include "editor/SelectUnit.h"
 #include "editor/UrlOpener.h"
 #include "editor/model/LibraryInfo.h"
@@ -36,6 +39,60 @@ void MoveMouse(QWidget* widget, const QPoint& at) {
 }
 
 // ---- symbol picker -----------------------------------------------------------------
+
+// A screen reader sees each code as a cell named by what it stands for, with its code.
+TEST_F(DialogTest, PickerCellsAreNamedSymbolsWithTheirCodes) {
+  InstallEditorAccessibility();
+  TSelectForm form(glyphs_, 0, 3, kFilled);
+  const std::map<int, QString> names{{32, QStringLiteral(" ")}, {33, QStringLiteral("\x01")}, {65, QStringLiteral("A")},
+                                     {198, QStringLiteral("Ж")}, {200, QStringLiteral("ab")}};
+  form.SetSymbolNames([&](int code) {
+    const auto found = names.find(code);
+    return found != names.end() ? found->second : QString();
+  });
+  form.show();
+  TSelectGrid& grid = *form.SelectGrid();
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&grid);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->role(), QAccessible::Table);
+  EXPECT_EQ(table->text(QAccessible::Name), QStringLiteral("Symbols"));
+  ASSERT_NE(table->tableInterface(), nullptr);
+  EXPECT_EQ(table->tableInterface()->rowCount(), 14);  // codes 32..255
+  EXPECT_EQ(table->tableInterface()->columnCount(), 16);
+  EXPECT_EQ(table->childCount(), 14 * 16);
+  struct Cell {
+    int code;
+    QString name;
+  };
+  const Cell cells[] = {{32, QStringLiteral("Space")},     {33, QStringLiteral("Symbol 33")},
+                        {65, QStringLiteral("A")},         {198, QStringLiteral("Ж")},
+                        {200, QStringLiteral("Symbol 200")}, {255, QStringLiteral("Symbol 255")}};
+  for (const Cell& c : cells) {
+    const int row = (c.code - 32) / 16;
+    const int column = (c.code - 32) % 16;
+    QAccessibleInterface* cell = table->tableInterface()->cellAt(row, column);
+    ASSERT_NE(cell, nullptr) << c.code;
+    EXPECT_EQ(cell->role(), QAccessible::Cell);
+    EXPECT_EQ(cell->text(QAccessible::Name), c.name) << c.code;
+    EXPECT_EQ(cell->text(QAccessible::Description), QStringLiteral("Symbol Code: %1").arg(c.code));
+    EXPECT_EQ(cell->text(QAccessible::Value), QString::number(c.code));
+    EXPECT_EQ(table->child(table->indexOfChild(cell)), cell);
+    EXPECT_EQ(cell->parent(), table);
+    EXPECT_EQ(table->childAt(cell->rect().center().x(), cell->rect().center().y()), cell) << c.code;
+  }
+  EXPECT_EQ(table->tableInterface()->cellAt(14, 0), nullptr);
+
+  // The current cell is the focused one and follows the keys.
+  QApplication::setActiveWindow(&form);
+  grid.setFocus();
+  QTest::keyClick(&grid, Qt::Key_Down);
+  QTest::keyClick(&grid, Qt::Key_Right);
+  ASSERT_NE(table->focusChild(), nullptr);
+  EXPECT_EQ(table->focusChild()->text(QAccessible::Value), QStringLiteral("49"));
+  EXPECT_TRUE(table->focusChild()->state().focused);
+  EXPECT_EQ(table->tableInterface()->selectedCells(), QList<QAccessibleInterface*>{table->focusChild()});
+}
+
 
 TEST_F(DialogTest, ModBusPickerStartsAt32With14Rows) {
   TSelectForm form(glyphs_, 0, 3, kFilled);

@@ -1,8 +1,10 @@
-// The Help menu and Library Info from the window: the manual, the bug report
+// The Help menu and Library Info from the window: the manual's window, the bug report
 // mail, the about box and the library information window, and a hand-over
 // closing the open one.
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QTextBrowser>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include "WindowFixture.h"
 #include "about/Utilities.h"
 #include "about/About.h"
+#include "editor/HelpWindow.h"
 #include "editor/Info.h"
 #include "editor/UrlOpener.h"
 
@@ -30,6 +33,14 @@ class HelpWindowTest : public WindowTest {
   void TearDown() override {
     SetUrlOpener(nullptr);
     WindowTest::TearDown();
+  }
+  // A manual of two pages beside the program; gives the first page's path.
+  std::string WriteManual() {
+    std::filesystem::create_directory(dir_.Path() / "manual");
+    dir_.Write("manual/second.html", "<html><body><h1>Second page</h1></body></html>");
+    return dir_.Write("manual/index.html",
+                      "<html><body><p><a href=\"second.html\">Second</a> <a href=\"#start\">Start</a></p>"
+                      "<p>Text</p><h2 id=\"start\">Before you start</h2></body></html>");
   }
   std::vector<QUrl> opened_;
   bool openerTakes_ = true;
@@ -58,36 +69,99 @@ TEST_F(HelpWindowTest, BugReportMailNamesTheVersionAndUpdatesStayDisabled) {
   form.LeaveBusyLock(true);
 }
 
-TEST_F(HelpWindowTest, HelpOpensTheManualBesideTheProgram) {
+TEST_F(HelpWindowTest, HelpShowsTheManualBesideTheProgramInAWindowOfItsOwn) {
   TMainForm& without = Start();
   EXPECT_FALSE(without.Action("Help")->isEnabled());
   form_.reset();
-  std::filesystem::create_directory(dir_.Path() / "manual");
-  const std::string manual = dir_.Write("manual/index.html", "<html></html>");
+  const std::string manual = WriteManual();
   TMainForm& form = Start();
   ASSERT_TRUE(form.Action("Help")->isEnabled());
   form.Action("Help")->trigger();
-  ASSERT_EQ(opened_.size(), 1u);
-  EXPECT_EQ(opened_[0], QUrl::fromLocalFile(QString::fromStdString(manual)));
+  EXPECT_TRUE(opened_.empty());  // no browser
+  THelpWindow* help = form.HelpWindow();
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_EQ(help->Browser()->source(), QUrl::fromLocalFile(QString::fromStdString(manual)));
+  EXPECT_TRUE(help->Browser()->toPlainText().contains(QStringLiteral("Before you start")));
+  // Escape closes it; F1 brings the same window back.
+  QTest::keyClick(help->Browser(), Qt::Key_Escape);
+  EXPECT_FALSE(help->isVisible());
+  form.Action("Help")->trigger();
+  EXPECT_EQ(form.HelpWindow(), help);
+  EXPECT_TRUE(help->isVisible());
+}
+
+TEST_F(HelpWindowTest, LinksWithinTheManualStayInTheWindowAndOthersGoToTheDesktop) {
+  const std::string manual = WriteManual();
+  const std::string outside = dir_.Write("outside.html", "<html><body>Not the manual</body></html>");
+  TMainForm& form = Start();
+  form.Action("Help")->trigger();
+  THelpWindow* help = form.HelpWindow();
+  ASSERT_NE(help, nullptr);
+  const QUrl index = QUrl::fromLocalFile(QString::fromStdString(manual));
+  const QUrl second = QUrl::fromLocalFile(QString::fromStdString(dir_.File("manual/second.html")));
+  struct Case {
+    const char* link;
+    QUrl shown;         // the page in the window afterwards
+    QString outsideTo;  // the link handed to the desktop, if any
+  };
+  const Case cases[] = {
+      {"second.html", second, {}},
+      {"index.html#start", index, {}},
+      {"https://example.org/news", index, QStringLiteral("https://example.org/news")},
+      {"mailto:help@shop.example", index, QStringLiteral("mailto:help@shop.example")},
+      {"../outside.html", index, QUrl::fromLocalFile(QString::fromStdString(outside)).toString()},
+      {"missing.html", index, QUrl::fromLocalFile(QString::fromStdString(dir_.File("manual/missing.html"))).toString()},
+  };
+  for (const Case& c : cases) {
+    help->Browser()->setSource(index);
+    opened_.clear();
+    help->Follow(QUrl(QString::fromLatin1(c.link)));
+    EXPECT_EQ(help->Browser()->source().adjusted(QUrl::RemoveFragment), c.shown) << c.link;
+    if (c.outsideTo.isEmpty()) {
+      EXPECT_TRUE(opened_.empty()) << c.link;
+    } else {
+      ASSERT_EQ(opened_.size(), 1u) << c.link;
+      EXPECT_EQ(opened_[0].toString(), c.outsideTo) << c.link;
+    }
+  }
+}
+
+TEST_F(HelpWindowTest, ALinkIsFollowedFromTheKeyboardAndAltLeftGoesBack) {
+  WriteManual();
+  TMainForm& form = Start();
+  form.Action("Help")->trigger();
+  THelpWindow* help = form.HelpWindow();
+  ASSERT_NE(help, nullptr);
+  QApplication::setActiveWindow(help);
+  help->Browser()->setFocus();
+  QTextBrowser* browser = help->Browser();
+  // The first link of the page is the one to the second page.
+  QTest::keyClick(browser, Qt::Key_Tab);
+  QTest::keyClick(browser, Qt::Key_Return);
+  EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("Second page"))) << browser->toPlainText().toStdString();
+  QTest::keyClick(browser, Qt::Key_Left, Qt::AltModifier);
+  EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("Before you start")));
+  EXPECT_TRUE(opened_.empty());
 }
 
 TEST_F(HelpWindowTest, ALinkNoProgramTookIsNamedInAWarning) {
-  std::filesystem::create_directory(dir_.Path() / "manual");
-  const std::string manual = dir_.Write("manual/index.html", "<html></html>");
+  WriteManual();
   TMainForm& form = Start();
   form.Action("Help")->trigger();
+  form.HelpWindow()->Follow(QUrl(QStringLiteral("https://example.org/news")));
   EXPECT_EQ(ShownCount(), 0);  // taken: nothing to say
 
   openerTakes_ = false;
   openerReason_ = "No program is set for this kind of link.";
-  form.Action("Help")->trigger();
+  form.HelpWindow()->Follow(QUrl(QStringLiteral("https://example.org/news")));
   form.Action("BugReport")->trigger();
   ASSERT_EQ(opened_.size(), 3u);
   ASSERT_EQ(ShownCount(), 2);
-  const auto& help = presenter_.Shown()[0];
-  EXPECT_NE(help.message.text.find(manual), std::string::npos) << help.message.text;
-  EXPECT_NE(help.message.text.find(openerReason_), std::string::npos) << help.message.text;
-  EXPECT_EQ(help.style.icon, TMessageIcon::Warning);
+  const auto& web = presenter_.Shown()[0];
+  EXPECT_NE(web.message.text.find("https://example.org/news"), std::string::npos) << web.message.text;
+  EXPECT_NE(web.message.text.find(openerReason_), std::string::npos) << web.message.text;
+  EXPECT_EQ(web.style.icon, TMessageIcon::Warning);
   // The mail link is named as the mail program would have been handed it.
   const std::string mail = presenter_.Shown()[1].message.text;
   EXPECT_NE(mail.find(opened_[2].toString().toStdString()), std::string::npos) << mail;

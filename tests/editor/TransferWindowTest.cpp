@@ -1,6 +1,7 @@
 // The window's transfer commands against the board simulator on a
 // pseudo-terminal: program a board, read it back, set its clock, and the
 // messages when the port or the board fails.
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QTimer>
@@ -41,6 +42,13 @@ int Count(const std::string& text, const std::string& part) {
 
 class TransferWindowTest : public WindowTest {
  protected:
+  // What the status bar last had a screen reader speak.
+  static std::string Announcement(TMainForm& form) {
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(form.FormStatusBar());
+    QAccessibleInterface* latest = bar != nullptr ? bar->child(form.FormStatusBar()->PanelCount()) : nullptr;
+    return latest != nullptr ? latest->text(QAccessible::Name).toStdString() : "<none>";
+  }
+
   // Waits until the board has logged `count` events of the kind.
   bool WaitForEvents(const char* kind, int count) {
     const std::string event = std::string("\"event\":\"") + kind + "\"";
@@ -115,6 +123,7 @@ TEST_F(TransferWindowTest, ProgramReadBackAndSetTheClock) {
   EXPECT_TRUE(form.StatusMessageShown());
   EXPECT_EQ(programmed.rfind(FillPlaceholders(Tr("Program sent to board %1"), {"3"}), 0), 0u) << programmed;
   EXPECT_NE(programmed.find("COM1 (" + pty_ + ")"), std::string::npos) << programmed;
+  EXPECT_EQ(Announcement(form), programmed);  // spoken, though nothing took the focus
   // The count is the line's bytes, the same the log and the command line give (more than the stream alone).
   const long logged = LoggedBytes();
   EXPECT_GT(logged, document.EncodedSize(0));
@@ -177,12 +186,17 @@ TEST_F(TransferWindowTest, SilentBoardGivesDeviceNotRespond) {
   EXPECT_TRUE(Shown(2));
   EXPECT_FALSE(form.Busy());
   const std::string port = "COM1 (" + pty_ + ")";
-  EXPECT_EQ(form.StatusMessage().toStdString(), FillPlaceholders(Tr("Board %1 does not answer on %2."), {"7", port}));
+  const std::string silent = FillPlaceholders(Tr("Board %1 does not answer on %2."), {"7", port});
+  EXPECT_EQ(form.StatusMessage().toStdString(), silent);
+  // The box keeps its first line and says which board and port under it; a screen reader hears the same.
+  EXPECT_EQ(DetailOf(2), silent);
+  EXPECT_EQ(Announcement(form), silent);
   presenter_.Forget();
   form.SynchronizeTimeClick();
   EXPECT_TRUE(Shown(0));  // the clock command reports a failed board as message 0
-  EXPECT_EQ(form.StatusMessage().toStdString(),
-            FillPlaceholders(Tr("The clock of board %1 is not set: no answer on %2."), {"7", port}));
+  const std::string unset = FillPlaceholders(Tr("The clock of board %1 is not set: no answer on %2."), {"7", port});
+  EXPECT_EQ(form.StatusMessage().toStdString(), unset);
+  EXPECT_EQ(DetailOf(0), unset);
 
   // A read that finds no board leaves the program and its file name as they were.
   Choose(dir_.File("kept.$$$"));
@@ -209,6 +223,9 @@ TEST_F(TransferWindowTest, MissingPortGivesMessageZeroAndSaysWhichDevice) {
   EXPECT_TRUE(form.StatusMessageShown());
   EXPECT_NE(form.StatusMessage().toStdString().find("no-such-tty"), std::string::npos)
       << form.StatusMessage().toStdString();
+  // "COM-Port not Present or Busy." over the exact reason, which a screen reader hears too.
+  EXPECT_EQ(DetailOf(0), form.StatusMessage().toStdString());
+  EXPECT_EQ(Announcement(form), form.StatusMessage().toStdString());
   EXPECT_EQ(form.StatusMessage().toStdString().rfind("COM1", 0), 0u) << form.StatusMessage().toStdString();
   // The reason outlasts the message box and the clock's next tick.
   ASSERT_TRUE(QMetaObject::invokeMethod(form.ClockTimer(), "timeout"));

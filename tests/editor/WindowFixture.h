@@ -75,6 +75,14 @@ class WindowTest : public ::testing::Test {
     return false;
   }
   int ShownCount() const { return static_cast<int>(presenter_.Shown().size()); }
+  // The detail under a numbered message that was shown ("<none>" if it was not).
+  std::string DetailOf(unsigned number) const {
+    const std::string text = BuildNumberedMessage(number, {}).text;
+    for (const auto& shown : presenter_.Shown()) {
+      if (shown.message.text == text) return shown.message.detail;
+    }
+    return "<none>";
+  }
 
   TempDir dir_;
   TScriptedMessagePresenter presenter_;

@@ -4,8 +4,9 @@
 # The editor on a headless X server with a window manager, driven by real key
 # presses only: in a new program the first row's command list opens from the
 # keyboard and Enter adds the command, Tab reaches its text, the text is typed
-# and Ctrl+S saves the program under a typed name. Then F1, with no program
-# on the path that opens links, says so in a message instead of nothing.
+# and Ctrl+S saves the program under a typed name. Then F1 shows the manual
+# in a window of the editor, and Bug Report, with no program on the path
+# that opens links, says so in a message instead of nothing.
 # Screenshots of each step stay in the scratch folder when a check fails.
 set -uo pipefail
 
@@ -45,15 +46,27 @@ screenshot saved
 [[ -s "$saved" ]] && pass "the program was saved" || fail "no file was saved"
 grep -q HELLO "$saved" 2>/dev/null && pass "the file holds the typed text" || fail "the file lacks the typed text"
 
-echo "-- F1 with no program for links"
+echo "-- F1 shows the manual in a window of the editor; Escape closes it"
 keys F1
-screenshot help
+if wait_for_count "Manual" 1; then
+  screenshot manual
+  pass "F1 shows the manual without a browser"
+  keys Escape
+  wait_for_count "Manual" 0 && pass "Escape closes the manual" || fail "the manual stayed after Escape"
+else
+  screenshot no-manual
+  fail "F1 showed no manual window"
+fi
+
+echo "-- Help > Bug Report with no program for links"
+keys alt+h Down Return
+screenshot bug-report
 if wait_for_count "Warning" 1; then
-  pass "a message says the manual could not be opened"
+  pass "a message says the mail link could not be opened"
   keys Return
   wait_for_count "Warning" 0 || fail "the message stayed after Enter"
 else
-  fail "F1 showed no message"
+  fail "Bug Report showed no message"
 fi
 
 x11_finish

@@ -159,5 +159,32 @@ TEST_F(MessageCatalogueTest, StderrPresenterWritesOneLineAndRefusesQuestions) {
   std::fclose(stream);
 }
 
+TEST_F(MessageCatalogueTest, AMessageWithDetailKeepsItsTextAndStyleAndCarriesTheReason) {
+  const std::string reason = "COM1 (/dev/ttyUSB0) could not be opened: /dev/ttyUSB0: no such serial port";
+  EXPECT_EQ(ShowNumberedMessageWithDetail(0, reason), kMessageOk);
+  ASSERT_EQ(presenter_.Shown().size(), 1u);
+  EXPECT_EQ(presenter_.Shown()[0].message.text, BuildNumberedMessage(0, {}).text);
+  EXPECT_EQ(presenter_.Shown()[0].message.caption, BuildNumberedMessage(0, {}).caption);
+  EXPECT_EQ(presenter_.Shown()[0].message.detail, reason);
+  EXPECT_EQ(presenter_.Shown()[0].style, NumberedMessageStyle(0));
+  // Quiet like every numbered message.
+  SetQuietFlag(true);
+  EXPECT_EQ(ShowNumberedMessageWithDetail(2, reason), kMessageNone);
+  SetQuietFlag(false);
+  EXPECT_EQ(presenter_.Shown().size(), 1u);
+
+  // On a terminal the reason follows the text on its line.
+  std::FILE* stream = std::tmpfile();
+  ASSERT_NE(stream, nullptr);
+  TStderrMessagePresenter stderrPresenter(stream);
+  SetMessagePresenter(&stderrPresenter);
+  EXPECT_EQ(ShowNumberedMessageWithDetail(0, reason + "\r\nsecond line"), kMessageOk);
+  std::rewind(stream);
+  char line[512] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, stream), nullptr);
+  EXPECT_EQ(std::string(line), "Communication Error: COM-Port not Present or Busy. (" + reason + " second line)\n");
+  std::fclose(stream);
+}
+
 }  // namespace
 }  // namespace banvero
