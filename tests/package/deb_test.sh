@@ -99,9 +99,13 @@ has editor usr/share/icons/hicolor/48x48/apps/banvero.png
 for unit in banvero-fleet@.service banvero-settime.timer banvero-program@.timer; do
   has tools "usr/lib/systemd/user/$unit"
 done
+has tools usr/share/doc/banvero-tools/examples/fleet/settime.conf
 for list in editor tools; do
   has $list "usr/share/doc/${package[$list]}/copyright"
   has $list "usr/share/doc/${package[$list]}/changelog.gz"
+  # Documents in the package's own folder only: the other may be missing.
+  foreign=$(grep -E '^[^ ]+ \./usr/share/doc/[^/]+/' "$scratch/$list" | grep -vE "^[^ ]+ \./usr/share/doc/${package[$list]}/")
+  [[ -z "$foreign" ]] && pass "$list: documents below usr/share/doc/${package[$list]}" || fail "$list: documents elsewhere: $foreign"
   if grep -qvE '^[^ ]+ \./(usr/|$)' "$scratch/$list"; then
     fail "$list: entries outside /usr: $(grep -vE '^[^ ]+ \./(usr/|$)' "$scratch/$list" | head -n 3)"
   else
