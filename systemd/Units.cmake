@@ -32,4 +32,4 @@ install(CODE "
     FILES \"${banvero_service}\" ${banvero_timers})")
 # Examples of the per-job argument files, to copy to ~/.config/banvero/fleet/.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/settime.conf ${CMAKE_CURRENT_LIST_DIR}/morning.conf
-  DESTINATION share/doc/banvero/examples/fleet)
+  DESTINATION share/doc/banvero-tools/examples/fleet)
