@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CliCommon.h"
+#include "CliRetry.h"
 #include "CliSettings.h"
 #include "CliTransfer.h"
 #include "StopSignals.h"
@@ -44,6 +45,7 @@ struct FleetOptions {
   std::string file;    // program
   bool verify = false; // program: read back and compare
   std::string folder;  // read
+  RetryCliOptions retry;
 };
 
 std::string DefaultBoardsFile() {
@@ -102,6 +104,7 @@ int List(const FleetOptions& options) {
 nlohmann::ordered_json ResultJson(const TFleetResult& result) {
   return {{"board", result.board}, {"port", result.port},   {"address", result.address},
           {"ok", result.ok},       {"message", result.message}, {"confirmed", result.confirmed}, {"bytes", result.bytes},
+          {"attempts", result.attempts},
           {"seconds", static_cast<double>(static_cast<long long>(result.seconds * 1000 + 0.5)) / 1000}};
 }
 
@@ -156,8 +159,7 @@ int Transfer(const FleetOptions& options, TFleetCommand command) {
   request.sharing = CliLineSharing(options.waitSeconds);
 
   const bool json = options.json;
-  auto report = [&](const TFleetResult& result) {
-    if (!json) PrintResult(result);
+  auto recordOf = [&](const TFleetResult& result) {
     TTransferRecord record;
     record.source = "fleet";
     record.command = fleet::FleetCommandName(command);
@@ -175,9 +177,20 @@ int Transfer(const FleetOptions& options, TFleetCommand command) {
     record.confirmed = result.confirmed;
     record.bytes = result.bytes;
     record.seconds = result.seconds;
-    if (std::string error; !LogTransfer(record, error)) Fail(kExitDone, error);
+    if (options.retry.retries > 0) record.attempt = result.attempts;
+    return record;
   };
-  auto job = [&request](const TFleetBoard& board) { return fleet::RunBoardTransfer(board, request); };
+  auto report = [&](const TFleetResult& result) {
+    if (!json) PrintResult(result);
+    if (std::string error; !LogTransfer(recordOf(result), error)) Fail(kExitDone, error);
+  };
+  const fleet::TRetryOptions retry = FleetRetryOptions(options.retry);
+  const fleet::TRetrySleep sleep = fleet::StoppableSleep(&stop);
+  const fleet::TRetryReport retried = CliRetryReport(recordOf);
+  auto job = [&](const TFleetBoard& board) {
+    auto attempt = [&request](const TFleetBoard& one) { return fleet::RunBoardAttempt(one, request); };
+    return fleet::RunWithRetries(board, attempt, retry, sleep, retried);
+  };
   auto portKey = [&settings](const TFleetBoard& board) { return fleet::FleetPortKey(board, &settings); };
   const std::vector<TFleetResult> results = fleet::RunFleet(boards, job, report, options.jobs, portKey, &stop);
 
@@ -224,6 +237,7 @@ void AddTransferOptions(CLI::App& command, FleetOptions& options) {
   command.add_option("--jobs", options.jobs, "Lines served at the same time (default: every line, at most 64)")
       ->check(CLI::Range(1, fleet::kMaxFleetWorkers));
   AddWaitOption(command, options.waitSeconds);
+  AddRetryOptions(command, options.retry);
 }
 
 void AddFleetCommand(CLI::App& app, Action& run) {

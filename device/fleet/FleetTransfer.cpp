@@ -9,6 +9,7 @@
 #include "core/RegularFile.h"
 #include "core/StoredForm.h"
 #include "core/StrokeArray.h"
+#include "device/fleet/AttemptFacts.h"
 #include "device/lines/LineKey.h"
 #include "device/lines/sComPort.h"
 #include "device/protocols/Exchanges.h"
@@ -119,7 +120,7 @@ bool Verify(const TFleetBoard& board, TBoardLink& link, const TStrokeArray& main
   return true;
 }
 
-void Program(const TFleetBoard& board, const TFleetRequest& request, TFleetResult& result) {
+void Program(const TFleetBoard& board, const TFleetRequest& request, TFleetResult& result, TRetryCause& cause) {
   if (request.program == nullptr) {
     result.message = "no program to send";
     return;
@@ -138,7 +139,10 @@ void Program(const TFleetBoard& board, const TFleetRequest& request, TFleetResul
     return;
   }
   TBoardLink link(board, request);
-  const TTransferOutcome outcome = RunProgramDevice(link.Control(), main, &second, board.address, board.address2);
+  TSentWatch watch(link.Control());
+  const TTransferOutcome outcome =
+      RunProgramDevice(link.Control(), main, &second, board.address, board.address2, watch.BoardEnded());
+  cause = RetryCause(AttemptFactsOf(TAttemptKind::Program, board.library, outcome, &watch));
   result.bytes = outcome.bytes;
   result.ok = outcome.Succeeded();
   if (result.ok && request.verify) {
@@ -150,20 +154,21 @@ void Program(const TFleetBoard& board, const TFleetRequest& request, TFleetResul
   result.message = result.ok ? ProgramVerdict(confirmed) : OutcomeText(request, outcome);
 }
 
-void SetTime(const TFleetBoard& board, const TFleetRequest& request, TFleetResult& result) {
+void SetTime(const TFleetBoard& board, const TFleetRequest& request, TFleetResult& result, TRetryCause& cause) {
   TStrokeArray main;
   TStrokeArray second;
   main.SetLibrary(board.library);
   second.SetLibrary(board.library);
   TBoardLink link(board, request);
   const TTransferOutcome outcome = RunSynchronizeTime(link.Control(), main, &second, board.address, board.address2);
+  cause = RetryCause(AttemptFactsOf(TAttemptKind::SetTime, board.library, outcome, nullptr));
   result.bytes = outcome.bytes;
   result.ok = outcome.Succeeded();
   // No protocol answers a clock frame.
   result.message = result.ok ? "clock sent; the board does not confirm" : OutcomeText(request, outcome);
 }
 
-void Read(const TFleetBoard& board, const TFleetRequest& request, TFleetResult& result) {
+void Read(const TFleetBoard& board, const TFleetRequest& request, TFleetResult& result, TRetryCause& cause) {
   if (!CanReadDevice(board.library)) {
     result.message = "boards of library " + LibraryText(board.library) + " cannot be read";
     return;
@@ -173,6 +178,7 @@ void Read(const TFleetBoard& board, const TFleetRequest& request, TFleetResult& 
   document.SetLibrary(board.library);
   TBoardLink link(board, request);
   const TTransferOutcome outcome = RunReadDevice(link.Control(), document, board.address);
+  cause = RetryCause(AttemptFactsOf(TAttemptKind::Read, board.library, outcome, nullptr));
   result.bytes = outcome.bytes;
   const bool cutShort = outcome.opened && outcome.boards.size() == 1 && outcome.boards[0].result == 3;
   result.ok = outcome.Succeeded();
@@ -205,21 +211,29 @@ const char* FleetCommandName(TFleetCommand command) {
 
 void PrepareFleetTransfers() { RegisterDeviceExchanges(); }
 
-TFleetResult RunBoardTransfer(const TFleetBoard& board, const TFleetRequest& request) {
-  TFleetResult result;
+TAttemptOutcome RunBoardAttempt(const TFleetBoard& board, const TFleetRequest& request) {
+  TAttemptOutcome attempt;
+  TFleetResult& result = attempt.result;
   result.board = board.name;
   result.port = board.port;
   result.address = board.address;
   const auto began = Clock::now();
   switch (request.command) {
-    case TFleetCommand::Program: Program(board, request, result); break;
-    case TFleetCommand::SetTime: SetTime(board, request, result); break;
-    case TFleetCommand::Read: Read(board, request, result); break;
+    case TFleetCommand::Program: Program(board, request, result, attempt.cause); break;
+    case TFleetCommand::SetTime: SetTime(board, request, result, attempt.cause); break;
+    case TFleetCommand::Read: Read(board, request, result, attempt.cause); break;
   }
   // A transfer that failed after the stop's grace was cut, whatever the exchange made of it.
-  if (!result.ok && request.stop != nullptr && request.stop->CutDue()) result.message = kCutMessage;
+  if (!result.ok && request.stop != nullptr && request.stop->CutDue()) {
+    result.message = kCutMessage;
+    attempt.cause = TRetryCause::None;
+  }
   result.seconds = std::chrono::duration<double>(Clock::now() - began).count();
-  return result;
+  return attempt;
+}
+
+TFleetResult RunBoardTransfer(const TFleetBoard& board, const TFleetRequest& request) {
+  return RunBoardAttempt(board, request).result;
 }
 
 std::string FleetPortKey(const TFleetBoard& board, const TSettingsSource* settings) {

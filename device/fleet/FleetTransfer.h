@@ -7,6 +7,7 @@
 
 #include "device/fleet/BoardList.h"
 #include "device/fleet/FleetProgram.h"
+#include "device/fleet/FleetRetry.h"
 #include "device/fleet/FleetRunner.h"
 #include "device/lines/LineSharing.h"
 
@@ -36,6 +37,8 @@ void PrepareFleetTransfers();
 
 // Runs the request for one board. Never throws for a board's fault: the result says it.
 TFleetResult RunBoardTransfer(const TFleetBoard& board, const TFleetRequest& request);
+// The same, saying whether the failure is safe to repeat (RetryPolicy.h).
+TAttemptOutcome RunBoardAttempt(const TFleetBoard& board, const TFleetRequest& request);
 
 // The line a board is reached by, one key for every spelling of it: a COM
 // number resolved through the settings, device links and host names resolved.
