@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CliCommon.h"
+#include "CliFleetPlan.h"
 #include "CliRetry.h"
 #include "CliSettings.h"
 #include "CliTransfer.h"
@@ -44,6 +45,7 @@ struct FleetOptions {
   int waitSeconds = kDefaultLineWaitSeconds;
   std::string file;    // program
   bool verify = false; // program: read back and compare
+  bool plan = false;   // program: print the predicted times instead of sending
   std::string folder;  // read
   RetryCliOptions retry;
 };
@@ -142,6 +144,12 @@ int Transfer(const FleetOptions& options, TFleetCommand command) {
   if (const int checked = CheckCliSettingsFile(options.ini); checked != kExitDone) return checked;
 
   const TsIni settings(CliSettingsFile(options.ini));
+  auto portKey = [&settings](const TFleetBoard& board) { return fleet::FleetPortKey(board, &settings); };
+  if (options.plan)
+    return PrintFleetPlan({&boards, &program, &settings, portKey, options.jobs, options.json, TransferLogPath()});
+  // Each log line of a program keeps what was predicted for it, so later plans can be checked against it.
+  std::map<std::string, double> predicted;
+  if (command == TFleetCommand::Program) predicted = PredictedSeconds(boards, program, &settings);
   fleet::TFleetRequest request;
   request.command = command;
   request.program = &program;
@@ -178,6 +186,7 @@ int Transfer(const FleetOptions& options, TFleetCommand command) {
     record.bytes = result.bytes;
     record.seconds = result.seconds;
     if (options.retry.retries > 0) record.attempt = result.attempts;
+    if (const auto found = predicted.find(result.board); found != predicted.end()) record.predicted = found->second;
     return record;
   };
   auto report = [&](const TFleetResult& result) {
@@ -191,7 +200,6 @@ int Transfer(const FleetOptions& options, TFleetCommand command) {
     auto attempt = [&request](const TFleetBoard& one) { return fleet::RunBoardAttempt(one, request); };
     return fleet::RunWithRetries(board, attempt, retry, sleep, retried);
   };
-  auto portKey = [&settings](const TFleetBoard& board) { return fleet::FleetPortKey(board, &settings); };
   const std::vector<TFleetResult> results = fleet::RunFleet(boards, job, report, options.jobs, portKey, &stop);
 
   std::size_t failed = 0;
@@ -256,6 +264,9 @@ void AddFleetCommand(CLI::App& app, Action& run) {
   AddTransferOptions(*program, *options);
   program->add_flag("--verify", options->verify,
                     "Read each board that can be read back and compare it byte for byte with what was sent");
+  program->add_flag("--plan", options->plan,
+                    "Send nothing: print each line's predicted wire time and the predicted end, and how earlier "
+                    "predictions compared with the transfer log");
   program->callback([&run, options] { run = [options] { return Transfer(*options, TFleetCommand::Program); }; });
 
   auto* settime = fleet->add_subcommand("settime", "Set the clocks of the chosen boards to the local time");

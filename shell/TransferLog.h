@@ -26,6 +26,8 @@ struct TTransferRecord {
   // 0 when only one was allowed. A board's last line is its result, and its
   // seconds then count from the first attempt, waits included.
   int attempt = 0;
+  // A group program: the wire time predicted for the board before the run, in seconds; 0 when none.
+  double predicted = 0;
 };
 
 // $XDG_STATE_HOME/banvero/transfers.log (default ~/.local/state/banvero/); empty when there is no home.

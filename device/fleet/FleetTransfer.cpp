@@ -55,23 +55,6 @@ std::string OutcomeText(const TFleetRequest& request, const TTransferOutcome& ou
   return text;
 }
 
-// The program's bytes decoded for a board: refused when they were made for another library.
-bool LoadForBoard(const std::string& file, const std::vector<std::uint8_t>& bytes, int library, TStrokeArray& document,
-                  std::string& error) {
-  const long marker = FindLibraryMarkerIn(bytes.data(), bytes.size());
-  if (marker >= 0 && bytes[static_cast<std::size_t>(marker) + 3] != library) {
-    error = "refused: the file is for library " + LibraryText(bytes[static_cast<std::size_t>(marker) + 3]) +
-            ", the board has library " + LibraryText(library);
-    return false;
-  }
-  document.SetLibrary(library);
-  if (document.MergeBytes(0, bytes.data(), bytes.size()) != kCodecOk) {
-    error = file + ": a byte that is no command of the library";
-    return false;
-  }
-  return true;
-}
-
 // A port, its settings and the control, set up as the command line's own.
 class TBoardLink {
  public:
@@ -128,14 +111,14 @@ void Program(const TFleetBoard& board, const TFleetRequest& request, TFleetResul
   const TFleetProgram& program = *request.program;
   TStrokeArray main;
   TStrokeArray second;
-  if (!LoadForBoard(program.file, program.bytes, board.library, main, result.message)) return;
+  if (!LoadProgramForBoard(program.file, program.bytes, board.library, main, result.message)) return;
   if (main.Count() == 0) {
     result.message = program.file + " holds no commands; nothing to send";
     return;
   }
   const std::string companion = std::filesystem::path(program.file).replace_extension(".$$1").string();
   if (IsDoubleBoard(board.library) && program.hasCompanion &&
-      !LoadForBoard(companion, program.companion, board.library, second, result.message)) {
+      !LoadProgramForBoard(companion, program.companion, board.library, second, result.message)) {
     return;
   }
   TBoardLink link(board, request);
@@ -199,6 +182,22 @@ void Read(const TFleetBoard& board, const TFleetRequest& request, TFleetResult& 
 }
 
 }  // namespace
+
+bool LoadProgramForBoard(const std::string& file, const std::vector<std::uint8_t>& bytes, int library,
+                         TStrokeArray& document, std::string& error) {
+  const long marker = FindLibraryMarkerIn(bytes.data(), bytes.size());
+  if (marker >= 0 && bytes[static_cast<std::size_t>(marker) + 3] != library) {
+    error = "refused: the file is for library " + LibraryText(bytes[static_cast<std::size_t>(marker) + 3]) +
+            ", the board has library " + LibraryText(library);
+    return false;
+  }
+  document.SetLibrary(library);
+  if (document.MergeBytes(0, bytes.data(), bytes.size()) != kCodecOk) {
+    error = file + ": a byte that is no command of the library";
+    return false;
+  }
+  return true;
+}
 
 const char* FleetCommandName(TFleetCommand command) {
   switch (command) {
