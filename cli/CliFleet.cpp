@@ -11,6 +11,7 @@
 
 #include "CliCommon.h"
 #include "CliFleetPlan.h"
+#include "CliFleetScan.h"
 #include "CliRetry.h"
 #include "CliSettings.h"
 #include "CliTransfer.h"
@@ -277,6 +278,8 @@ void AddFleetCommand(CLI::App& app, Action& run) {
   read->add_option("DIR", options->folder, "Folder for the string files")->required();
   AddTransferOptions(*read, *options);
   read->callback([&run, options] { run = [options] { return Transfer(*options, TFleetCommand::Read); }; });
+
+  AddFleetScanCommand(*fleet, run);
 }
 
 }  // namespace
