@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/Codec.h"
 #include "core/DeviceLibrary.h"
 #include "core/StrokeArray.h"
 #include "device/fleet/FleetTransfer.h"

@@ -132,7 +132,12 @@ std::vector<TSerialPortInfo> ListSerialPorts(const TPortFolders& folders) {
     others.push_back(name);
   }
   std::sort(others.begin(), others.end());
-  for (const std::string& name : others) ports.push_back({name, (fs::path(folders.dev) / name).string()});
+  for (const std::string& name : others) {
+    TSerialPortInfo port;
+    port.name = name;
+    port.device = (fs::path(folders.dev) / name).string();
+    ports.push_back(port);
+  }
   for (TSerialPortInfo& port : ports) {
     const fs::path entry = fs::path(folders.sysClass) / port.name;
     port.driver = Driver(entry);

@@ -35,8 +35,11 @@ TEST(AddressScan, AddressListsAreRangesAndNumbersWithinTheBusAddresses) {
     std::vector<int> addresses;
     std::string error;
     EXPECT_EQ(fleet::ParseAddressList(c.text, addresses, error), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(addresses, c.addresses) << c.text;
-    if (!c.ok) EXPECT_FALSE(error.empty()) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(addresses, c.addresses) << c.text;
+    } else {
+      EXPECT_FALSE(error.empty()) << c.text;
+    }
   }
 }
 

@@ -20,10 +20,10 @@ class FleetPlanCli : public CliBoardTest {
   }
   ProcessResult Fleet(std::vector<std::string> args) {
     args.insert(args.begin(), "fleet");
-    args.insert(args.end(), {"--boards", boards_});
+    args.insert(args.end(), {"--boards", boardList_});
     return Cli(args);
   }
-  std::string boards_;
+  std::string boardList_;
 };
 
 TEST_F(FleetPlanCli, PlansWithoutSendingAndComparesLaterPlansWithTheLoggedRuns) {
@@ -33,7 +33,7 @@ TEST_F(FleetPlanCli, PlansWithoutSendingAndComparesLaterPlansWithTheLoggedRuns) 
                       {{{"name", "B1"}, {"port", bus->Path()}, {"library", 0}, {"address", 1}},
                        {{"name", "B2"}, {"port", bus->Path()}, {"library", 0}, {"address", 2}},
                        {{"name", "M5"}, {"port", modbus->Path()}, {"library", 3}, {"address", 5}}}}};
-  boards_ = dir_.Write("boards.json", list.dump());
+  boardList_ = dir_.Write("boards.json", list.dump());
   const std::vector<std::pair<int, std::string>> commands = {{255, "PLATFORM 2"}};
   const std::string file = SaveDocument("plan.$$$", 0, commands);
   TStrokeArray document;

@@ -23,11 +23,11 @@ class FleetRetryCli : public CliBoardTest {
   }
   void OneBoard(const std::string& port, int library) {
     const json list = {{"boards", {{{"name", "B1"}, {"port", port}, {"library", library}, {"address", 1}}}}};
-    boards_ = dir_.Write("boards.json", list.dump());
+    boardList_ = dir_.Write("boards.json", list.dump());
   }
   ProcessResult Fleet(std::vector<std::string> args) {
     args.insert(args.begin(), "fleet");
-    args.insert(args.end(), {"--boards", boards_, "--board", "B1", "--json"});
+    args.insert(args.end(), {"--boards", boardList_, "--board", "B1", "--json"});
     return Cli(args);
   }
   static json OnlyResult(const ProcessResult& run) {
@@ -37,7 +37,7 @@ class FleetRetryCli : public CliBoardTest {
   }
   std::vector<json> LogLines() { return TransferLogLines(dir_.File("state/banvero/transfers.log")); }
 
-  std::string boards_;
+  std::string boardList_;
 };
 
 // A loopback port that was free a moment ago: a connection to it is refused.

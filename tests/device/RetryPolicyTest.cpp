@@ -2,6 +2,7 @@
 // an attempt leaves, and the loop of attempts and waits with a recorded sleep.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "device/fleet/FleetRetry.h"
