@@ -5,6 +5,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "CliRetry.h"
 #include "CliSettings.h"
 #include "CliTransfer.h"
 #include "StopSignals.h"
@@ -25,6 +26,7 @@ struct ScanOptions {
   bool json = false;
   std::string ini;
   int waitSeconds = kDefaultLineWaitSeconds;
+  RetryCliOptions retry;
 };
 
 void PrintFinding(const fleet::TAddressFinding& finding) {
@@ -57,6 +59,8 @@ int Scan(const ScanOptions& options) {
   CatchStopSignals();
   const fleet::TFleetStop stop([] { return StopSignal() != 0; });
   request.stop = &stop;
+  request.retry = FleetRetryOptions(options.retry);
+  request.sleep = fleet::StoppableSleep(&stop);
 
   const bool json = options.json;
   const fleet::TScanResult result =
@@ -73,7 +77,7 @@ int Scan(const ScanOptions& options) {
     nlohmann::ordered_json all = nlohmann::ordered_json::array();
     for (const fleet::TAddressFinding& finding : result.findings) {
       all.push_back({{"address", finding.address}, {"answered", finding.answered}, {"state", finding.state},
-                     {"detail", finding.detail}, {"bytes", finding.bytes}});
+                     {"detail", finding.detail}, {"bytes", finding.bytes}, {"attempts", finding.attempts}});
     }
     nlohmann::ordered_json out = {{"port", options.port},
                                   {"library", options.library},
@@ -109,6 +113,7 @@ void AddFleetScanCommand(CLI::App& fleet, Action& run) {
   scan->add_flag("--json", options->json, "Print one JSON document");
   scan->add_option("--ini", options->ini, "Settings file (default: the editor's)");
   AddWaitOption(*scan, options->waitSeconds);
+  AddRetryOptions(*scan, options->retry);
   scan->callback([&run, options] { run = [options] { return Scan(*options); }; });
 }
 

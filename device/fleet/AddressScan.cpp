@@ -7,6 +7,7 @@
 #include "core/DeviceLibrary.h"
 #include "core/StoredForm.h"
 #include "core/StrokeArray.h"
+#include "device/fleet/AttemptFacts.h"
 #include "device/fleet/FleetStop.h"
 #include "device/lines/sComPort.h"
 #include "device/protocols/Exchanges.h"
@@ -129,11 +130,21 @@ TScanResult ScanAddresses(const TScanRequest& request, const std::function<void(
       result.error = "interrupted";
       return result;
     }
+    const bool clock = request.method == TScanMethod::Clock;
     TStrokeArray document;
-    document.SetLibrary(request.library);
-    const TTransferOutcome outcome = request.method == TScanMethod::Clock
-                                         ? RunSynchronizeTime(control, document, nullptr, address, address)
-                                         : RunReadDevice(control, document, address);
+    TTransferOutcome outcome;
+    int attempts = 0;
+    for (bool again = true; again;) {
+      document.Clear();
+      document.SetLibrary(request.library);
+      outcome = clock ? RunSynchronizeTime(control, document, nullptr, address, address)
+                      : RunReadDevice(control, document, address);
+      ++attempts;
+      const TAttemptKind kind = clock ? TAttemptKind::SetTime : TAttemptKind::Read;
+      again = attempts <= request.retry.retries &&
+              RetryCause(AttemptFactsOf(kind, request.library, outcome, nullptr)) != TRetryCause::None &&
+              request.sleep && request.sleep(RetryWait(request.retry, attempts + 1));
+    }
     if (!outcome.opened) {
       result.error = outcome.openError.detail.empty() ? "cannot open " + request.port : outcome.openError.detail;
       return result;
@@ -143,8 +154,8 @@ TScanResult ScanAddresses(const TScanRequest& request, const std::function<void(
       result.error = BoardReason(outcome.boards.front());
       return result;
     }
-    const TAddressFinding finding =
-        request.method == TScanMethod::Clock ? FromClock(address, outcome) : FromRead(address, outcome, document);
+    TAddressFinding finding = clock ? FromClock(address, outcome) : FromRead(address, outcome, document);
+    finding.attempts = attempts;
     result.findings.push_back(finding);
     if (found) found(finding);
   }

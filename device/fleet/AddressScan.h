@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "device/fleet/FleetRetry.h"
 #include "device/lines/LineSharing.h"
 
 namespace banvero {
@@ -35,6 +36,7 @@ struct TAddressFinding {
   std::string state;   // "program", "empty", "answered", "no answer", "refused"
   std::string detail;  // for a user: what the board holds or said
   long long bytes = 0; // bytes the board sent
+  int attempts = 1;     // requests made to the address
 };
 
 struct TScanRequest {
@@ -45,6 +47,10 @@ struct TScanRequest {
   const TSettingsSource* settings = nullptr;
   const TFleetStop* stop = nullptr;  // no address is asked after a stop
   TLineSharing sharing;
+  // An address that did not answer (or a busy or refusing line) is asked
+  // again as these say; a board that missed one request is still found.
+  TRetryOptions retry;
+  TRetrySleep sleep;  // needed when retry.retries > 0
 };
 
 struct TScanResult {

@@ -90,6 +90,28 @@ TEST_F(FleetScanCli, FindsTheBoardsOfABusAndCallsAnEmptyBoardEmpty) {
   EXPECT_EQ(programs, 1);
 }
 
+TEST_F(FleetScanCli, ABoardThatMissedARequestIsFoundWhenSilentAddressesAreAskedAgain) {
+  auto bus = StartBoard({"--library", "0", "--address", "2,3", "--drop-first", "1"});
+  auto answered = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = {"fleet", "scan", "--port", bus->Path(), "--library", "0", "--addresses", "1-3",
+                                     "--json"};
+    args.insert(args.end(), more.begin(), more.end());
+    const ProcessResult run = Cli(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const json scan = json::parse(run.out, nullptr, false);
+    return scan.is_object() ? scan : json::object();
+  };
+  // Each board of the bus drops the first request for its own address.
+  EXPECT_EQ(answered({})["answered"], json::array());
+  bus = StartBoard({"--library", "0", "--address", "2,3", "--drop-first", "1"});
+  const json again = answered({"--retries", "1", "--retry-wait", "0.05"});
+  EXPECT_EQ(again["answered"], json({2, 3}));
+  ASSERT_EQ(again["addresses"].size(), 3u);
+  EXPECT_EQ(again["addresses"][0]["attempts"], 2) << "a silent address is asked again";
+  EXPECT_EQ(again["addresses"][1]["state"], "empty");
+  EXPECT_EQ(again["addresses"][1]["attempts"], 2);
+}
+
 TEST_F(FleetScanCli, RefusesWhatItCannotDoBeforeTouchingTheLine) {
   auto board = StartBoard({"--library", "3", "--address", "1"});
   struct Case {
