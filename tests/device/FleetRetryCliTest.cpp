@@ -7,7 +7,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "CliBoardTest.h"
+#include "device/lines/LineKey.h"
+#include "device/lines/LineLock.h"
+#include "shell/UserFolders.h"
+#include "support/StartedProcess.h"
 #include "support/TransferLogLines.h"
 
 namespace banvero::test {
@@ -132,6 +139,36 @@ TEST_F(FleetRetryCli, ARefusedConnectionIsRetriedWithGrowingWaitsThenReported) {
   const std::vector<json> log = LogLines();
   ASSERT_EQ(log.size(), 3u);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(log[static_cast<std::size_t>(i)]["attempt"], i + 1);
+}
+
+TEST_F(FleetRetryCli, ALineAnotherProgramHoldsIsTriedAgainOnceItIsFree) {
+  const std::string file = SaveDocument("p.$$$", 0, {{255, "LATER"}});
+  auto sim = StartBoard({"--library", "0"});
+  OneBoard(sim->Path(), 0);
+  std::string holder, error;
+  auto held = TLineLock::TryTake(ChooseRuntimeFolder().folder, CanonicalLineKey(sim->Path()), "the retry test (pid 1)",
+                                 holder, error);
+  ASSERT_NE(held, nullptr) << error;
+
+  const std::string errFile = dir_.File("retry-err.txt");
+  StartedProcess run(ProgramPath("banvero-cli"),
+                     {"fleet", "program", file, "--boards", boardList_, "--board", "B1", "--json", "--ini", ini_,
+                      "--wait", "0", "--retries", "5", "--retry-wait", "0.5"},
+                     errFile);
+  const std::string busy = "B1: attempt 1 of 6 failed (line busy)";
+  for (int i = 0; i < 200 && ReadBytes(errFile).find(busy) == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  ASSERT_NE(ReadBytes(errFile).find(busy), std::string::npos) << ReadBytes(errFile);
+  held.reset();
+
+  const ProcessResult done = run.Finish();
+  EXPECT_EQ(done.status, 0) << done.err;
+  const json result = OnlyResult(done);
+  EXPECT_TRUE(result.value("ok", false)) << result;
+  EXPECT_GE(result.value("attempts", 0), 2) << result;
+  const auto events = sim->Events(1);
+  ASSERT_EQ(events.size(), 1u) << "the board got the program once, after the line was free";
+  EXPECT_TRUE(events[0]["ok"].get<bool>());
 }
 
 TEST_F(FleetRetryCli, AMissingDeviceIsNotRetried) {
