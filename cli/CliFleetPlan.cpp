@@ -91,98 +91,131 @@ std::map<std::string, double> PredictedSeconds(const std::vector<TFleetBoard>& b
   return predicted;
 }
 
-int PrintFleetPlan(const FleetPlanRequest& request) {
-  const std::vector<TFleetBoard>& boards = *request.boards;
-  std::vector<fleet::TBoardPrediction> predictions;
+namespace {
+
+// Everything a plan prints, worked out once.
+struct Plan {
+  const FleetPlanRequest* request = nullptr;
+  std::vector<fleet::TBoardPrediction> predictions;  // per board
+  std::vector<Earlier> earlier;                      // per board
+  int workers = 1;
+  std::vector<fleet::TLinePlan> lines;
+  double seconds = 0;
+  Earlier overall;
+  int damagedLogLines = 0;
+
+  const TFleetBoard& Board(std::size_t index) const { return (*request->boards)[index]; }
+  const std::string& LineName(const fleet::TLinePlan& line) const { return Board(line.boards.front()).port; }
+};
+
+std::size_t DistinctCount(std::vector<std::string> texts) {
+  std::sort(texts.begin(), texts.end());
+  return static_cast<std::size_t>(std::unique(texts.begin(), texts.end()) - texts.begin());
+}
+
+Plan MakePlan(const FleetPlanRequest& request) {
+  Plan plan;
+  plan.request = &request;
   std::vector<std::string> lineOfBoard;
   std::vector<double> seconds;
-  for (const TFleetBoard& board : boards) {
-    predictions.push_back(fleet::PredictProgram(board, *request.program, request.settings));
+  for (const TFleetBoard& board : *request.boards) {
+    plan.predictions.push_back(fleet::PredictProgram(board, *request.program, request.settings));
     lineOfBoard.push_back(request.lineKey ? request.lineKey(board) : board.port);
-    seconds.push_back(predictions.back().seconds);
+    seconds.push_back(plan.predictions.back().seconds);
   }
-  std::size_t lineCount = 0;
-  {
-    std::vector<std::string> distinct = lineOfBoard;
-    std::sort(distinct.begin(), distinct.end());
-    lineCount = static_cast<std::size_t>(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
-  }
-  const int workers = fleet::FleetWorkerCount(lineCount, request.jobs);
-  const std::vector<fleet::TLinePlan> lines = fleet::ScheduleLines(lineOfBoard, seconds, workers);
-  const double total = fleet::PlannedSeconds(lines);
+  plan.workers = fleet::FleetWorkerCount(DistinctCount(lineOfBoard), request.jobs);
+  plan.lines = fleet::ScheduleLines(lineOfBoard, seconds, plan.workers);
+  plan.seconds = fleet::PlannedSeconds(plan.lines);
 
-  int damaged = 0;
-  const std::vector<TTransferRecord> runs = ComparableRuns(request.logPath, damaged);
+  const std::vector<TTransferRecord> runs = ComparableRuns(request.logPath, plan.damagedLogLines);
   std::vector<const TTransferRecord*> all;
   for (const TTransferRecord& run : runs) all.push_back(&run);
-  const Earlier overall = Compare(all);
-  auto earlierOf = [&runs](const TFleetBoard& board) {
+  plan.overall = Compare(all);
+  for (const TFleetBoard& board : *request.boards) {
     std::vector<const TTransferRecord*> own;
-    for (const TTransferRecord& run : runs)
-      if (run.board == board.name) own.push_back(&run);
-    return Compare(own);
-  };
-
-  if (request.json) {
-    ordered_json out = {{"file", request.program->file}, {"boards", boards.size()}, {"workers", workers}};
-    ordered_json lineList = ordered_json::array();
-    for (const fleet::TLinePlan& line : lines) {
-      ordered_json entries = ordered_json::array();
-      for (const std::size_t index : line.boards) {
-        const TFleetBoard& board = boards[index];
-        const fleet::TBoardPrediction& prediction = predictions[index];
-        ordered_json entry = {{"board", board.name}, {"address", board.address}, {"library", board.library}};
-        if (!prediction.ok) {
-          entry["error"] = prediction.error;
-        } else {
-          entry["bytes"] = prediction.bytes;
-          entry["baud"] = prediction.baud;
-          entry["seconds"] = Rounded(prediction.seconds);
-        }
-        entry["earlier"] = EarlierJson(earlierOf(board));
-        entries.push_back(entry);
-      }
-      lineList.push_back({{"line", boards[line.boards.front()].port},
-                          {"start", Rounded(line.start)},
-                          {"seconds", Rounded(line.seconds)},
-                          {"end", EndText(line.start + line.seconds)},
-                          {"boards", entries}});
-    }
-    out["lines"] = lineList;
-    out["seconds"] = Rounded(total);
-    out["end"] = EndText(total);
-    out["earlier"] = EarlierJson(overall);
-    if (overall.runs > 0) out["corrected_end"] = EndText(total * overall.ratio);
-    std::cout << out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-    return kExitDone;
+    for (const TTransferRecord* run : all)
+      if (run->board == board.name) own.push_back(run);
+    plan.earlier.push_back(Compare(own));
   }
+  return plan;
+}
 
-  std::printf("plan for %s: %zu boards on %zu lines, %d at a time; nothing is sent\n", request.program->file.c_str(),
-              boards.size(), lines.size(), workers);
-  for (const fleet::TLinePlan& line : lines) {
-    const std::string& port = boards[line.boards.front()].port;
-    std::printf("line %s: starts +%.2f s, takes %.2f s, ends %s\n", port.c_str(), line.start, line.seconds,
-                EndText(line.start + line.seconds).c_str());
-    for (const std::size_t index : line.boards) {
-      const TFleetBoard& board = boards[index];
-      const fleet::TBoardPrediction& prediction = predictions[index];
-      if (!prediction.ok) {
-        std::printf("  %-24s address %-3d not sent: %s\n", board.name.c_str(), board.address, prediction.error.c_str());
-        continue;
-      }
-      std::printf("  %-24s address %-3d %8lld bytes at %6d bit/s %7.2f s  %s\n", board.name.c_str(), board.address,
-                  prediction.bytes, prediction.baud, prediction.seconds, EarlierText(earlierOf(board)).c_str());
-    }
+ordered_json BoardJson(const Plan& plan, std::size_t index) {
+  const TFleetBoard& board = plan.Board(index);
+  const fleet::TBoardPrediction& prediction = plan.predictions[index];
+  ordered_json entry = {{"board", board.name}, {"address", board.address}, {"library", board.library}};
+  if (!prediction.ok) {
+    entry["error"] = prediction.error;
+  } else {
+    entry["bytes"] = prediction.bytes;
+    entry["baud"] = prediction.baud;
+    entry["seconds"] = Rounded(prediction.seconds);
   }
-  std::printf("predicted end: %s, %.2f s from now\n", EndText(total).c_str(), total);
+  entry["earlier"] = EarlierJson(plan.earlier[index]);
+  return entry;
+}
+
+void PrintJson(const Plan& plan) {
+  ordered_json out = {
+      {"file", plan.request->program->file}, {"boards", plan.request->boards->size()}, {"workers", plan.workers}};
+  ordered_json lines = ordered_json::array();
+  for (const fleet::TLinePlan& line : plan.lines) {
+    ordered_json boards = ordered_json::array();
+    for (const std::size_t index : line.boards) boards.push_back(BoardJson(plan, index));
+    lines.push_back({{"line", plan.LineName(line)},
+                     {"start", Rounded(line.start)},
+                     {"seconds", Rounded(line.seconds)},
+                     {"end", EndText(line.start + line.seconds)},
+                     {"boards", boards}});
+  }
+  out["lines"] = lines;
+  out["seconds"] = Rounded(plan.seconds);
+  out["end"] = EndText(plan.seconds);
+  out["earlier"] = EarlierJson(plan.overall);
+  if (plan.overall.runs > 0) out["corrected_end"] = EndText(plan.seconds * plan.overall.ratio);
+  std::cout << out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+}
+
+void PrintBoardText(const Plan& plan, std::size_t index) {
+  const TFleetBoard& board = plan.Board(index);
+  const fleet::TBoardPrediction& prediction = plan.predictions[index];
+  if (!prediction.ok) {
+    std::printf("  %-24s address %-3d not sent: %s\n", board.name.c_str(), board.address, prediction.error.c_str());
+    return;
+  }
+  std::printf("  %-24s address %-3d %8lld bytes at %6d bit/s %7.2f s  %s\n", board.name.c_str(), board.address,
+              prediction.bytes, prediction.baud, prediction.seconds, EarlierText(plan.earlier[index]).c_str());
+}
+
+void PrintText(const Plan& plan) {
+  std::printf("plan for %s: %zu boards on %zu lines, %d at a time; nothing is sent\n",
+              plan.request->program->file.c_str(), plan.request->boards->size(), plan.lines.size(), plan.workers);
+  for (const fleet::TLinePlan& line : plan.lines) {
+    std::printf("line %s: starts +%.2f s, takes %.2f s, ends %s\n", plan.LineName(line).c_str(), line.start,
+                line.seconds, EndText(line.start + line.seconds).c_str());
+    for (const std::size_t index : line.boards) PrintBoardText(plan, index);
+  }
+  std::printf("predicted end: %s, %.2f s from now\n", EndText(plan.seconds).c_str(), plan.seconds);
+  const Earlier& overall = plan.overall;
   if (overall.runs == 0) {
     std::printf("earlier predictions: none in the transfer log yet\n");
-  } else {
-    std::printf("earlier predictions: %d runs took %.2fx the predicted time (median; %.2fx to %.2fx); "
-                "corrected end %s\n",
-                overall.runs, overall.ratio, overall.least, overall.most, EndText(total * overall.ratio).c_str());
+    return;
   }
-  if (damaged > 0) Fail(kExitDone, std::to_string(damaged) + " damaged lines of the transfer log were skipped");
+  std::printf("earlier predictions: %d runs took %.2fx the predicted time (median; %.2fx to %.2fx); corrected end %s\n",
+              overall.runs, overall.ratio, overall.least, overall.most, EndText(plan.seconds * overall.ratio).c_str());
+}
+
+}  // namespace
+
+int PrintFleetPlan(const FleetPlanRequest& request) {
+  const Plan plan = MakePlan(request);
+  if (request.json) {
+    PrintJson(plan);
+  } else {
+    PrintText(plan);
+  }
+  if (plan.damagedLogLines > 0)
+    Fail(kExitDone, std::to_string(plan.damagedLogLines) + " damaged lines of the transfer log were skipped");
   return kExitDone;
 }
 
