@@ -2,7 +2,8 @@
 // take bytes at the line rate: the wall time of the whole group against the
 // time of its slowest line alone. Lines run side by side, so the ratio is
 // near 1; boards of one bus run in turn, so each line's own time is the sum
-// of its boards'. Prints "<name> <value> <unit>" lines.
+// of its boards'. The plan's prediction of the group is set against the same
+// wall time. Prints "<name> <value> <unit>" lines.
 #include <unistd.h>
 
 #include <atomic>
@@ -18,8 +19,10 @@
 #include "core/DeviceLibrary.h"
 #include "core/SettingsSource.h"
 #include "core/StrokeArray.h"
+#include "device/fleet/FleetPlan.h"
 #include "device/fleet/FleetRunner.h"
 #include "device/fleet/FleetTransfer.h"
+#include "device/fleet/WirePlan.h"
 #include "device/lines/ComPortTypes.h"
 #include "tools/board/BoardBus.h"
 #include "tools/board/PtyBoard.h"
@@ -106,6 +109,23 @@ double RunGroup(const std::vector<fleet::TFleetBoard>& boards, const std::map<st
   return allOk ? wall : -1;
 }
 
+// The plan's predicted length of the group, or a negative number when a board cannot be predicted.
+double Predicted(const std::vector<fleet::TFleetBoard>& boards, const std::map<std::string, std::string>& files,
+                 const Settings& settings) {
+  std::vector<std::string> lineOfBoard;
+  std::vector<double> seconds;
+  for (const fleet::TFleetBoard& board : boards) {
+    fleet::TFleetProgram program;
+    std::string error;
+    if (!fleet::LoadFleetProgram(files.at(board.port), program, error)) return -1;
+    const fleet::TBoardPrediction prediction = fleet::PredictProgram(board, program, &settings);
+    if (!prediction.ok) return -1;
+    lineOfBoard.push_back(board.port);
+    seconds.push_back(prediction.seconds);
+  }
+  return fleet::PlannedSeconds(fleet::ScheduleLines(lineOfBoard, seconds, kLines));
+}
+
 }  // namespace
 
 int main() {
@@ -150,11 +170,14 @@ int main() {
     if (alone < 0) return 1;
     slowest = std::max(slowest, alone);
   }
+  const double predicted = Predicted(boards, files, settings);
   const double group = RunGroup(boards, files, settings);
   std::filesystem::remove_all(folder);
-  if (group < 0) return 1;
+  if (group < 0 || predicted <= 0) return 1;
   std::printf("fleet_group_wall %.3f s\n", group);
   std::printf("fleet_slowest_port %.3f s\n", slowest);
   std::printf("fleet_parallel_ratio %.3f x\n", group / slowest);
+  std::printf("fleet_plan_predicted %.3f s\n", predicted);
+  std::printf("fleet_plan_wall_ratio %.3f x\n", group / predicted);
   return 0;
 }

@@ -10,6 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "CliCommon.h"
+#include "CliFleetPlan.h"
+#include "CliFleetScan.h"
+#include "CliRetry.h"
 #include "CliSettings.h"
 #include "CliTransfer.h"
 #include "StopSignals.h"
@@ -43,7 +46,9 @@ struct FleetOptions {
   int waitSeconds = kDefaultLineWaitSeconds;
   std::string file;    // program
   bool verify = false; // program: read back and compare
+  bool plan = false;   // program: print the predicted times instead of sending
   std::string folder;  // read
+  RetryCliOptions retry;
 };
 
 std::string DefaultBoardsFile() {
@@ -102,6 +107,7 @@ int List(const FleetOptions& options) {
 nlohmann::ordered_json ResultJson(const TFleetResult& result) {
   return {{"board", result.board}, {"port", result.port},   {"address", result.address},
           {"ok", result.ok},       {"message", result.message}, {"confirmed", result.confirmed}, {"bytes", result.bytes},
+          {"attempts", result.attempts},
           {"seconds", static_cast<double>(static_cast<long long>(result.seconds * 1000 + 0.5)) / 1000}};
 }
 
@@ -139,6 +145,12 @@ int Transfer(const FleetOptions& options, TFleetCommand command) {
   if (const int checked = CheckCliSettingsFile(options.ini); checked != kExitDone) return checked;
 
   const TsIni settings(CliSettingsFile(options.ini));
+  auto portKey = [&settings](const TFleetBoard& board) { return fleet::FleetPortKey(board, &settings); };
+  if (options.plan)
+    return PrintFleetPlan({&boards, &program, &settings, portKey, options.jobs, options.json, TransferLogPath()});
+  // Each log line of a program keeps what was predicted for it, so later plans can be checked against it.
+  std::map<std::string, double> predicted;
+  if (command == TFleetCommand::Program) predicted = PredictedSeconds(boards, program, &settings);
   fleet::TFleetRequest request;
   request.command = command;
   request.program = &program;
@@ -156,8 +168,7 @@ int Transfer(const FleetOptions& options, TFleetCommand command) {
   request.sharing = CliLineSharing(options.waitSeconds);
 
   const bool json = options.json;
-  auto report = [&](const TFleetResult& result) {
-    if (!json) PrintResult(result);
+  auto recordOf = [&](const TFleetResult& result) {
     TTransferRecord record;
     record.source = "fleet";
     record.command = fleet::FleetCommandName(command);
@@ -175,10 +186,21 @@ int Transfer(const FleetOptions& options, TFleetCommand command) {
     record.confirmed = result.confirmed;
     record.bytes = result.bytes;
     record.seconds = result.seconds;
-    if (std::string error; !LogTransfer(record, error)) Fail(kExitDone, error);
+    if (options.retry.retries > 0) record.attempt = result.attempts;
+    if (const auto found = predicted.find(result.board); found != predicted.end()) record.predicted = found->second;
+    return record;
   };
-  auto job = [&request](const TFleetBoard& board) { return fleet::RunBoardTransfer(board, request); };
-  auto portKey = [&settings](const TFleetBoard& board) { return fleet::FleetPortKey(board, &settings); };
+  auto report = [&](const TFleetResult& result) {
+    if (!json) PrintResult(result);
+    if (std::string error; !LogTransfer(recordOf(result), error)) Fail(kExitDone, error);
+  };
+  const fleet::TRetryOptions retry = FleetRetryOptions(options.retry);
+  const fleet::TRetrySleep sleep = fleet::StoppableSleep(&stop);
+  const fleet::TRetryReport retried = CliRetryReport(recordOf);
+  auto job = [&](const TFleetBoard& board) {
+    auto attempt = [&request](const TFleetBoard& one) { return fleet::RunBoardAttempt(one, request); };
+    return fleet::RunWithRetries(board, attempt, retry, sleep, retried);
+  };
   const std::vector<TFleetResult> results = fleet::RunFleet(boards, job, report, options.jobs, portKey, &stop);
 
   std::size_t failed = 0;
@@ -224,6 +246,7 @@ void AddTransferOptions(CLI::App& command, FleetOptions& options) {
   command.add_option("--jobs", options.jobs, "Lines served at the same time (default: every line, at most 64)")
       ->check(CLI::Range(1, fleet::kMaxFleetWorkers));
   AddWaitOption(command, options.waitSeconds);
+  AddRetryOptions(command, options.retry);
 }
 
 void AddFleetCommand(CLI::App& app, Action& run) {
@@ -242,6 +265,9 @@ void AddFleetCommand(CLI::App& app, Action& run) {
   AddTransferOptions(*program, *options);
   program->add_flag("--verify", options->verify,
                     "Read each board that can be read back and compare it byte for byte with what was sent");
+  program->add_flag("--plan", options->plan,
+                    "Send nothing: print each line's predicted wire time and the predicted end, and how earlier "
+                    "predictions compared with the transfer log");
   program->callback([&run, options] { run = [options] { return Transfer(*options, TFleetCommand::Program); }; });
 
   auto* settime = fleet->add_subcommand("settime", "Set the clocks of the chosen boards to the local time");
@@ -252,6 +278,8 @@ void AddFleetCommand(CLI::App& app, Action& run) {
   read->add_option("DIR", options->folder, "Folder for the string files")->required();
   AddTransferOptions(*read, *options);
   read->callback([&run, options] { run = [options] { return Transfer(*options, TFleetCommand::Read); }; });
+
+  AddFleetScanCommand(*fleet, run);
 }
 
 }  // namespace

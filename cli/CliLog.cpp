@@ -47,6 +47,7 @@ void PrintRecord(const TTransferRecord& record) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "  %.2f s", record.seconds);
   line += seconds;
+  if (record.attempt > 0) line += "  attempt " + std::to_string(record.attempt);
   if (!record.message.empty()) line += "  " + record.message;
   std::printf("%s\n", line.c_str());
 }

@@ -43,6 +43,8 @@ bool RecordFromJson(const nlohmann::json& line, TTransferRecord& record) {
   if (line.contains("address") && line["address"].is_number_integer()) record.address = line["address"].get<int>();
   if (line.contains("bytes") && line["bytes"].is_number_integer()) record.bytes = line["bytes"].get<long long>();
   if (line.contains("seconds") && line["seconds"].is_number()) record.seconds = line["seconds"].get<double>();
+  if (line.contains("attempt") && line["attempt"].is_number_integer()) record.attempt = line["attempt"].get<int>();
+  if (line.contains("predicted") && line["predicted"].is_number()) record.predicted = line["predicted"].get<double>();
   return true;
 }
 
@@ -127,6 +129,8 @@ std::string TransferRecordJson(const TTransferRecord& record) {
   if (!record.confirmed.empty()) line["confirmed"] = record.confirmed;
   if (record.bytes >= 0) line["bytes"] = record.bytes;
   line["seconds"] = static_cast<double>(static_cast<long long>(record.seconds * 1000 + 0.5)) / 1000;
+  if (record.attempt > 0) line["attempt"] = record.attempt;
+  if (record.predicted > 0) line["predicted"] = static_cast<double>(static_cast<long long>(record.predicted * 1000 + 0.5)) / 1000;
   // Names and messages may hold any bytes; the log stays valid JSON.
   return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

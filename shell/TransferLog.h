@@ -22,6 +22,12 @@ struct TTransferRecord {
   std::string confirmed;  // "board", "read-back" or "none"; empty in lines written before it was recorded
   long long bytes = -1;  // -1 when not counted
   double seconds = 0;
+  // When failures could be repeated: which attempt this line is (1 the first),
+  // 0 when only one was allowed. A board's last line is its result, and its
+  // seconds then count from the first attempt, waits included.
+  int attempt = 0;
+  // A group program: the wire time predicted for the board before the run, in seconds; 0 when none.
+  double predicted = 0;
 };
 
 // $XDG_STATE_HOME/banvero/transfers.log (default ~/.local/state/banvero/); empty when there is no home.

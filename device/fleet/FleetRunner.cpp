@@ -17,6 +17,7 @@ TFleetResult Interrupted(const TFleetBoard& board) {
   result.port = board.port;
   result.address = board.address;
   result.message = kInterruptedMessage;
+  result.attempts = 0;
   return result;
 }
 

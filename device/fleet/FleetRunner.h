@@ -20,6 +20,7 @@ struct TFleetResult {
   long long bytes = 0;  // bytes of the program sent or read, or of the clock frames
   std::string confirmed = "none";  // what confirms the verdict: "board", "read-back" or "none"
   double seconds = 0;
+  int attempts = 1;  // transfers made for this board (more than one when failures were repeated)
 };
 
 using TFleetJob = std::function<TFleetResult(const TFleetBoard& board)>;

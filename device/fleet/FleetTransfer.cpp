@@ -9,6 +9,7 @@
 #include "core/RegularFile.h"
 #include "core/StoredForm.h"
 #include "core/StrokeArray.h"
+#include "device/fleet/AttemptFacts.h"
 #include "device/lines/LineKey.h"
 #include "device/lines/sComPort.h"
 #include "device/protocols/Exchanges.h"
@@ -52,23 +53,6 @@ std::string OutcomeText(const TFleetRequest& request, const TTransferOutcome& ou
   }
   if (outcome.addressesEqual) text += (text.empty() ? "" : "; ") + Message(request, 18);
   return text;
-}
-
-// The program's bytes decoded for a board: refused when they were made for another library.
-bool LoadForBoard(const std::string& file, const std::vector<std::uint8_t>& bytes, int library, TStrokeArray& document,
-                  std::string& error) {
-  const long marker = FindLibraryMarkerIn(bytes.data(), bytes.size());
-  if (marker >= 0 && bytes[static_cast<std::size_t>(marker) + 3] != library) {
-    error = "refused: the file is for library " + LibraryText(bytes[static_cast<std::size_t>(marker) + 3]) +
-            ", the board has library " + LibraryText(library);
-    return false;
-  }
-  document.SetLibrary(library);
-  if (document.MergeBytes(0, bytes.data(), bytes.size()) != kCodecOk) {
-    error = file + ": a byte that is no command of the library";
-    return false;
-  }
-  return true;
 }
 
 // A port, its settings and the control, set up as the command line's own.
@@ -119,7 +103,7 @@ bool Verify(const TFleetBoard& board, TBoardLink& link, const TStrokeArray& main
   return true;
 }
 
-void Program(const TFleetBoard& board, const TFleetRequest& request, TFleetResult& result) {
+void Program(const TFleetBoard& board, const TFleetRequest& request, TFleetResult& result, TRetryCause& cause) {
   if (request.program == nullptr) {
     result.message = "no program to send";
     return;
@@ -127,18 +111,21 @@ void Program(const TFleetBoard& board, const TFleetRequest& request, TFleetResul
   const TFleetProgram& program = *request.program;
   TStrokeArray main;
   TStrokeArray second;
-  if (!LoadForBoard(program.file, program.bytes, board.library, main, result.message)) return;
+  if (!LoadProgramForBoard(program.file, program.bytes, board.library, main, result.message)) return;
   if (main.Count() == 0) {
     result.message = program.file + " holds no commands; nothing to send";
     return;
   }
   const std::string companion = std::filesystem::path(program.file).replace_extension(".$$1").string();
   if (IsDoubleBoard(board.library) && program.hasCompanion &&
-      !LoadForBoard(companion, program.companion, board.library, second, result.message)) {
+      !LoadProgramForBoard(companion, program.companion, board.library, second, result.message)) {
     return;
   }
   TBoardLink link(board, request);
-  const TTransferOutcome outcome = RunProgramDevice(link.Control(), main, &second, board.address, board.address2);
+  TSentWatch watch(link.Control());
+  const TTransferOutcome outcome =
+      RunProgramDevice(link.Control(), main, &second, board.address, board.address2, watch.BoardEnded());
+  cause = RetryCause(AttemptFactsOf(TAttemptKind::Program, board.library, outcome, &watch));
   result.bytes = outcome.bytes;
   result.ok = outcome.Succeeded();
   if (result.ok && request.verify) {
@@ -150,20 +137,21 @@ void Program(const TFleetBoard& board, const TFleetRequest& request, TFleetResul
   result.message = result.ok ? ProgramVerdict(confirmed) : OutcomeText(request, outcome);
 }
 
-void SetTime(const TFleetBoard& board, const TFleetRequest& request, TFleetResult& result) {
+void SetTime(const TFleetBoard& board, const TFleetRequest& request, TFleetResult& result, TRetryCause& cause) {
   TStrokeArray main;
   TStrokeArray second;
   main.SetLibrary(board.library);
   second.SetLibrary(board.library);
   TBoardLink link(board, request);
   const TTransferOutcome outcome = RunSynchronizeTime(link.Control(), main, &second, board.address, board.address2);
+  cause = RetryCause(AttemptFactsOf(TAttemptKind::SetTime, board.library, outcome, nullptr));
   result.bytes = outcome.bytes;
   result.ok = outcome.Succeeded();
   // No protocol answers a clock frame.
   result.message = result.ok ? "clock sent; the board does not confirm" : OutcomeText(request, outcome);
 }
 
-void Read(const TFleetBoard& board, const TFleetRequest& request, TFleetResult& result) {
+void Read(const TFleetBoard& board, const TFleetRequest& request, TFleetResult& result, TRetryCause& cause) {
   if (!CanReadDevice(board.library)) {
     result.message = "boards of library " + LibraryText(board.library) + " cannot be read";
     return;
@@ -173,6 +161,7 @@ void Read(const TFleetBoard& board, const TFleetRequest& request, TFleetResult& 
   document.SetLibrary(board.library);
   TBoardLink link(board, request);
   const TTransferOutcome outcome = RunReadDevice(link.Control(), document, board.address);
+  cause = RetryCause(AttemptFactsOf(TAttemptKind::Read, board.library, outcome, nullptr));
   result.bytes = outcome.bytes;
   const bool cutShort = outcome.opened && outcome.boards.size() == 1 && outcome.boards[0].result == 3;
   result.ok = outcome.Succeeded();
@@ -194,6 +183,22 @@ void Read(const TFleetBoard& board, const TFleetRequest& request, TFleetResult& 
 
 }  // namespace
 
+bool LoadProgramForBoard(const std::string& file, const std::vector<std::uint8_t>& bytes, int library,
+                         TStrokeArray& document, std::string& error) {
+  const long marker = FindLibraryMarkerIn(bytes.data(), bytes.size());
+  if (marker >= 0 && bytes[static_cast<std::size_t>(marker) + 3] != library) {
+    error = "refused: the file is for library " + LibraryText(bytes[static_cast<std::size_t>(marker) + 3]) +
+            ", the board has library " + LibraryText(library);
+    return false;
+  }
+  document.SetLibrary(library);
+  if (document.MergeBytes(0, bytes.data(), bytes.size()) != kCodecOk) {
+    error = file + ": a byte that is no command of the library";
+    return false;
+  }
+  return true;
+}
+
 const char* FleetCommandName(TFleetCommand command) {
   switch (command) {
     case TFleetCommand::Program: return "program";
@@ -205,21 +210,29 @@ const char* FleetCommandName(TFleetCommand command) {
 
 void PrepareFleetTransfers() { RegisterDeviceExchanges(); }
 
-TFleetResult RunBoardTransfer(const TFleetBoard& board, const TFleetRequest& request) {
-  TFleetResult result;
+TAttemptOutcome RunBoardAttempt(const TFleetBoard& board, const TFleetRequest& request) {
+  TAttemptOutcome attempt;
+  TFleetResult& result = attempt.result;
   result.board = board.name;
   result.port = board.port;
   result.address = board.address;
   const auto began = Clock::now();
   switch (request.command) {
-    case TFleetCommand::Program: Program(board, request, result); break;
-    case TFleetCommand::SetTime: SetTime(board, request, result); break;
-    case TFleetCommand::Read: Read(board, request, result); break;
+    case TFleetCommand::Program: Program(board, request, result, attempt.cause); break;
+    case TFleetCommand::SetTime: SetTime(board, request, result, attempt.cause); break;
+    case TFleetCommand::Read: Read(board, request, result, attempt.cause); break;
   }
   // A transfer that failed after the stop's grace was cut, whatever the exchange made of it.
-  if (!result.ok && request.stop != nullptr && request.stop->CutDue()) result.message = kCutMessage;
+  if (!result.ok && request.stop != nullptr && request.stop->CutDue()) {
+    result.message = kCutMessage;
+    attempt.cause = TRetryCause::None;
+  }
   result.seconds = std::chrono::duration<double>(Clock::now() - began).count();
-  return result;
+  return attempt;
+}
+
+TFleetResult RunBoardTransfer(const TFleetBoard& board, const TFleetRequest& request) {
+  return RunBoardAttempt(board, request).result;
 }
 
 std::string FleetPortKey(const TFleetBoard& board, const TSettingsSource* settings) {

@@ -7,11 +7,13 @@
 
 #include "device/fleet/BoardList.h"
 #include "device/fleet/FleetProgram.h"
+#include "device/fleet/FleetRetry.h"
 #include "device/fleet/FleetRunner.h"
 #include "device/lines/LineSharing.h"
 
 namespace banvero {
 class TSettingsSource;
+class TStrokeArray;
 }
 
 namespace banvero::fleet {
@@ -31,11 +33,19 @@ struct TFleetRequest {
   TLineSharing sharing;  // line locks and the wait for a line another program uses; a stop ends the wait
 };
 
+// The program's bytes decoded for a board of `library` into `document`;
+// false with the reason when they were made for another library or hold a
+// byte that is no command of it.
+bool LoadProgramForBoard(const std::string& file, const std::vector<std::uint8_t>& bytes, int library,
+                         TStrokeArray& document, std::string& error);
+
 // Call once before boards run in parallel: the protocol exchanges are a process-wide registration.
 void PrepareFleetTransfers();
 
 // Runs the request for one board. Never throws for a board's fault: the result says it.
 TFleetResult RunBoardTransfer(const TFleetBoard& board, const TFleetRequest& request);
+// The same, saying whether the failure is safe to repeat (RetryPolicy.h).
+TAttemptOutcome RunBoardAttempt(const TFleetBoard& board, const TFleetRequest& request);
 
 // The line a board is reached by, one key for every spelling of it: a COM
 // number resolved through the settings, device links and host names resolved.

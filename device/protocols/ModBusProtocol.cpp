@@ -10,6 +10,7 @@
 #include "device/protocols/Exchanges.h"
 #include "device/protocols/HookLink.h"
 #include "device/protocols/ModBusFraming.h"
+#include "device/protocols/ProtocolPauses.h"
 #include "device/protocols/ProtocolRules.h"
 #include "device/protocols/StreamSupport.h"
 #include "core/Checksum.h"
@@ -17,8 +18,6 @@
 namespace banvero {
 
 namespace {
-
-constexpr int kAfterHeader = 50;
 
 // The error-insertion flag (bits 24..31 of V) is added to the high CRC byte, so the board sees a bad frame.
 std::uint32_t WithInsertedError(std::uint32_t crc, std::uint32_t value) { return crc + ((value >> 24) & 0xFF) * 256; }
@@ -30,7 +29,7 @@ bool SendBlock(const THookLink& link, const TProgramRequest& request, const TByt
   std::uint32_t crc = WithInsertedError(Checksum(kChecksumModBus, 0xFFFF, header.data(), header.size()), request.header);
   crc &= 0xFFFF;
   // The board needs this pause after the header; it counts from the header's last byte.
-  WaitMilliseconds(kAfterHeader);
+  WaitMilliseconds(kPauseAfterModBusHeader);
   // Data, zero padding and CRC leave as one block.
   std::vector<std::uint8_t> body(stream.begin() + static_cast<long>(block.position),
                                  stream.begin() + static_cast<long>(block.position) + block.dataBytes);

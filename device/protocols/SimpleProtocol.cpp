@@ -6,6 +6,7 @@
 #include "device/protocols/BoardTime.h"
 #include "device/protocols/Exchanges.h"
 #include "device/protocols/HookLink.h"
+#include "device/protocols/ProtocolPauses.h"
 #include "device/protocols/ProtocolRules.h"
 #include "device/protocols/StreamSupport.h"
 
@@ -13,18 +14,14 @@ namespace banvero {
 
 namespace {
 
-constexpr int kAfterHandshake = 50;
-constexpr int kInsteadOfAnswer = 60;
-constexpr int kBeforeStream = 3;
-
 // Sends the handshake and, where the library's boards answer, checks the answer.
 // Programming wants exactly the three bytes; the clock accepts more after them.
 bool Handshake(const THookLink& link, int library, int address, std::uint8_t request, bool exactAnswer) {
   const std::array<std::uint8_t, 3> hello{kHandshakeLead, HandshakeAddressByte(address), request};
   if (!link.Send(hello, "handshake")) return false;
-  WaitMilliseconds(kAfterHandshake);
+  WaitMilliseconds(kPauseAfterHandshake);
   if (!ReadsHandshakeAnswer(library)) {
-    WaitMilliseconds(kInsteadOfAnswer);
+    WaitMilliseconds(kPauseInsteadOfAnswer);
     return true;
   }
   const std::span<const std::uint8_t> answer = link.Answer("handshake answer");
@@ -41,7 +38,7 @@ int ProgramSimple(const TProgramRequest& request) {
   if (!Handshake(link, request.library, request.address, kRequestProgram, true)) return 1;
   TByteStream stream;
   if (!EncodeRequestStream(request, stream)) return 1;
-  WaitMilliseconds(kBeforeStream);
+  WaitMilliseconds(kPauseBeforeStream);
   return link.SendStreamPart(stream, 0, stream.size(), "stream") ? 0 : 1;
 }
 

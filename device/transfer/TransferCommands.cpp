@@ -4,6 +4,7 @@
 
 #include "device/lines/ComPortTypes.h"
 #include "device/protocols/Exchanges.h"
+#include "device/protocols/ProtocolPauses.h"
 #include "device/transfer/TransferControl.h"
 #include "device/transfer/TransferSettings.h"
 #include "core/DeviceLibrary.h"
@@ -14,7 +15,6 @@ namespace banvero {
 
 namespace {
 
-constexpr int kBeforeSecondBoard = 100;
 constexpr int kReadCutShortResult = 3;
 
 // Opens the port for one command and closes it (ending the progress display) on every way out.
@@ -47,7 +47,7 @@ class TCommandScope {
     control_.Port().Open();
     control_.Port().Purge(true, true);
     control_.BeginCommand();
-    control_.Pause(kBeforeSecondBoard);
+    control_.Pause(kPauseBeforeSecondBoard);
   }
 
  private:

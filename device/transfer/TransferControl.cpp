@@ -6,6 +6,7 @@
 #include "device/lines/RoundTrip.h"
 #include "device/lines/sComPort.h"
 #include "device/protocols/FrameLabel.h"
+#include "device/protocols/ProtocolPauses.h"
 #include "device/transfer/TransferSettings.h"
 
 namespace banvero {
@@ -20,7 +21,7 @@ constexpr auto kQueueStall = milliseconds(2000);
 // After a UART's queue is empty the last byte is still being shifted out.
 constexpr auto kLastByteOut = milliseconds(10);
 // An answer is complete when the board has paused this long (or four characters, if longer).
-constexpr auto kAnswerPause = milliseconds(20);
+constexpr auto kAnswerPause = milliseconds(kPauseAfterAnswer);
 // How often a network line is looked at while its answer is awaited.
 constexpr auto kFirstByteSlice = milliseconds(2);
 // Behind a server, stale bytes may still be on their way when the exchange starts.

@@ -69,6 +69,29 @@ TEST(CliLog, FiltersByBoardAndTime) {
   EXPECT_NE(text.out.find("Device not Respond."), std::string::npos);
 }
 
+TEST(CliLog, AttemptNumbersAndPredictionsAreKept) {
+  TempDir dir;
+  nlohmann::json repeated = nlohmann::json::parse(Line("2026-01-01T06:00:00+00:00", "north", false));
+  repeated["attempt"] = 1;
+  nlohmann::json result = nlohmann::json::parse(Line("2026-01-01T06:00:03+00:00", "north", true));
+  result["attempt"] = 2;
+  result["predicted"] = 1.25;
+  const std::string file = dir.Write("transfers.log", repeated.dump() + "\n" + result.dump() + "\n");
+
+  const ProcessResult json = Log({"log", "--file", file, "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const auto all = nlohmann::json::parse(json.out);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0]["attempt"], 1);
+  EXPECT_FALSE(all[0].contains("predicted"));
+  EXPECT_EQ(all[1]["attempt"], 2);
+  EXPECT_DOUBLE_EQ(all[1]["predicted"].get<double>(), 1.25);
+
+  const ProcessResult text = Log({"log", "--file", file});
+  EXPECT_NE(text.out.find("FAILED  1.50 s  attempt 1  Device not Respond."), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("ok  1.50 s  attempt 2  programmed"), std::string::npos) << text.out;
+}
+
 TEST(CliLog, ABadTimeIsWrongUsageAndNoLogIsAnEmptyLog) {
   TempDir dir;
   EXPECT_EQ(Log({"log", "--file", dir.File("none.log"), "--since", "last tuesday"}).status, 64);

@@ -10,7 +10,16 @@ void Ignore(TContext, std::uint8_t, const std::string&) {}
 }  // namespace
 
 TBoardState::TBoardState(TBoardOptions options)
-    : options_(std::move(options)), program_(options_.program), hasProgram_(options_.hasProgram) {}
+    : options_(std::move(options)),
+      program_(options_.program),
+      hasProgram_(options_.hasProgram),
+      dropsLeft_(options_.dropFirst) {}
+
+bool TBoardState::DropRequest() {
+  if (dropsLeft_ <= 0) return false;
+  --dropsLeft_;
+  return true;
+}
 
 void TBoardState::Store(std::vector<std::uint8_t> stream) {
   program_ = std::move(stream);

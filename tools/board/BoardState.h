@@ -25,6 +25,9 @@ class TBoardState {
 
   TBoardClock& Clock() { return clock_; }
 
+  // True for each of the first Options().dropFirst requests: the board acts as if it never heard them.
+  bool DropRequest();
+
   // Queues bytes to send, none before `at`.
   void Send(const std::uint8_t* data, std::size_t size, TTime at);
   // Moves the bytes due by `now` to `out`.
@@ -41,6 +44,7 @@ class TBoardState {
   TBoardOptions options_;
   std::vector<std::uint8_t> program_;
   bool hasProgram_;
+  int dropsLeft_;
   TBoardClock clock_;
   std::deque<TTimedByte> output_;
   std::vector<TBoardEvent> events_;

@@ -21,6 +21,7 @@ struct TBoardOptions {
   long characterMicroseconds = 0;  // line time of one byte, 0 when the line has none
   int frameTimeoutMs = 1000;   // silence that abandons a frame begun
   std::size_t capacity = 16 * 1024;  // longest program the board stores
+  int dropFirst = 0;           // requests for this board ignored, as if lost on the line, before it serves any
 };
 
 struct TBoardEvent {

@@ -130,12 +130,15 @@ void TModBusReceiver::EndProgram(TTime at) {
   event.address = programAddress_;
   event.stream = stream_;
   event.error = failure_.empty() ? state_.CheckStream(stream_) : failure_;
+  // A dropped transfer is neither stored nor answered; a broadcast is not counted as a request.
+  const bool dropped = programAddress_ != 0 && state_.DropRequest();
+  if (dropped) event.error = "request dropped (--drop-first)";
   event.ok = event.error.empty();
   if (failure_.empty() && !event.ok)
     exception_ = stream_.size() > state_.Options().capacity ? kIllegalDataAddress : kIllegalDataValue;
   if (event.ok) state_.Store(stream_);
   // Only a board addressed on its own answers; a broadcast stays unanswered.
-  if (programAddress_ != 0 && !state_.Options().silent) {
+  if (programAddress_ != 0 && !state_.Options().silent && !dropped) {
     if (event.ok) {
       const auto answer = ModBusFinalAnswer(state_.Options().address, 4);
       state_.Send(answer.data(), answer.size(), at);

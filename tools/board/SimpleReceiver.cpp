@@ -60,6 +60,16 @@ void TSimpleReceiver::Receive(std::uint8_t byte, TTime at) {
 }
 
 void TSimpleReceiver::Request(std::uint8_t request, TTime at) {
+  const char* kinds[] = {"program", "clock", "read"};
+  const int kind = request == kRequestProgram ? 0 : request == kRequestClock ? 1 : request == kRequestRead ? 2 : -1;
+  if (kind >= 0 && state_.DropRequest()) {
+    TBoardEvent event = Event(kinds[kind]);
+    event.ok = false;
+    event.error = "request dropped (--drop-first)";
+    state_.Report(std::move(event), at);
+    phase_ = State::Idle;
+    return;
+  }
   const bool answers = ReadsHandshakeAnswer(state_.Options().library) && !state_.Options().silent;
   frame_.clear();
   overflow_ = false;

@@ -66,6 +66,9 @@ int main(int argc, char** argv) {
   app.add_option("--pause", options.burstPauseMs, "Milliseconds between bursts")->check(CLI::Range(0, 10000));
   app.add_option("--capacity", options.capacity, "Longest program the board stores, in bytes (default 16384)")
       ->check(CLI::Range(2, 1 << 20));
+  app.add_option("--drop-first", options.dropFirst,
+                 "Ignore the first N requests for the board (program, clock or read), as if lost on the line")
+      ->check(CLI::Range(0, 1000000));
   app.add_flag("--show", show, "Draw the board's display on the terminal (stderr), playing the received program");
   app.set_version_flag("--version", "banvero-board (Banvero) " BANVERO_VERSION);
   app.footer("See banvero-board(1).");
