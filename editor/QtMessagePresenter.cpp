@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QSpacerItem>
-#include <QStyle>
 
 #include "editor/Main.h"
 #include "shell/InterfaceLanguage.h"
@@ -44,6 +43,7 @@ int ResultOf(int button) {
     default: return kMessageCancel;  // closed with Escape or the close box
   }
 }
+
 // Room the title bar takes besides the title: its icon, the close box and the frame.
 constexpr int kTitleBarExtra = 120;
 
