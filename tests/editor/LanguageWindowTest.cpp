@@ -203,6 +203,23 @@ TEST_F(LanguageWindowTest, GeorgianStartLeavesNoEnglishText) {
   EXPECT_TRUE(form.Action("Georgian")->isChecked());
 }
 
+// A first start (no "Lang" stored) speaks the environment's language; the
+// stored choice, once there, wins over the environment.
+TEST_F(LanguageWindowTest, FirstStartFollowsTheEnvironmentLanguage) {
+  const QByteArray saved = qgetenv("LANGUAGE");
+  qputenv("LANGUAGE", "de:ka");
+  TMainForm& form = StartWithCatalogues();
+  EXPECT_TRUE(form.Action("Georgian")->isChecked());
+  EXPECT_TRUE(HasGeorgian(form.Action("OpenFile")->text())) << form.Action("OpenFile")->text().toStdString();
+  EXPECT_EQ(Ini().ReadString("Common", "Lang", "none"), "none") << "following the environment stores nothing";
+  form_.reset();
+  Ini().WriteInteger("Common", "Lang", 0);
+  TMainForm& again = StartWithCatalogues();
+  EXPECT_TRUE(again.Action("English")->isChecked());
+  qputenv("LANGUAGE", saved);
+  if (saved.isEmpty()) qunsetenv("LANGUAGE");
+}
+
 // Qt's own parts of the windows (message-box buttons, colour and font
 // dialogs) speak the interface language too.
 TEST_F(LanguageWindowTest, QtTextsFollowTheInterfaceLanguage) {
