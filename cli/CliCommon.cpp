@@ -8,6 +8,8 @@
 #include "core/FileIO.h"
 #include "core/StringFileEnd.h"
 #include "core/StrokeArray.h"
+#include "core/FillIn.h"
+#include "shell/InterfaceLanguage.h"
 #include <map>
 #include <vector>
 
@@ -29,6 +31,8 @@ void AddRegisteredCommands(CLI::App& app, Action& run) {
   for (const auto& [name, adder] : Registry()) adder(app, run);
 }
 
+std::string T(std::string_view english) { return TranslateText(english); }
+
 int Fail(int exitCode, const std::string& message) {
   std::cerr << "banvero-cli: " << message << '\n';
   return exitCode;
@@ -38,12 +42,12 @@ bool RegularFileOrFail(const std::string& file, int& exitCode) {
   std::error_code code;
   const auto status = std::filesystem::status(file, code);
   if (code || !std::filesystem::exists(status)) {
-    exitCode = Fail(kExitFailed, "cannot open " + file);
+    exitCode = Fail(kExitFailed, FillIn(T("cannot open %1"), {file}));
     return false;
   }
   // A FIFO or a device would block or never end; only files are string files.
   if (!std::filesystem::is_regular_file(status)) {
-    exitCode = Fail(kExitFailed, file + " is not a regular file");
+    exitCode = Fail(kExitFailed, FillIn(T("%1 is not a regular file"), {file}));
     return false;
   }
   return true;
@@ -60,11 +64,11 @@ int LibraryOf(const std::string& file, const std::vector<std::uint8_t>& bytes, i
   const bool hasMarker = marker >= 0;
   // The marker decides; a --library that says otherwise is a mistake, not a wish to be ignored.
   if (hasMarker && fallbackLibrary >= 0 && fallbackLibrary != marker) {
-    return Fail(kExitUsage, file + " is marked for library " + std::to_string(marker) + ", not " +
-                                std::to_string(fallbackLibrary) + " as --library says");
+    return Fail(kExitUsage, FillIn(T("%1 is marked for library %2, not %3 as --library says"),
+                                       {file, std::to_string(marker), std::to_string(fallbackLibrary)}));
   }
   library = hasMarker ? marker : fallbackLibrary;
-  if (!IsLibraryIndex(library)) return Fail(kExitBadInput, file + " has no library marker; give --library 0..12");
+  if (!IsLibraryIndex(library)) return Fail(kExitBadInput, FillIn(T("%1 has no library marker; give --library 0..12"), {file}));
   return kExitDone;
 }
 
@@ -86,16 +90,16 @@ int FindCliLibrary(const std::string& file, int fallbackLibrary, int& library, i
 
 int ReadStringFileForCli(const std::string& file, std::vector<std::uint8_t>& bytes, TCutFile cut) {
   switch (ReadWholeFile(file, kMaxStringFileSize, bytes)) {
-    case TReadResult::CannotOpen: return Fail(kExitFailed, "cannot open " + file);
-    case TReadResult::TooLarge: return Fail(kExitBadInput, file + " is larger than any string file");
+    case TReadResult::CannotOpen: return Fail(kExitFailed, FillIn(T("cannot open %1"), {file}));
+    case TReadResult::TooLarge: return Fail(kExitBadInput, FillIn(T("%1 is larger than any string file"), {file}));
     case TReadResult::Ok: break;
   }
   // A file cut short still decodes into the commands before the cut; sent, it
   // would look like a good program that the board then shows only in part.
   const TStringFileEnd end = StringFileEndOf(bytes.data(), bytes.size());
   if (end == TStringFileEnd::Whole) return kExitDone;
-  if (cut == TCutFile::Refuse) return Fail(kExitBadInput, TruncatedFileText(file, end) + "; nothing was sent");
-  Fail(kExitDone, TruncatedFileText(file, end) + "; what it holds is shown");
+  if (cut == TCutFile::Refuse) return Fail(kExitBadInput, TruncatedFileText(file, end) + T("; nothing was sent"));
+  Fail(kExitDone, TruncatedFileText(file, end) + T("; what it holds is shown"));
   return kExitDone;
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace banvero::cli {
@@ -46,6 +47,11 @@ int FindCliLibrary(const std::string& file, int fallbackLibrary, int& library, i
 // refused or warned about as `cut` says. Returns kExitDone, or the exit code
 // after printing why.
 int ReadStringFileForCli(const std::string& file, std::vector<std::uint8_t>& bytes, TCutFile cut);
+
+// The CLI's own message in the environment's language. Only these are
+// translated: texts of the core and the lines (also written to the transfer
+// log and into --json) stay English, so scripts read the same words.
+std::string T(std::string_view english);
 
 // Prints "banvero-cli: <message>" on stderr and returns the exit code.
 int Fail(int exitCode, const std::string& message);

@@ -8,6 +8,7 @@
 #include "core/HexText.h"
 #include "core/Codec.h"
 #include "core/DeviceLibrary.h"
+#include "core/FillIn.h"
 
 namespace banvero::cli {
 
@@ -79,15 +80,15 @@ int Dump(const DumpOptions& options) {
   if (std::FILE* probe = std::fopen(options.file.c_str(), "rb"); probe != nullptr)
     std::fclose(probe);
   else
-    return Fail(kExitFailed, "cannot open " + options.file);
+    return Fail(kExitFailed, FillIn(T("cannot open %1"), {options.file}));
   CommandWriter writer(library, options.json);
   writer.Begin(marker >= 0);
   const int result = LoadStringFile(reinterpret_cast<TContext>(&writer), library, options.file, &CommandWriter::Add,
                                     LibraryGeometry(library).symbols);
   writer.End(marker, result);
   std::fflush(stdout);
-  if (result == kCodecCannotOpen) return Fail(kExitFailed, "cannot open " + options.file);
-  if (result == kCodecBadFormat) return Fail(kExitBadInput, options.file + ": a byte that is no command of the library");
+  if (result == kCodecCannotOpen) return Fail(kExitFailed, FillIn(T("cannot open %1"), {options.file}));
+  if (result == kCodecBadFormat) return Fail(kExitBadInput, FillIn(T("%1: a byte that is no command of the library"), {options.file}));
   return kExitDone;
 }
 

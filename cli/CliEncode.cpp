@@ -12,6 +12,7 @@
 #include "core/RegularFile.h"
 #include "core/HexText.h"
 #include "core/StrokeArray.h"
+#include "core/FillIn.h"
 
 namespace banvero::cli {
 
@@ -127,13 +128,13 @@ int Encode(const EncodeOptions& options) {
   if (const std::string problem = WriteTargetProblem(options.output); !problem.empty())
     return Fail(kExitFailed, problem);
   std::ifstream in(options.input, std::ios::binary);
-  if (!in) return Fail(kExitFailed, "cannot open " + options.input);
+  if (!in) return Fail(kExitFailed, FillIn(T("cannot open %1"), {options.input}));
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (NestingDepth(text, kDeepestNesting) > kDeepestNesting) {
     return Fail(kExitBadInput, options.input + " nests deeper than the format (document, commands, command)");
   }
   const nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
-  if (root.is_discarded() || !root.is_object()) return Fail(kExitBadInput, options.input + " is not a JSON object");
+  if (root.is_discarded() || !root.is_object()) return Fail(kExitBadInput, FillIn(T("%1 is not a JSON object"), {options.input}));
   if (!root.contains("library") || !root["library"].is_number_integer())
     return Fail(kExitBadInput, "\"library\" must be an integer 0..12");
   const auto library = root["library"].get<long long>();

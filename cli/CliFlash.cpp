@@ -16,6 +16,8 @@
 #include "flash/ImageFile.h"
 #include "flash/ModuleSpec.h"
 #include "flash/ShortName.h"
+#include "core/FillIn.h"
+#include "core/Translation.h"
 
 namespace banvero::cli {
 
@@ -46,28 +48,29 @@ class PageProgress {
   int pages_ = 0;
 };
 
-constexpr const char* kDamagedAdvice =
+constexpr const char* kDamagedAdvice = N_(
     "the file table of the module is damaged; restore the files you need first ('flash list', 'flash verify', "
     "'flash restore'), then 'flash repair' (it says what it drops); 'flash format' is the last step and loses "
-    "every file on the module";
+    "every file on the module");
 
 int ModuleFailure(int result, const std::string& what) {
   switch (result) {
     case kFatNoSpace:
-      return Fail(kExitFailed, what + ": not enough space on the module; delete files or pack it");
+      return Fail(kExitFailed, what + ": " + T("not enough space on the module; delete files or pack it"));
     case kFatNoModule:
-      return Fail(kExitFailed, what + ": no flash module answers (check the cable)");
+      return Fail(kExitFailed, what + ": " + T("no flash module answers (check the cable)"));
     case kFatDamaged:
-      return Fail(kExitFailed, what + ": " + kDamagedAdvice);
+      return Fail(kExitFailed, what + ": " + T(kDamagedAdvice));
     default:
-      return Fail(kExitFailed, what + ": the flash module failed (check the cable)");
+      return Fail(kExitFailed, what + ": " + T("the flash module failed (check the cable)"));
   }
 }
 
 // A module that answers but whose table header is blank or foreign.
 int HeaderFailure(const std::string& what) {
-  return Fail(kExitFailed, what + ": the module's file table is not formatted; 'flash repair' rewrites its header "
-                                  "(keeping the files it still leads to) and says what it drops");
+  return Fail(kExitFailed, what + ": " +
+                                  T("the module's file table is not formatted; 'flash repair' rewrites its header "
+                                    "(keeping the files it still leads to) and says what it drops"));
 }
 
 // A query's refusal of a table with a damaged entry, naming it and its field.
@@ -75,7 +78,7 @@ int DamageFailure(const std::string& what, const TChainDamage& damage) {
   const std::string where =
       damage.Row == 0 ? "the table header" : "entry " + std::to_string(damage.Row) + " (at address " +
                                                  std::to_string(damage.Address) + ")";
-  return Fail(kExitFailed, what + ": " + where + " of the module is damaged: " + damage.Problem + "; " + kDamagedAdvice);
+  return Fail(kExitFailed, what + ": " + where + " of the module is damaged: " + damage.Problem + "; " + T(kDamagedAdvice));
 }
 
 // Only the files in front of a damaged entry (and its own, when only its
@@ -174,7 +177,7 @@ void WarnPackRisk(const std::vector<TListedFile>& files) {
 int Store(TSerialFat& table, const FlashOptions& options) {
   std::vector<std::uint8_t> data;
   const TReadResult read = ReadWholeFile(options.file, static_cast<std::size_t>(table.Capacity()), data);
-  if (read == TReadResult::CannotOpen) return Fail(kExitFailed, "cannot read " + options.file);
+  if (read == TReadResult::CannotOpen) return Fail(kExitFailed, FillIn(T("cannot read %1"), {options.file}));
   if (read == TReadResult::TooLarge) return ModuleFailure(kFatNoSpace, "store " + options.file);
   const int prepared = table.PrepareForWriting();
   if (prepared == kFatDamaged) return HeaderFailure("store " + options.file);
@@ -228,7 +231,7 @@ bool FindNamed(TSerialFat& table, const FlashOptions& options, TListedFile& file
     return true;
   }
   if (found.empty()) {
-    exitCode = Fail(kExitBadInput, "no file named " + options.name + " on the module");
+    exitCode = Fail(kExitBadInput, FillIn(T("no file named %1 on the module"), {options.name}));
     return false;
   }
   if (found.size() > 1) {
@@ -252,7 +255,7 @@ int Restore(TSerialFat& table, const FlashOptions& options) {
     PageProgress progress(table);
     result = table.RestoreFileAt(options.file, file.Address, crcMatches);
   }
-  if (result == kFatFileError) return Fail(kExitFailed, "cannot write " + options.file);
+  if (result == kFatFileError) return Fail(kExitFailed, FillIn(T("cannot write %1"), {options.file}));
   if (result != kFatDone) return ModuleFailure(result, "restore " + options.name);
   if (!crcMatches) {
     return Fail(kExitFailed, "restored " + options.name + " to " + options.file +
@@ -305,8 +308,8 @@ int Verify(TSerialFat& table, const FlashOptions& options) {
   if (!whole) return DamageFailure("verify", damage);
   if (result != kFatDone) return ModuleFailure(result, "verify");
   if (damaged > 0) {
-    return Fail(kExitFailed, "verify: " + std::to_string(damaged) + " of " + std::to_string(files.size()) +
-                                 " files no longer match their CRC");
+    return Fail(kExitFailed, "verify: " + FillIn(T("%1 of %2 files no longer match their CRC"),
+                                                {std::to_string(damaged), std::to_string(files.size())}));
   }
   return kExitDone;
 }

@@ -28,6 +28,7 @@
 #include "shell/TransferLog.h"
 #include "shell/UserFolders.h"
 #include "shell/sIni.h"
+#include "core/FillIn.h"
 
 namespace banvero::cli {
 
@@ -59,9 +60,9 @@ std::string DefaultBoardsFile() {
 // The board list and the chosen boards, or the exit code after printing why.
 int LoadChosen(const FleetOptions& options, bool everyWhenNone, std::vector<TFleetBoard>& chosen) {
   const std::string file = options.boardsFile.empty() ? DefaultBoardsFile() : options.boardsFile;
-  if (file.empty()) return Fail(kExitFailed, "no board list: give --boards FILE");
+  if (file.empty()) return Fail(kExitFailed, T("no board list: give --boards FILE"));
   std::error_code code;
-  if (!std::filesystem::is_regular_file(file, code)) return Fail(kExitFailed, "cannot read the board list " + file);
+  if (!std::filesystem::is_regular_file(file, code)) return Fail(kExitFailed, FillIn(T("cannot read the board list %1"), {file}));
   const fleet::TBoardListResult list = fleet::LoadBoardList(file);
   if (!list.ok) return Fail(kExitBadInput, list.error);
   fleet::TBoardChoice choice = options.choice;
@@ -140,7 +141,7 @@ int Transfer(const FleetOptions& options, TFleetCommand command) {
     }
     std::error_code code;
     if (!std::filesystem::is_directory(options.folder, code) || ::access(options.folder.c_str(), W_OK | X_OK) != 0)
-      return Fail(kExitFailed, "cannot write into the folder " + options.folder);
+      return Fail(kExitFailed, FillIn(T("cannot write into the folder %1"), {options.folder}));
   }
   if (const int checked = CheckCliSettingsFile(options.ini); checked != kExitDone) return checked;
 
@@ -218,7 +219,7 @@ int Transfer(const FleetOptions& options, TFleetCommand command) {
                                                 " boards were not done");
   }
   if (failed > 0) {
-    return Fail(kExitFailed, std::to_string(failed) + " of " + std::to_string(results.size()) + " boards failed");
+    return Fail(kExitFailed, FillIn(T("%1 of %2 boards failed"), {std::to_string(failed), std::to_string(results.size())}));
   }
   return kExitDone;
 }

@@ -4,6 +4,7 @@
 #include "CliCommon.h"
 #include "core/InfoTip.h"
 #include "core/WordSplit.h"
+#include "core/FillIn.h"
 
 namespace banvero::cli {
 
@@ -12,7 +13,7 @@ namespace {
 int Info(const std::string& file) {
   if (int failed = kExitDone; !RegularFileOrFail(file, failed)) return failed;
   const std::string tip = BuildInfoTip(file);
-  if (tip.empty()) return Fail(kExitFailed, "cannot open " + file);
+  if (tip.empty()) return Fail(kExitFailed, FillIn(T("cannot open %1"), {file}));
   for (std::size_t i = 1, n = WordCount(tip, "\r\n"); i <= n; ++i) std::cout << ExtractWord(i, tip, "\r\n") << '\n';
   return kExitDone;
 }

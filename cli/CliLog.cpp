@@ -8,6 +8,7 @@
 
 #include "CliCommon.h"
 #include "shell/TransferLog.h"
+#include "core/FillIn.h"
 
 namespace banvero::cli {
 
@@ -61,7 +62,7 @@ int ShowLog(const LogOptions& options) {
     filter.hasSince = true;
   }
   const std::string path = options.file.empty() ? TransferLogPath() : options.file;
-  if (path.empty()) return Fail(kExitFailed, "no transfer log: no home folder");
+  if (path.empty()) return Fail(kExitFailed, T("no transfer log: no home folder"));
   const TTransferLogRead read = ReadTransferLog(path, filter);
   if (!read.ok) return Fail(kExitFailed, read.error);
   if (options.json) {
@@ -72,7 +73,7 @@ int ShowLog(const LogOptions& options) {
     for (const TTransferRecord& record : read.records) PrintRecord(record);
   }
   if (read.damagedLines > 0) {
-    Fail(kExitDone, std::to_string(read.damagedLines) + " damaged line(s) in " + path + " were skipped");
+    Fail(kExitDone, FillIn(T("%1 damaged line(s) in %2 were skipped"), {std::to_string(read.damagedLines), path}));
   }
   return kExitDone;
 }

@@ -11,6 +11,7 @@
 #include "core/render/BoardPlayer.h"
 #include "core/render/FrameExport.h"
 #include "core/render/RenderTiming.h"
+#include "core/FillIn.h"
 
 namespace banvero::cli {
 
@@ -53,7 +54,7 @@ int Preview(const PreviewOptions& options) {
       failed != kExitDone)
     return failed;
   const int library = document.Library();
-  if (result == kCodecBadFormat) return Fail(kExitBadInput, options.file + ": a byte that is no command of the library");
+  if (result == kCodecBadFormat) return Fail(kExitBadInput, FillIn(T("%1: a byte that is no command of the library"), {options.file}));
 
   std::vector<render::TBoardCommand> commands;
   for (int i = 0; i < document.Count(); ++i) commands.push_back({document.GetCode(i), document.GetStoredText(i)});

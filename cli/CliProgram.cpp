@@ -7,6 +7,7 @@
 #include "CliTransfer.h"
 #include "core/StrokeArray.h"
 #include "device/transfer/ReadBackCheck.h"
+#include "core/FillIn.h"
 
 namespace banvero::cli {
 
@@ -29,7 +30,7 @@ int LoadDocument(TStrokeArray& document, int library, const std::string& file) {
   // Decoded from the bytes just checked, so a file replaced meanwhile cannot slip past the check.
   document.SetLibrary(library);
   const int result = document.MergeBytes(0, bytes.data(), bytes.size());
-  if (result == kCodecBadFormat) return Fail(kExitBadInput, file + ": a byte that is no command of the library");
+  if (result == kCodecBadFormat) return Fail(kExitBadInput, FillIn(T("%1: a byte that is no command of the library"), {file}));
   return kExitDone;
 }
 
@@ -41,9 +42,9 @@ int Program(const ProgramOptions& options) {
   if (const int failed = LoadForCli(options.file, options.transfer.library, main, marker, result,
                                      TCutFile::Refuse); failed != kExitDone)
     return failed;
-  if (result == kCodecBadFormat) return Fail(kExitBadInput, options.file + ": a byte that is no command of the library");
+  if (result == kCodecBadFormat) return Fail(kExitBadInput, FillIn(T("%1: a byte that is no command of the library"), {options.file}));
   const int library = main.Library();
-  if (main.Count() == 0) return Fail(kExitBadInput, options.file + " holds no commands; nothing to send");
+  if (main.Count() == 0) return Fail(kExitBadInput, FillIn(T("%1 holds no commands; nothing to send"), {options.file}));
   const std::string companion = CompanionFile(options.file);
   if (IsDoubleBoard(library) && companion != options.file && std::filesystem::exists(companion)) {
     if (const int loaded = LoadDocument(second, library, companion); loaded != kExitDone) return loaded;

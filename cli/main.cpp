@@ -3,8 +3,11 @@
 #include <iostream>
 
 #include "CliCommon.h"
+#include "core/Translation.h"
 #include "StandardStreams.h"
 #include "shell/InfoRequest.h"
+#include "shell/InterfaceLanguage.h"
+#include "shell/SettingsLocation.h"
 
 namespace {
 
@@ -13,7 +16,7 @@ int FinishOutput(int code) {
   using namespace banvero::cli;
   std::cout.flush();
   const bool lost = !std::cout || std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
-  if (lost && code == kExitDone) return Fail(kExitFailed, "cannot write to standard output");
+  if (lost && code == kExitDone) return Fail(kExitFailed, banvero::cli::T("cannot write to standard output"));
   return code;
 }
 
@@ -22,6 +25,11 @@ int FinishOutput(int code) {
 int main(int argc, char** argv) {
   using namespace banvero::cli;
   UseBinaryStandardStreams();
+  // The CLI's own messages follow the environment's language (T()); Tr() of
+  // the core stays English, so JSON, the transfer log and the lines' reasons
+  // read the same in every language.
+  banvero::UseLanguage(banvero::ProgramFolder(), banvero::UserLocaleCode());
+  banvero::SetTextTranslator(nullptr);
   CLI::App app{"Banvero command-line tool: string files, boards and flash modules", "banvero-cli"};
   app.require_subcommand(1);
   // Answered before the subcommand is required.

@@ -67,7 +67,7 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
   link_->SetSettings(ini_.get());
   InstallDocumentHooks();
   creating_ = true;
-  documents_[0].SetLanguage(ReadLanguage(*ini_));
+  documents_[0].SetLanguage(ReadLanguage(*ini_, UserEnvironmentLanguage()));
   documents_[1].SetLanguage(documents_[0].Language());
   creating_ = false;
   UseLanguage(options_.programFolder, CatalogueCode(documents_[0].Language()));

@@ -120,6 +120,8 @@ class TMainForm : public QMainWindow {
   bool SaveFileAsClick();
   // The save dialog's name (empty for Cancel), starting from SUGGESTION.
   std::string AskSaveName(const std::string& folder, const std::string& suggestion);
+  // The file dialog for a file to read, titled with the English `title` translated.
+  std::string AskOpenName(const std::string& folder, const char* title);
   bool ConfirmReplace(const std::string& file);
   void MergeFileClick();
   void HistoryItemClick(const QString& caption);

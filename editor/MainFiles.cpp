@@ -13,6 +13,7 @@
 #include "core/RegularFile.h"
 #include "core/StoredForm.h"
 #include "core/Translation.h"
+#include "editor/FileDialogModel.h"
 #include "editor/Main.h"
 #include "editor/model/FileRules.h"
 #include "editor/model/StoreReport.h"
@@ -162,14 +163,21 @@ void TMainForm::NewFileClick(bool byUser) {
   LeaveBusyLock(true);
 }
 
+std::string TMainForm::AskOpenName(const std::string& folder, const char* title) {
+  QFileDialog dialog(this, QString::fromStdString(Tr(title)), QString::fromStdString(folder), FileFilter());
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  PrepareFileDialog(dialog);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().first().toStdString();
+}
+
 void TMainForm::OpenFileClick() {
   grid1_->setEnabled(false);
   EnterBusyLock();
   if (SavePrompt()) {
     const std::string folder = ini_->ReadString("Common", "LastFolder", ".");
-    const std::string chosen = Absolute(ChooseOpenFile ? ChooseOpenFile(folder)
-                                                       : QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(folder),
-                                                                                      FileFilter()).toStdString());
+    const std::string chosen = Absolute(ChooseOpenFile ? ChooseOpenFile(folder) : AskOpenName(folder, "Open Existing File"));
     if (!chosen.empty()) {
       ini_->WriteString("Common", "LastFolder", FolderOf(chosen));
       OpenFile(chosen);
@@ -261,6 +269,7 @@ std::string TMainForm::AskSaveName(const std::string& folder, const std::string&
   dialog.setDirectory(QString::fromStdString(folder));
   dialog.setNameFilter(FileFilter());
   dialog.setDefaultSuffix(QStringLiteral("$$$"));
+  PrepareFileDialog(dialog);
   // The dialog itself asks before the name it returns replaces a file.
   if (!suggestion.empty()) dialog.selectFile(QString::fromStdString(suggestion));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
@@ -301,9 +310,9 @@ bool TMainForm::SaveFileAsClick() {
 void TMainForm::MergeFileClick() {
   EnterBusyLock();
   const std::string folder = ini_->ReadString("Common", "LastFolder", ".");
-  const std::string chosen = Absolute(ChooseOpenFile ? ChooseOpenFile(folder)
-                                                     : QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(folder),
-                                                                                    FileFilter()).toStdString());
+  // Titled for what the file is chosen for: its commands are added, nothing is opened.
+  const std::string chosen =
+      Absolute(ChooseOpenFile ? ChooseOpenFile(folder) : AskOpenName(folder, "Append the Commands of Another File"));
   if (!chosen.empty() && (!SameBaseName(chosen, fileName_) || ShowNumberedMessage(8) == kMessageYes)) {
     int result = kCodecOk;
     Step(0, step::kMergeFile, [&] { result = documents_[0].MergeFile(0, chosen); });

@@ -363,6 +363,9 @@ void TMainForm::CreateMenus() {
     portActions_.push_back(item);
   }
   portActions_.front()->setChecked(true);
+  // "Ports" lines added to the settings file while the editor runs show the
+  // next time the menu opens; the store reads the file through its own checks.
+  connect(setupMenu_, &QMenu::aboutToShow, this, [this] { BuildPortMenu(); });
   setupMenu_->addSeparator();
   setupMenu_->addAction(Action("VerifyAfterProgram"));
 

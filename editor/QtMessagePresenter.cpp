@@ -1,7 +1,9 @@
 #include "editor/QtMessagePresenter.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 #include "editor/Main.h"
 #include "shell/InterfaceLanguage.h"
@@ -41,6 +43,24 @@ int ResultOf(int button) {
     default: return kMessageCancel;  // closed with Escape or the close box
   }
 }
+
+// Room the title bar takes besides the title: its icon, the close box and the frame.
+constexpr int kTitleBarExtra = 120;
+
+// A message box sizes itself to its text only, so a short text under a long
+// title ("Communication Error") would cut the title; a spacer across the
+// box's grid keeps it at least as wide as the title needs.
+void FitTitle(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (grid == nullptr) return;
+  const QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+  const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarExtra;
+  const QMargins margins = grid->contentsMargins();
+  const int width = titleWidth - margins.left() - margins.right();
+  if (width <= 0) return;
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                grid->columnCount());
+}
 }  // namespace
 
 int TQtMessagePresenter::Present(const TMessageText& message, TMessageStyle style) {
@@ -55,6 +75,7 @@ int TQtMessagePresenter::Present(const TMessageText& message, TMessageStyle styl
     detail.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     box.setInformativeText(detail);
   }
+  FitTitle(box);
   return ResultOf(box.exec());
 }
 

@@ -46,6 +46,30 @@ std::string_view WithoutCodesetAndModifier(std::string_view locale) {
   return locale.substr(0, locale.find_first_of(".@"));
 }
 
+constexpr int kNoLanguage = -1;
+
+// The language number of one locale name, kNoLanguage when we have none for it.
+int LanguageOfLocale(std::string_view locale) {
+  const std::string_view name = WithoutCodesetAndModifier(locale);
+  if (name == "C" || name == "POSIX") return kLanguageEnglish;
+  if (!IsPlainLocaleName(name)) return kNoLanguage;
+  const std::string_view language = name.substr(0, name.find_first_of("_-"));
+  if (language == "en") return kLanguageEnglish;
+  if (language == "ru") return kLanguageRussian;
+  if (language == "ka") return kLanguageGeorgian;
+  return kNoLanguage;
+}
+
+// A value longer than any locale list is not looked at.
+constexpr std::size_t kMaxEnvironmentValue = 1024;
+
+std::string_view Value(const TEnvironmentLookup& lookup, const char* name) {
+  const char* value = lookup(name);
+  if (value == nullptr) return {};
+  const std::string_view text(value);
+  return text.size() > kMaxEnvironmentValue ? std::string_view() : text;
+}
+
 }  // namespace
 
 int LimitLanguage(int language) {
@@ -115,15 +139,27 @@ std::string TranslateText(std::string_view english) {
   return translation ? *translation : std::string(english);
 }
 
-std::string UserLocaleCode() {
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') continue;
-    const std::string_view code = WithoutCodesetAndModifier(value);
-    if (code.empty() || code == "C" || code == "POSIX" || !IsPlainLocaleName(code)) return "en";
-    return std::string(code);
+int EnvironmentLanguage(const TEnvironmentLookup& lookup) {
+  std::string_view list = Value(lookup, "LANGUAGE");
+  while (!list.empty()) {
+    const std::size_t colon = list.find(':');
+    const int language = LanguageOfLocale(list.substr(0, colon));
+    if (language != kNoLanguage) return language;
+    list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
   }
-  return "en";
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const std::string_view value = Value(lookup, name);
+    if (value.empty()) continue;
+    const int language = LanguageOfLocale(value);
+    return language == kNoLanguage ? kLanguageEnglish : language;
+  }
+  return kLanguageEnglish;
 }
+
+int UserEnvironmentLanguage() {
+  return EnvironmentLanguage([](const char* name) { return static_cast<const char*>(std::getenv(name)); });
+}
+
+std::string UserLocaleCode() { return CatalogueCode(UserEnvironmentLanguage()); }
 
 }  // namespace banvero

@@ -2,6 +2,7 @@
 // The interface language: language numbers, their catalogue codes, finding a
 // catalogue below the program folder and the process-wide translation that
 // the core's Tr() uses.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -33,8 +34,20 @@ std::string CurrentLanguageCode();
 // The translation of an English text in the selected language, or the text itself.
 std::string TranslateText(std::string_view english);
 
-// The language of the user's locale (LC_ALL, LC_MESSAGES, LANG) as a catalogue
-// code such as "ru_RU"; "en" for the C locale or none.
+// Reads one environment variable: its value, or nullptr when it is not set.
+using TEnvironmentLookup = std::function<const char*(const char* name)>;
+
+// The interface language the environment asks for. LANGUAGE is a list
+// ("ka:ru_RU:en") and its first entry naming a language we have wins, even
+// under the C locale: the programs read their own catalogues and never ask
+// the C library. Otherwise the first of LC_ALL, LC_MESSAGES and LANG that is
+// set decides alone, as it does for the locale. "C", "POSIX", a language we
+// have no catalogue for and a value that is no plain locale name give English.
+int EnvironmentLanguage(const TEnvironmentLookup& lookup);
+// The same over the process environment.
+int UserEnvironmentLanguage();
+
+// The catalogue code of the language the environment asks for ("ru_RU", "ka", "en").
 std::string UserLocaleCode();
 
 }  // namespace banvero

@@ -44,7 +44,9 @@ int StartLibraryIndex(int commandLineLibrary, int lastLibrary) {
   return IsLibraryIndex(wanted) ? wanted : kLibraryCount - 1;
 }
 
-int ReadLanguage(const TSettingsSource& settings) {
+int ReadLanguage(const TSettingsSource& settings, int unsetLanguage) {
+  // A stored value that is no number still counts as chosen (English), as before.
+  if (settings.ReadString("Common", "Lang", "").empty()) return LimitTo(unsetLanguage, 0, 2);
   return LimitTo(settings.ReadInteger("Common", "Lang", 0), 0, 2);
 }
 

@@ -35,7 +35,8 @@ int CommandLineLibrary(const std::vector<std::string>& args);
 // library, else the stored one; anything that is no library selects the last (12).
 int StartLibraryIndex(int commandLineLibrary, int lastLibrary);
 
-// Interface language 0..2 from "Lang".
-int ReadLanguage(const TSettingsSource& settings);
+// Interface language 0..2 from "Lang"; a settings file without it (the first
+// start) gives `unsetLanguage`, the language the environment asks for.
+int ReadLanguage(const TSettingsSource& settings, int unsetLanguage = 0);
 
 }  // namespace banvero

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 #include <memory>
 
@@ -48,6 +49,18 @@ QString LanguageOf(std::string_view code) {
   return QString::fromLatin1(letters.data(), 2);
 }
 
+// Numbers and dates that Qt's windows format with the default locale follow
+// the interface language; English keeps the user's own formats.
+void UseQtLocale(const QString& language) {
+  if (language == QLatin1String("ru")) {
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+  } else if (language == QLatin1String("ka")) {
+    QLocale::setDefault(QLocale(QLocale::Georgian, QLocale::Georgia));
+  } else {
+    QLocale::setDefault(QLocale::system());
+  }
+}
+
 void Remove(std::unique_ptr<QTranslator>& translator) {
   if (translator) QCoreApplication::removeTranslator(translator.get());
   translator.reset();
@@ -91,6 +104,7 @@ bool UseQtLanguage(std::string_view code, const std::string& programFolder) {
   state.application = application;
   state.code = std::string(code);
   const QString language = LanguageOf(code);
+  UseQtLocale(language);
   if (language.isEmpty() || language == QLatin1String("en")) return false;
   // Qt asks the translator installed last first: ours answers only where Qt's has nothing.
   state.catalogue = std::make_unique<TCatalogueQtTranslator>();

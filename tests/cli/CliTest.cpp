@@ -13,7 +13,12 @@ using namespace banvero::test;
 
 namespace {
 
-ProcessResult Cli(const std::vector<std::string>& args) { return RunProgram(ProgramPath("banvero-cli"), args); }
+// The messages are compared in English whatever the developer's language is.
+const std::vector<std::string> kEnglish = {"LANGUAGE=", "LC_ALL=", "LC_MESSAGES=", "LANG=C.UTF-8"};
+
+ProcessResult Cli(const std::vector<std::string>& args, const std::vector<std::string>& environment = kEnglish) {
+  return RunProgram(ProgramPath("banvero-cli"), args, environment);
+}
 
 const std::string kWorkedFile = Bytes({0x00, 0x14, 0x48, 0x45, 0x4C, 0x4C, 0x4F, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,
                                        0x00, 0x09, 0x00, 0x09, 0x00, 0x09, 0x00, 0x2F, 0xFB, 0x41, 0x42, 0x43, 0x00, 0x00,
@@ -270,4 +275,33 @@ TEST(Cli, CharactersTheBoardCannotShowAreNamedWithTheirCommand) {
   EXPECT_NE(run.err.find("command 2: the board's code page has no \"ü\""), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("\"Ж\""), std::string::npos) << "Cyrillic is on the board";
   EXPECT_EQ(run.err.find("command 1"), std::string::npos);
+}
+
+TEST(Cli, MessagesFollowTheEnvironmentLanguageAndJsonStaysTheSame) {
+  TempDir dir;
+  const std::string missing = dir.File("missing.$$$");
+  const std::string text = dir.Write("text.json", "[1, 2]");
+  struct Case {
+    std::vector<std::string> environment;
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"LANGUAGE=ru", "LC_ALL=", "LC_MESSAGES=", "LANG=C.UTF-8"}, {"dump", missing}, "не удаётся открыть " + missing},
+      {{"LANGUAGE=", "LC_ALL=", "LC_MESSAGES=", "LANG=ru_RU.UTF-8"}, {"dump", missing}, "не удаётся открыть " + missing},
+      {{"LANGUAGE=de:ka", "LC_ALL=", "LC_MESSAGES=", "LANG=C"}, {"dump", missing}, "ვერ იხსნება " + missing},
+      {{"LANGUAGE=ru", "LC_ALL=", "LC_MESSAGES=", "LANG=C.UTF-8"}, {"encode", text, dir.File("x.$$$")},
+       text + " — не объект JSON"},
+      {{"LANGUAGE=", "LC_ALL=C", "LC_MESSAGES=", "LANG=ru_RU.UTF-8"}, {"dump", missing}, "cannot open " + missing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.environment[0] + " " + c.environment[3] + " " + c.args[0]);
+    const ProcessResult run = Cli(c.args, c.environment);
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("banvero-cli: " + c.says), std::string::npos) << run.err;
+  }
+  const ProcessResult english = Cli({"libraries", "--json"});
+  const ProcessResult russian = Cli({"libraries", "--json"}, {"LANGUAGE=ru"});
+  ASSERT_EQ(russian.status, 0) << russian.err;
+  EXPECT_EQ(russian.out, english.out) << "machine-readable output is the same in every language";
 }

@@ -1,7 +1,10 @@
 // The symbol picker, the library information window and the about box on
 // the offscreen platform.
 #include <QAccessible>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -15,13 +18,16 @@
 #include "about/Utilities.h"
 #include "core/Translation.h"
 #include "about/About.h"
+#include "editor/FileDialogModel.h"
 #include "editor/Info.h"
 #include "editor/EditorAccessibility.h"
+#include "editor/QtMessagePresenter.h"
 #include "editor/SelectUnit.h"
 #include "editor/UrlOpener.h"
 #include "editor/model/LibraryInfo.h"
 #include "shell/InterfaceLanguage.h"
 #include "support/SupportMail.h"
+#include "support/TempDir.h"
 
 namespace banvero {
 namespace {
@@ -300,6 +306,59 @@ TEST_F(AboutBoxTest, RussianTexts) {
   EXPECT_TRUE(box.VersionLabel()->toolTip().startsWith(QStringLiteral("Собрано ")));
   EXPECT_TRUE(box.WebLink()->text().startsWith(QStringLiteral("Сайт: ")));
   EXPECT_EQ(box.OkButton()->text(), QStringLiteral("ОК"));
+}
+
+// ---- message boxes -----------------------------------------------------------------
+
+// A short text under a long title: the box grows to show the whole title.
+TEST_F(DialogTest, MessageBoxIsAsWideAsItsTitle) {
+  const QString title = QStringLiteral("Communication Error with the Board on the Second Line");
+  int width = 0;
+  QString shownTitle;
+  QTimer::singleShot(0, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    if (box == nullptr) return;
+    width = box->width();
+    shownTitle = box->windowTitle();
+    box->close();
+  });
+  TQtMessagePresenter presenter;
+  presenter.Present({"No answer.", title.toStdString()}, {TMessageButtons::Ok, TMessageIcon::Error});
+  EXPECT_EQ(shownTitle, title);
+  const int titleWidth = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(title);
+  // Qt's own allowance (50 pixels) let a window manager's icon and buttons cut the title.
+  EXPECT_GE(width, titleWidth + 100) << "the title bar needs room for the title, its icon and its buttons";
+}
+
+// ---- file dialog -------------------------------------------------------------------
+
+// Sizes and dates in Qt's own file dialog follow the interface language (the
+// default locale), not the environment's locale that Qt's file model uses.
+TEST_F(DialogTest, FileDialogSizesAndDatesFollowTheLanguage) {
+  test::TempDir dir;
+  const std::string file = dir.Write("a.$$$", std::string(100, 'x'));
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+  QFileDialog dialog(nullptr, QString(), QString::fromStdString(dir.Path().string()));
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  PrepareFileDialog(dialog);
+  auto* proxy = dynamic_cast<TLocalFileModel*>(dialog.proxyModel());
+  ASSERT_NE(proxy, nullptr);
+  auto* files = qobject_cast<QFileSystemModel*>(proxy->sourceModel());
+  ASSERT_NE(files, nullptr);
+  const QModelIndex source = files->index(QString::fromStdString(file));
+  ASSERT_TRUE(source.isValid());
+  const QModelIndex row = proxy->mapFromSource(source);
+  const QString size = proxy->index(row.row(), TLocalFileModel::kSizeColumn, row.parent()).data().toString();
+  const QString date = proxy->index(row.row(), TLocalFileModel::kDateColumn, row.parent()).data().toString();
+  QLocale::setDefault(before);
+  // Qt's Russian data writes "100 байты"; the unit is Russian either way.
+  EXPECT_TRUE(size.startsWith(QStringLiteral("100 байт"))) << size.toStdString();
+  const QDateTime modified = QFileInfo(QString::fromStdString(file)).lastModified();
+  EXPECT_EQ(date, QLocale(QLocale::Russian).toString(modified, QLocale::ShortFormat));
+  EXPECT_NE(date, QLocale::c().toString(modified, QLocale::ShortFormat));
+  EXPECT_EQ(proxy->index(row.row(), 0, row.parent()).data().toString(), QStringLiteral("a.$$$"))
+      << "other columns pass through";
 }
 
 }  // namespace

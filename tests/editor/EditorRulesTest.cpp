@@ -330,8 +330,16 @@ TEST(StartSettings, AddressesAndLanguage) {
   ini.WriteInteger("Common", "Address2", -4);
   EXPECT_EQ(ReadAddress(ini, "Address"), 255);
   EXPECT_EQ(ReadAddress(ini, "Address2"), 0);
+  // No "Lang" yet: the language the environment asks for.
+  EXPECT_EQ(ReadLanguage(ini, 1), 1);
+  EXPECT_EQ(ReadLanguage(ini), 0);
   ini.WriteInteger("Common", "Lang", 7);
-  EXPECT_EQ(ReadLanguage(ini), 2);
+  EXPECT_EQ(ReadLanguage(ini, 1), 2);
+  // A stored choice wins over the environment, English included.
+  ini.WriteInteger("Common", "Lang", 0);
+  EXPECT_EQ(ReadLanguage(ini, 2), 0);
+  ini.WriteString("Common", "Lang", "x");
+  EXPECT_EQ(ReadLanguage(ini, 2), 0);
 }
 
 TEST(StartSettings, LibraryAtStart) {

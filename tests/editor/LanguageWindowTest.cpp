@@ -203,6 +203,23 @@ TEST_F(LanguageWindowTest, GeorgianStartLeavesNoEnglishText) {
   EXPECT_TRUE(form.Action("Georgian")->isChecked());
 }
 
+// A first start (no "Lang" stored) speaks the environment's language; the
+// stored choice, once there, wins over the environment.
+TEST_F(LanguageWindowTest, FirstStartFollowsTheEnvironmentLanguage) {
+  const QByteArray saved = qgetenv("LANGUAGE");
+  qputenv("LANGUAGE", "de:ka");
+  TMainForm& form = StartWithCatalogues();
+  EXPECT_TRUE(form.Action("Georgian")->isChecked());
+  EXPECT_TRUE(HasGeorgian(form.Action("OpenFile")->text())) << form.Action("OpenFile")->text().toStdString();
+  EXPECT_EQ(Ini().ReadString("Common", "Lang", "none"), "none") << "following the environment stores nothing";
+  form_.reset();
+  Ini().WriteInteger("Common", "Lang", 0);
+  TMainForm& again = StartWithCatalogues();
+  EXPECT_TRUE(again.Action("English")->isChecked());
+  qputenv("LANGUAGE", saved);
+  if (saved.isEmpty()) qunsetenv("LANGUAGE");
+}
+
 // Qt's own parts of the windows (message-box buttons, colour and font
 // dialogs) speak the interface language too.
 TEST_F(LanguageWindowTest, QtTextsFollowTheInterfaceLanguage) {
@@ -240,6 +257,52 @@ TEST_F(LanguageWindowTest, ClockPanelFitsThePluginWordsOfTheLanguage) {
       const QString shown = QString::fromStdString(Tr(word));
       EXPECT_GT(bar->PanelAt(1).width, metrics.horizontalAdvance(shown)) << shown.toStdString();
     }
+    form_.reset();
+  }
+}
+
+namespace {
+
+// The letter after a single '&' (lower case), or an empty string for none.
+QString MnemonicOf(const QString& text) {
+  for (int i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != QLatin1Char('&')) continue;
+    if (text[i + 1] != QLatin1Char('&')) return text[i + 1].toLower();
+    ++i;  // "&&" is a plain '&'
+  }
+  return {};
+}
+
+// Every pair of items of one menu (the menu bar is one too) that share a mnemonic.
+void SharedMnemonics(const QString& where, const QList<QAction*>& actions, QStringList& out) {
+  std::map<QString, QString> seen;
+  for (QAction* action : actions) {
+    if (action->isSeparator() || !action->isVisible()) continue;
+    const QString key = MnemonicOf(action->text());
+    if (!key.isEmpty()) {
+      const auto [found, fresh] = seen.emplace(key, action->text());
+      if (!fresh) out << where + QStringLiteral(": \"") + found->second + QStringLiteral("\" and \"") + action->text() + '"';
+    }
+    if (action->menu() != nullptr)
+      SharedMnemonics(where + QStringLiteral(" > ") + action->text(), action->menu()->actions(), out);
+  }
+}
+
+}  // namespace
+
+// Alt and a letter reach one menu of the bar and one item of an open menu,
+// in every language.
+TEST_F(LanguageWindowTest, MnemonicsAreUniqueInEveryLanguage) {
+  for (int language : {0, 1, 2}) {
+    Ini().WriteInteger("Common", "Lang", language);
+    TMainForm& form = StartWithCatalogues();
+    form.SelectLibrary(4);
+    form.Document(0).Add(kRunningString, "X");
+    form.UpdateEditState(0, 2, 1);
+    QStringList shared;
+    SharedMnemonics(QStringLiteral("menu bar"), form.menuBar()->actions(), shared);
+    SharedMnemonics(QStringLiteral("pop-up menu"), form.PopupMenu()->actions(), shared);
+    EXPECT_TRUE(shared.isEmpty()) << "language " << language << ":\n" << shared.join('\n').toStdString();
     form_.reset();
   }
 }

@@ -119,6 +119,37 @@ TEST_F(WindowTest, CommandLineLibraryIsNotStoredButTheNextChoiceIs) {
   EXPECT_EQ(Ini().ReadInteger("Common", "LastLibrary", -1), 3);
 }
 
+// Opens the Setup menu the way a click does, so its about-to-show work runs.
+void ShowSetupMenu(TMainForm& form) {
+  auto* setup = qobject_cast<QMenu*>(form.PortActions()[0]->associatedObjects().value(0));
+  ASSERT_NE(setup, nullptr);
+  setup->popup(QPoint(0, 0));
+  QApplication::processEvents();
+  setup->hide();
+}
+
+TEST_F(WindowTest, SetupMenuSeesPortsAddedWhileRunning) {
+  const std::string device = "/dev/banvero-test-line-8";
+  TMainForm& form = Start();
+  QAction* com8 = form.PortActions()[7];
+  ASSERT_FALSE(com8->text().contains(QString::fromStdString(device)));
+  // Another program (or an editor) adds the line while this window is open.
+  Ini().WriteString("Ports", "COM8", device + " answer=200");
+  ShowSetupMenu(form);
+  EXPECT_EQ(com8->text(), QString::fromStdString("COM8\t" + device));
+  EXPECT_TRUE(com8->isEnabled());
+  // A file that others may write is not read, also not when the menu opens again.
+  std::filesystem::permissions(IniPath(), std::filesystem::perms::group_write | std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::add);
+  ShowSetupMenu(form);
+  EXPECT_FALSE(com8->text().contains(QString::fromStdString(device))) << com8->text().toStdString();
+  std::filesystem::permissions(IniPath(), std::filesystem::perms::group_write | std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
+  Ini().WriteString("Ports", "COM8", "");
+  ShowSetupMenu(form);
+  EXPECT_FALSE(com8->text().contains(QString::fromStdString(device))) << "a removed line goes as well";
+}
+
 TEST_F(WindowTest, StoredAddressesAndPort) {
   Ini().WriteInteger("Common", "Address", 300);
   Ini().WriteInteger("Common", "Address2", 17);

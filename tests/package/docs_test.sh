@@ -25,6 +25,30 @@ else
   fail "appstreamcli validate --pedantic"
 fi
 
+# Every translated text of the desktop integration is there in each interface language.
+desktop="$source_dir/desktop"
+for language in ru ka; do
+  for key in GenericName Comment Keywords; do
+    if grep -q "^$key\[$language\]=." "$desktop/banvero.desktop"; then
+      pass "desktop entry $key[$language]"
+    else
+      fail "desktop entry has no $key[$language]"
+    fi
+  done
+  for file in banvero.metainfo.xml:summary banvero-mime.xml:comment; do
+    if [[ "$(xmllint --xpath "count(//*[local-name()='${file#*:}'][@xml:lang='$language'])" "$desktop/${file%%:*}")" == 1 ]]; then
+      pass "${file%%:*} ${file#*:} in $language"
+    else
+      fail "${file%%:*} has no ${file#*:} in $language"
+    fi
+  done
+done
+if grep -q "English, Russian and Georgian" "$source_dir/manual/index.html"; then
+  pass "manual names the three interface languages"
+else
+  fail "manual does not name English, Russian and Georgian"
+fi
+
 # Completion: COMP_WORDS as bash fills them for the line typed so far.
 complete_line() {  # SCRIPT FUNCTION WORDS...
   local script=$1 function=$2

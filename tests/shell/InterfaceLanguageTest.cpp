@@ -4,10 +4,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <string>
 
 #include "MoBuilder.h"
 #include "core/CommandCatalogue.h"
 #include "core/DeviceLibrary.h"
+#include "core/FillIn.h"
 #include "core/Translation.h"
 #include "shell/AddressEntries.h"
 #include "shell/MessageCatalogue.h"
@@ -135,11 +138,64 @@ TEST_F(InterfaceLanguageTest, AddressBoxHas256Entries) {
   EXPECT_EQ(entries[255], "Address 255");
 }
 
-TEST_F(InterfaceLanguageTest, UserLocaleCode) {
-  const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-  std::string saved[3];
-  bool had[3];
-  for (int i = 0; i < 3; ++i) {
+TEST_F(InterfaceLanguageTest, FillInPlacesValuesOnce) {
+  EXPECT_EQ(FillIn("%2 из %1", {"a", "b"}), "b из a") << "a translation may put the places in another order";
+  EXPECT_EQ(FillIn("%1 and %2", {"%2", "x"}), "%2 and x") << "a value is not filled again";
+  EXPECT_EQ(FillIn("%1 of %3", {"a"}), "a of %3") << "a place without a value stays visible";
+  EXPECT_EQ(FillIn("100% of %1%", {"z"}), "100% of z%");
+  EXPECT_EQ(FillIn("", {"a"}), "");
+}
+
+struct TEnvironmentCase {
+  std::map<std::string, std::string> variables;
+  int language;
+};
+
+TEST_F(InterfaceLanguageTest, EnvironmentLanguage) {
+  const std::string tooLong = "ru:" + std::string(2000, 'x');
+  const TEnvironmentCase cases[] = {
+      {{}, kLanguageEnglish},
+      {{{"LANG", "ru_RU.UTF-8"}}, kLanguageRussian},
+      {{{"LANG", "ka_GE.UTF-8@latin"}}, kLanguageGeorgian},
+      {{{"LANG", "ka"}}, kLanguageGeorgian},
+      {{{"LANG", "en_GB.UTF-8"}}, kLanguageEnglish},
+      {{{"LANG", "C.UTF-8"}}, kLanguageEnglish},
+      {{{"LANG", "POSIX"}}, kLanguageEnglish},
+      {{{"LANG", "de_DE.UTF-8"}}, kLanguageEnglish},
+      {{{"LANG", "../../etc"}}, kLanguageEnglish},
+      {{{"LANG", ""}}, kLanguageEnglish},
+      // LC_ALL over LC_MESSAGES over LANG; the first one set decides even for a language we lack.
+      {{{"LANG", "ru_RU.UTF-8"}, {"LC_MESSAGES", "ka_GE.UTF-8"}}, kLanguageGeorgian},
+      {{{"LANG", "ru_RU.UTF-8"}, {"LC_MESSAGES", "ka_GE.UTF-8"}, {"LC_ALL", "C"}}, kLanguageEnglish},
+      {{{"LANG", "ru_RU.UTF-8"}, {"LC_ALL", "fr_FR.UTF-8"}}, kLanguageEnglish},
+      {{{"LANG", "ka_GE.UTF-8"}, {"LC_ALL", ""}}, kLanguageGeorgian},
+      // LANGUAGE: the first listed language we have, over every locale variable.
+      {{{"LANGUAGE", "ka"}}, kLanguageGeorgian},
+      {{{"LANGUAGE", "ru"}, {"LC_ALL", "C"}}, kLanguageRussian},
+      {{{"LANGUAGE", "de:fr_FR:ru_RU"}, {"LANG", "ka_GE.UTF-8"}}, kLanguageRussian},
+      {{{"LANGUAGE", "en_US:ru"}, {"LANG", "ka_GE.UTF-8"}}, kLanguageEnglish},
+      {{{"LANGUAGE", "de:fr"}, {"LANG", "ka_GE.UTF-8"}}, kLanguageGeorgian},
+      {{{"LANGUAGE", "::ka"}}, kLanguageGeorgian},
+      {{{"LANGUAGE", "C"}, {"LANG", "ru_RU.UTF-8"}}, kLanguageEnglish},
+      {{{"LANGUAGE", "../ru"}, {"LANG", "ka_GE.UTF-8"}}, kLanguageGeorgian},
+      {{{"LANGUAGE", tooLong}, {"LANG", "ka_GE.UTF-8"}}, kLanguageGeorgian},
+  };
+  for (const TEnvironmentCase& test : cases) {
+    const int language = EnvironmentLanguage([&](const char* name) -> const char* {
+      const auto found = test.variables.find(name);
+      return found == test.variables.end() ? nullptr : found->second.c_str();
+    });
+    std::string shown;
+    for (const auto& [name, value] : test.variables) shown += name + "=" + value.substr(0, 40) + " ";
+    EXPECT_EQ(language, test.language) << shown;
+  }
+}
+
+TEST_F(InterfaceLanguageTest, UserLocaleCodeReadsTheProcessEnvironment) {
+  const char* names[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+  std::string saved[4];
+  bool had[4];
+  for (int i = 0; i < 4; ++i) {
     const char* value = std::getenv(names[i]);
     had[i] = value != nullptr;
     if (had[i]) saved[i] = value;
@@ -148,13 +204,9 @@ TEST_F(InterfaceLanguageTest, UserLocaleCode) {
   EXPECT_EQ(UserLocaleCode(), "en");
   ::setenv("LANG", "ru_RU.UTF-8", 1);
   EXPECT_EQ(UserLocaleCode(), "ru_RU");
-  ::setenv("LC_MESSAGES", "ka_GE@latin", 1);
-  EXPECT_EQ(UserLocaleCode(), "ka_GE");
-  ::setenv("LC_ALL", "C.UTF-8", 1);
-  EXPECT_EQ(UserLocaleCode(), "en");
-  ::setenv("LC_ALL", "../../etc", 1);
-  EXPECT_EQ(UserLocaleCode(), "en");
-  for (int i = 0; i < 3; ++i) {
+  ::setenv("LANGUAGE", "ka", 1);
+  EXPECT_EQ(UserLocaleCode(), "ka");
+  for (int i = 0; i < 4; ++i) {
     if (had[i]) {
       ::setenv(names[i], saved[i].c_str(), 1);
     } else {

@@ -30,8 +30,29 @@ inline std::string ProgramPath(const std::string& name) { return std::string(BAN
   ::_exit(127);
 }
 
+// The process environment with each "NAME=value" of `changes` put in place of NAME's entry.
+inline std::vector<std::string> ChangedEnvironment(const std::vector<std::string>& changes) {
+  std::vector<std::string> result;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    bool replaced = false;
+    for (const std::string& change : changes)
+      replaced = replaced || text.compare(0, change.find('=') + 1, change, 0, change.find('=') + 1) == 0;
+    if (!replaced) result.push_back(text);
+  }
+  result.insert(result.end(), changes.begin(), changes.end());
+  return result;
+}
+
 // Runs without a shell, so arguments need no quoting. Stdin is /dev/null.
-inline ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
+// `environment` changes variables of the child's environment ("NAME=value").
+inline ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                                const std::vector<std::string>& environment = {}) {
+  // Made before the fork: the child only calls what is safe there.
+  std::vector<std::string> variables = ChangedEnvironment(environment);
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
   int outPipe[2], errPipe[2];
   if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) return {};
   const pid_t pid = ::fork();
@@ -42,7 +63,13 @@ inline ProcessResult RunProgram(const std::string& program, const std::vector<st
     ::dup2(errPipe[1], 2);
     ::close(outPipe[0]);
     ::close(errPipe[0]);
-    ExecProgram(program, args);
+    if (environment.empty()) ExecProgram(program, args);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execve(program.c_str(), argv.data(), envp.data());
+    ::_exit(127);
   }
   ::close(outPipe[1]);
   ::close(errPipe[1]);

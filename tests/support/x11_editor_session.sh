@@ -30,6 +30,9 @@ export XDG_RUNTIME_DIR=$scratch/run XDG_DATA_HOME=$scratch/data
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_STATE_HOME" "$XDG_DATA_HOME" "$scratch/files"
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME WAYLAND_DISPLAY BROWSER DEFAULT_BROWSER
+# Window titles and keys are the English ones: no language from the developer's environment.
+unset LANGUAGE LC_ALL LC_MESSAGES
+export LANG=C.UTF-8
 
 # A display number of the server's own choosing, so parallel tests never meet.
 x11_start() {

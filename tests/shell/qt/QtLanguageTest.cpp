@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <filesystem>
 
 #include "shell/InterfaceLanguage.h"
@@ -71,6 +72,17 @@ TEST_F(QtLanguageTest, StandardButtonsAndDialogTitlesFollowTheLanguage) {
     Apply(c.code);
     EXPECT_EQ(Translate(c.context, c.source).toStdString(), c.expected) << c.code << " " << c.source;
   }
+}
+
+// Dates and numbers that Qt formats with the default locale read in the language.
+TEST_F(QtLanguageTest, DefaultLocaleFollowsTheLanguage) {
+  const QLocale::Language before = QLocale::system().language();
+  Apply("ru_RU");
+  EXPECT_EQ(QLocale().language(), QLocale::Russian);
+  Apply("ka");
+  EXPECT_EQ(QLocale().language(), QLocale::Georgian);
+  Apply("en");
+  EXPECT_EQ(QLocale().language(), before) << "English keeps the user's own formats";
 }
 
 TEST_F(QtLanguageTest, RussianComesFromTheSystemQtTranslation) {
