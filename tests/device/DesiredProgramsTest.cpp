@@ -47,8 +47,8 @@ TEST(DesiredPrograms, TwoGroupsNamingDifferentProgramsNeedTheBoardsOwnEntry) {
 }
 
 TEST(DesiredPrograms, RefusesMalformedFiles) {
-  for (const std::string text :
-       {"", "[]", R"({"group": {}})", R"({"groups": []})", R"({"boards": {"B1": 3}})", R"({"boards": {"B1": ""}})",
+  for (const std::string& text : std::vector<std::string>{
+           "", "[]", R"({"group": {}})", R"({"groups": []})", R"({"boards": {"B1": 3}})", R"({"boards": {"B1": ""}})",
         R"({"boards": {"": "a.$$$"}})", "{\"boards\": {\"" + std::string(201, 'n') + "\": \"a.$$$\"}}",
         "{\"boards\": {\"B1\": \"" + std::string(5000, 'p') + "\"}}", std::string(kMaxDesiredBytes + 1, ' ')}) {
     TDesiredPrograms desired;
