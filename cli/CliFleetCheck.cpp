@@ -23,9 +23,10 @@ struct CheckOptions {
 };
 
 nlohmann::ordered_json CheckJson(const fleet::TBoardCheck& check, const TBoardStatus& row) {
+  const nlohmann::ordered_json held = row.sha256.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(row.sha256);
   return {{"board", check.result.board}, {"port", check.result.port},  {"address", check.result.address},
           {"state", check.state},        {"ok", check.result.ok},      {"message", check.result.message},
-          {"differences", check.differences}, {"sha256", row.sha256.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(row.sha256)},
+          {"differences", check.differences}, {"sha256", held},
           {"seconds", static_cast<double>(static_cast<long long>(check.result.seconds * 1000 + 0.5)) / 1000}};
 }
 

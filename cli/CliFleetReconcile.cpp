@@ -76,7 +76,8 @@ int Plan(const ReconcileOptions& options, const std::vector<fleet::TFleetBoard>&
          std::vector<FleetCheckItem>& items, std::map<std::string, BoardOutcome>& outcomes) {
   if (int failed = kExitDone; !RegularFileOrFail(options.desired, failed)) return failed;
   fleet::TDesiredPrograms desired;
-  if (std::string error; !fleet::LoadDesiredPrograms(options.desired, desired, error)) return Fail(kExitBadInput, error);
+  if (std::string error; !fleet::LoadDesiredPrograms(options.desired, desired, error))
+    return Fail(kExitBadInput, error);
   for (const fleet::TFleetBoard& board : boards) {
     BoardOutcome& outcome = outcomes[board.name];
     outcome.board = board.name;
@@ -148,7 +149,8 @@ int RunReconcile(const ReconcileOptions& options) {
   if (const int interrupted = session.Interrupted(); interrupted != kExitDone)
     return Fail(interrupted, "interrupted by a signal; not every board was reconciled");
   if (behind > 0)
-    return Fail(kExitFailed, std::to_string(behind) + " of " + std::to_string(boards.size()) + " boards are not in sync");
+    return Fail(kExitFailed,
+                std::to_string(behind) + " of " + std::to_string(boards.size()) + " boards are not in sync");
   return kExitDone;
 }
 

@@ -72,7 +72,8 @@ std::vector<TBoardStatus> ComputeFleetStatus(const std::vector<TStatusBoard>& bo
     row.board = board.name;
     row.sha256 = history.held;
     row.expected = history.sent;
-    if (const auto found = file.overrides.find(board.name); found != file.overrides.end() && found->second.until > now) {
+    const auto found = file.overrides.find(board.name);
+    if (found != file.overrides.end() && found->second.until > now) {
       row.overrideSha256 = found->second.sha256;
       row.overrideUntil = found->second.until;
       row.expected = found->second.sha256;

@@ -43,7 +43,8 @@ TEST(DesiredPrograms, TwoGroupsNamingDifferentProgramsNeedTheBoardsOwnEntry) {
   std::string error;
   EXPECT_FALSE(DesiredProgramFor(Board("H1", {"hall", "east"}), desired, program, error));
   EXPECT_NE(error.find("\"hall\" and \"east\""), std::string::npos) << error;
-  EXPECT_EQ(For(Board("H2", {"hall", "same"}), desired), "/srv/boards/a.$$$") << "the same program twice is no conflict";
+  EXPECT_EQ(For(Board("H2", {"hall", "same"}), desired), "/srv/boards/a.$$$")
+      << "the same program twice is no conflict";
 }
 
 TEST(DesiredPrograms, RefusesMalformedFiles) {

@@ -67,7 +67,8 @@ class FleetOpsCli : public ::testing::Test {
     return rows;
   }
   std::map<std::string, json> Status() {
-    const ProcessResult run = RunProgram(ProgramPath("banvero-cli"), {"fleet", "status", "--json", "--boards", boards_file_});
+    const ProcessResult run =
+        RunProgram(ProgramPath("banvero-cli"), {"fleet", "status", "--json", "--boards", boards_file_});
     EXPECT_EQ(run.status, 0) << run.err;
     return ByBoard(run);
   }
@@ -97,11 +98,13 @@ TEST_F(FleetOpsCli, ABoardChangedBehindTheFleetsBackIsFoundDriftedAndOnlyItIsRep
   ProcessResult run = Cli({"program", hall, "--all", "--verify"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadBytes(Stored(hallSha)), ReadBytes(hall)) << "the program sent is kept under its hash";
-  for (const json& line : TransferLogLines(dir_.File("state/banvero/transfers.log"))) EXPECT_EQ(line["sha256"], hallSha);
+  for (const json& line : TransferLogLines(dir_.File("state/banvero/transfers.log")))
+    EXPECT_EQ(line["sha256"], hallSha);
 
   // Someone programs board 2 directly, not through the board list.
   const std::string other = SaveDocument("other.$$$", kOther);
-  run = RunProgram(ProgramPath("banvero-cli"), {"program", other, "--port", bus->Path(), "--address", "2", "--ini", ini_});
+  run = RunProgram(ProgramPath("banvero-cli"),
+                   {"program", other, "--port", bus->Path(), "--address", "2", "--ini", ini_});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Status()["B2"]["state"], "in_sync") << "nothing the fleet knows of says otherwise yet";
 
@@ -197,7 +200,8 @@ TEST_F(FleetOpsCli, ReconcileStopsOnABadDesiredStateBeforeAnyTransfer) {
       {"missing file", "", 1, "no-such.json"},
       {"not JSON", "{", 2, "no JSON object"},
       {"missing program", R"({"boards": {"B1": "gone.$$$"}})", 1, "gone.$$$"},
-      {"groups disagree", R"({"groups": {"hall": "hall.$$$", "east": "other.$$$"}})", 2, "give the board its own entry"},
+      {"groups disagree", R"({"groups": {"hall": "hall.$$$", "east": "other.$$$"}})", 2,
+       "give the board its own entry"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

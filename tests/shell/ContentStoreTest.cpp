@@ -58,7 +58,8 @@ TEST_F(ContentStoreTest, ADamagedEntryIsNeverHandedOutAndStoringAgainMendsIt) {
 TEST_F(ContentStoreTest, RefusesNamesThatAreNoHash) {
   std::vector<std::uint8_t> back;
   std::string error;
-  for (const std::string& name : std::vector<std::string>{"", "../transfers.log", std::string(64, 'A'), std::string(63, 'a')}) {
+  const std::vector<std::string> names = {"", "../transfers.log", std::string(64, 'A'), std::string(63, 'a')};
+  for (const std::string& name : names) {
     EXPECT_FALSE(IsContentName(name)) << name;
     EXPECT_FALSE(LoadContent(folder_, name, back, error)) << name;
   }
