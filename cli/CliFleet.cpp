@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CliCommon.h"
+#include "CliFleetBoards.h"
 #include "CliFleetPlan.h"
 #include "CliFleetScan.h"
 #include "CliRetry.h"
@@ -52,29 +53,9 @@ struct FleetOptions {
   RetryCliOptions retry;
 };
 
-std::string DefaultBoardsFile() {
-  const std::string folder = ConfigFolder();
-  return folder.empty() ? std::string() : folder + "boards.json";
-}
-
 // The board list and the chosen boards, or the exit code after printing why.
 int LoadChosen(const FleetOptions& options, bool everyWhenNone, std::vector<TFleetBoard>& chosen) {
-  const std::string file = options.boardsFile.empty() ? DefaultBoardsFile() : options.boardsFile;
-  if (file.empty()) return Fail(kExitFailed, T("no board list: give --boards FILE"));
-  std::error_code code;
-  if (!std::filesystem::is_regular_file(file, code)) return Fail(kExitFailed, FillIn(T("cannot read the board list %1"), {file}));
-  const fleet::TBoardListResult list = fleet::LoadBoardList(file);
-  if (!list.ok) return Fail(kExitBadInput, list.error);
-  fleet::TBoardChoice choice = options.choice;
-  if (everyWhenNone && choice.names.empty() && choice.group.empty()) choice.all = true;
-  std::string error;
-  if (!fleet::ChooseBoards(list.boards, choice, chosen, error)) return Fail(kExitUsage, error);
-  // COM numbers are checked against the settings now, so a list that cannot
-  // work fails as a whole instead of board by board in the middle of a run.
-  if (const int checked = CheckCliSettingsFile(options.ini); checked != kExitDone) return checked;
-  const TsIni settings(CliSettingsFile(options.ini));
-  if (!fleet::CheckBoardPorts(chosen, &settings, PresentPorts(), file, error)) return Fail(kExitBadInput, error);
-  return kExitDone;
+  return LoadChosenBoards(options.boardsFile, options.choice, options.ini, everyWhenNone, chosen);
 }
 
 std::string Addresses(const TFleetBoard& board) {
@@ -193,7 +174,9 @@ int Transfer(const FleetOptions& options, TFleetCommand command) {
   };
   auto report = [&](const TFleetResult& result) {
     if (!json) PrintResult(result);
-    if (std::string error; !LogTransfer(recordOf(result), error)) Fail(kExitDone, error);
+    const bool sent = command == TFleetCommand::Program;
+    if (std::string error; !LogTransfer(recordOf(result), error, sent ? &program.bytes : nullptr))
+      Fail(kExitDone, error);
   };
   const fleet::TRetryOptions retry = FleetRetryOptions(options.retry);
   const fleet::TRetrySleep sleep = fleet::StoppableSleep(&stop);

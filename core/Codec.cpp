@@ -283,13 +283,17 @@ int LoadStringFile(TContext context, int library, const std::string& fileName, T
   return DecodeCommandStream(context, library, bytes.data(), bytes.size(), addCommand, symbolsPerLine);
 }
 
+void EndStringFile(TByteStream& stream, int library) {
+  stream.push_back(kLibraryMarker);
+  stream.push_back(static_cast<std::uint8_t>(library));
+}
+
 int SaveStringFile(TContext context, int library, const std::string& fileName, int symbolsPerLine,
                    TDeviceByteFunc deviceByte, TGetCommandFunc getCommand, int count) {
   TByteStream stream;
   if (EncodeCommands(context, library, count, symbolsPerLine, deviceByte, getCommand, stream) != kCodecOk)
     return kCodecCannotOpen;
-  stream.push_back(kLibraryMarker);
-  stream.push_back(static_cast<std::uint8_t>(library));
+  EndStringFile(stream, library);
   return WriteFileAtomically(fileName, stream.data(), stream.size()) ? kCodecOk : kCodecCannotOpen;
 }
 

@@ -51,6 +51,9 @@ bool FindLibraryMarker(const std::string& fileName, int& library);
 int LoadStringFile(TContext context, int library, const std::string& fileName, TAddCommandFunc addCommand,
                    int symbolsPerLine);
 
+// Ends a command stream as a string file ends: the library marker after it.
+void EndStringFile(TByteStream& stream, int library);
+
 int SaveStringFile(TContext context, int library, const std::string& fileName, int symbolsPerLine,
                    TDeviceByteFunc deviceByte, TGetCommandFunc getCommand, int count);
 

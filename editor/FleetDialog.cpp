@@ -211,7 +211,7 @@ void TFleetDialog::StartTransfers() {
     });
     fleet::RunFleet(
         boards, [&request](const fleet::TFleetBoard& board) { return fleet::RunBoardTransfer(board, request); },
-        [this, &sha](const fleet::TFleetResult& result) {
+        [this, &sha, &program](const fleet::TFleetResult& result) {
           TTransferRecord record;
           record.source = "editor";
           record.command = fleet::FleetCommandName(job_.command);
@@ -226,7 +226,8 @@ void TFleetDialog::StartTransfers() {
           record.bytes = result.bytes;
           record.seconds = result.seconds;
           std::string error;
-          LogTransfer(record, error);  // the row shows the transfer; a log that cannot be written does not stop it
+          // The row shows the transfer; a log that cannot be written does not stop it.
+          LogTransfer(record, error, job_.command == fleet::TFleetCommand::Program ? &program.bytes : nullptr);
           QMetaObject::invokeMethod(this, [this, result] { Finished(result); }, Qt::QueuedConnection);
         },
         0,  // one worker per line

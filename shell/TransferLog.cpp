@@ -8,7 +8,10 @@
 #include <sstream>
 #include <nlohmann/json.hpp>
 
+#include "shell/ContentStore.h"
 #include "shell/Sha256.h"
+#include "core/Codec.h"
+#include "core/FileIO.h"
 #include "core/LocalTime.h"
 #include "core/RegularFile.h"
 #include "shell/TransferLogFile.h"
@@ -55,6 +58,26 @@ bool Matches(const TTransferRecord& record, const TTransferLogFilter& filter) {
     if (!ParseLogTime(record.time, when) || when < filter.since) return false;
   }
   return true;
+}
+
+// The program of a "program" line into the content store, the line naming its
+// hash. Bytes already stored under the line's hash are not read again.
+void KeepProgram(TTransferRecord& record, const std::vector<std::uint8_t>* program, std::string& error) {
+  const std::string folder = ContentStoreFolder();
+  std::error_code code;
+  if (folder.empty()) return;
+  if (IsContentName(record.sha256) && std::filesystem::is_regular_file(folder + record.sha256, code)) return;
+  std::vector<std::uint8_t> bytes;
+  if (program != nullptr) {
+    bytes = *program;
+  } else if (record.file.empty() || ReadWholeFile(record.file, kMaxStringFileSize, bytes) != TReadResult::Ok) {
+    return;  // nothing to keep; the line says what it can
+  }
+  // A file changed since it was sent is not what the line names: keep nothing rather than the wrong bytes.
+  if (!record.sha256.empty() && Sha256Hex(bytes.data(), bytes.size()) != record.sha256) return;
+  std::string sha256;
+  StoreContent(folder, bytes, sha256, error);
+  record.sha256 = sha256;
 }
 
 }  // namespace
@@ -145,14 +168,21 @@ bool AppendTransferLog(TTransferRecord record, const std::string& path, std::str
   return AppendLogLine(path, line, error);
 }
 
-bool LogTransfer(TTransferRecord record, std::string& error) {
+bool LogTransfer(TTransferRecord record, std::string& error, const std::vector<std::uint8_t>* program) {
   if (!record.file.empty()) {
     std::error_code code;
     const std::filesystem::path absolute = std::filesystem::absolute(record.file, code);
     if (!code) record.file = absolute.lexically_normal().string();
-    if (record.sha256.empty()) FileSha256Hex(record.file, record.sha256);
   }
-  return AppendTransferLog(std::move(record), TransferLogPath(), error);
+  std::string storeError;
+  if (record.command == "program") {
+    KeepProgram(record, program, storeError);
+  } else if (!record.file.empty() && record.sha256.empty()) {
+    FileSha256Hex(record.file, record.sha256);
+  }
+  const bool logged = AppendTransferLog(std::move(record), TransferLogPath(), error);
+  if (logged && !storeError.empty()) error = storeError;
+  return logged && storeError.empty();
 }
 
 TTransferLogRead ReadTransferLog(const std::string& path, const TTransferLogFilter& filter) {

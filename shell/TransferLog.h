@@ -2,6 +2,7 @@
 // The transfer log: one JSON line per transfer (command line, group
 // transfers and the editor) in the user's state folder, so that what was
 // sent where, and how it went, can be looked up later.
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -45,7 +46,10 @@ std::string TransferRecordJson(const TTransferRecord& record);
 // False with a reason on failure: the transfer itself stands either way.
 bool AppendTransferLog(TTransferRecord record, const std::string& path, std::string& error);
 // The same at TransferLogPath(), with a file's SHA-256 worked out first when `record.file` is set.
-bool LogTransfer(TTransferRecord record, std::string& error);
+// A program's bytes are kept in the content store under the hash the line
+// names: `program` when given (the bytes actually sent), else the file's.
+// False with a reason when the line or the bytes could not be kept.
+bool LogTransfer(TTransferRecord record, std::string& error, const std::vector<std::uint8_t>* program = nullptr);
 
 struct TTransferLogFilter {
   std::string board;          // a board name, or a port: records of that board or port only

@@ -1,5 +1,6 @@
 # systemd user units for scheduled group transfers: a template service that
-# runs one banvero-cli fleet command, and timers for it.
+# runs one banvero-cli fleet command, and timers for it; a check of every
+# board each 15 minutes; and an alert service the others start when they fail.
 #
 # The user manager looks for units below /usr/lib/systemd/user and in the
 # share/systemd/user folders of $XDG_DATA_HOME (~/.local/share) and
@@ -7,14 +8,22 @@
 # package) installs them into lib/systemd/user, any other prefix into
 # share/systemd/user below it, which ~/.local and /usr/local match. The prefix
 # is known only when installing (cmake --install --prefix, cpack), and so is
-# banvero-cli's path, which the service names: both are settled there. The
-# service is written into the build tree first and installed with file(INSTALL)
+# banvero-cli's path, which the services name: both are settled there. The
+# services are written into the build tree first and installed with file(INSTALL)
 # like every other file, so install_manifest.txt lists each unit.
-set(BANVERO_SYSTEMD_TIMERS banvero-settime.timer banvero-program@.timer)
+set(BANVERO_SYSTEMD_TIMERS banvero-settime.timer banvero-program@.timer banvero-fleet-check.timer)
+# Services that name installed programs, written at install time from their .in files.
+set(BANVERO_SYSTEMD_SERVICES banvero-fleet@.service banvero-fleet-check.service banvero-alert@.service)
 # The folder below a prefix other than /usr (what the installation test expects).
 set(BANVERO_SYSTEMD_USER_DIR share/systemd/user)
-set(banvero_service_in ${CMAKE_CURRENT_LIST_DIR}/banvero-fleet@.service.in)
-set(banvero_service ${CMAKE_BINARY_DIR}/systemd/banvero-fleet@.service)
+set(banvero_services)
+set(banvero_configure_services)
+foreach(service ${BANVERO_SYSTEMD_SERVICES})
+  set(banvero_service ${CMAKE_BINARY_DIR}/systemd/${service})
+  list(APPEND banvero_services "${banvero_service}")
+  string(APPEND banvero_configure_services
+    "configure_file(\"${CMAKE_CURRENT_LIST_DIR}/${service}.in\" \"${banvero_service}\" @ONLY)\n")
+endforeach()
 set(banvero_timers)
 foreach(timer ${BANVERO_SYSTEMD_TIMERS})
   list(APPEND banvero_timers "${CMAKE_CURRENT_LIST_DIR}/${timer}")
@@ -27,9 +36,12 @@ install(CODE "
     set(banvero_user_units ${BANVERO_SYSTEMD_USER_DIR})
   endif()
   set(BANVERO_BINDIR \"\${banvero_prefix}/bin\")
-  configure_file(\"${banvero_service_in}\" \"${banvero_service}\" @ONLY)
+  set(BANVERO_PROGRAMDIR \"\${banvero_prefix}/${BANVERO_INSTALL_PROGRAM_DIR}\")
+  ${banvero_configure_services}
   file(INSTALL DESTINATION \"\${banvero_prefix}/\${banvero_user_units}\" TYPE FILE
-    FILES \"${banvero_service}\" ${banvero_timers})")
+    FILES ${banvero_services} ${banvero_timers})")
+# What the alert service runs: the user's alert program with the failing boards.
+install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/banvero-alert DESTINATION ${BANVERO_INSTALL_PROGRAM_DIR})
 # Examples of the per-job argument files, to copy to ~/.config/banvero/fleet/.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/settime.conf ${CMAKE_CURRENT_LIST_DIR}/morning.conf
   DESTINATION share/doc/banvero-tools/examples/fleet)

@@ -5,6 +5,7 @@
 #include "core/Codec.h"
 #include "core/DeviceLibrary.h"
 #include "core/StrokeArray.h"
+#include "device/fleet/FleetProgram.h"
 #include "device/fleet/FleetTransfer.h"
 #include "device/fleet/WirePlan.h"
 #include "device/lines/ComPortTypes.h"
@@ -34,7 +35,7 @@ int AnswerMilliseconds(const TFleetBoard& board, const TSettingsSource* settings
 bool StreamFor(const std::string& file, const std::vector<std::uint8_t>& bytes, int library,
                std::vector<std::uint8_t>& stream, std::string& error) {
   TStrokeArray document;
-  if (!LoadProgramForBoard(file, bytes, library, document, error)) return false;
+  if (!DecodeForBoard(file, bytes, library, document, error)) return false;
   TByteStream encoded;
   if (document.EncodeStream(0, encoded) != kCodecOk) {
     error = file + ": cannot be encoded for library " + std::to_string(library);

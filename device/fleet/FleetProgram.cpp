@@ -3,7 +3,9 @@
 #include <filesystem>
 
 #include "core/Codec.h"
+#include "core/DeviceLibrary.h"
 #include "core/FileIO.h"
+#include "core/StrokeArray.h"
 #include "core/StringFileEnd.h"
 
 namespace banvero::fleet {
@@ -21,7 +23,27 @@ bool ReadBounded(const std::string& file, std::vector<std::uint8_t>& bytes, std:
   return error.empty();
 }
 
+std::string LibraryText(int library) {
+  return std::to_string(library) + " (" + LibraryEnglishName(library) + ")";
+}
+
 }  // namespace
+
+bool DecodeForBoard(const std::string& file, const std::vector<std::uint8_t>& bytes, int library,
+                    TStrokeArray& document, std::string& error) {
+  const long marker = FindLibraryMarkerIn(bytes.data(), bytes.size());
+  if (marker >= 0 && bytes[static_cast<std::size_t>(marker) + 3] != library) {
+    error = "refused: the file is for library " + LibraryText(bytes[static_cast<std::size_t>(marker) + 3]) +
+            ", the board has library " + LibraryText(library);
+    return false;
+  }
+  document.SetLibrary(library);
+  if (document.MergeBytes(0, bytes.data(), bytes.size()) != kCodecOk) {
+    error = file + ": a byte that is no command of the library";
+    return false;
+  }
+  return true;
+}
 
 bool LoadFleetProgram(const std::string& file, TFleetProgram& program, std::string& error) {
   program = TFleetProgram{};

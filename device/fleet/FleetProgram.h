@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace banvero {
+class TStrokeArray;
+}
+
 namespace banvero::fleet {
 
 struct TFleetProgram {
@@ -22,5 +26,11 @@ bool LoadFleetProgram(const std::string& file, TFleetProgram& program, std::stri
 // A program made from bytes already in memory (the editor's window).
 TFleetProgram FleetProgramOf(std::string file, std::vector<std::uint8_t> bytes,
                              std::vector<std::uint8_t> companion = {});
+
+// The program's bytes decoded into `document` for a board of `library`:
+// refused when they were made for another library or hold a byte that is no
+// command of it. `file` names them in the reason.
+bool DecodeForBoard(const std::string& file, const std::vector<std::uint8_t>& bytes, int library,
+                    TStrokeArray& document, std::string& error);
 
 }  // namespace banvero::fleet

@@ -10,6 +10,7 @@
 #include "core/StoredForm.h"
 #include "core/StrokeArray.h"
 #include "device/fleet/AttemptFacts.h"
+#include "device/fleet/BoardLink.h"
 #include "device/lines/LineKey.h"
 #include "device/lines/sComPort.h"
 #include "device/protocols/Exchanges.h"
@@ -55,33 +56,6 @@ std::string OutcomeText(const TFleetRequest& request, const TTransferOutcome& ou
   return text;
 }
 
-// A port, its settings and the control, set up as the command line's own.
-class TBoardLink {
- public:
-  TBoardLink(const TFleetBoard& board, const TFleetRequest& request) {
-    const TSettingsSource* settings = request.settings;
-    port_.SetComPortPollingDelay(0);
-    port_.SetOutputTimeout(200);
-    port_.SetPortName(board.port);
-    port_.SetPortSettings(settings);
-    control_ = std::make_unique<TTransferControl>(port_, settings);
-    control_->SetBoardAnswerDelay(board.answerMs);
-    const TFleetStop* stop = request.stop;
-    if (stop != nullptr) control_->SetCut([stop] { return stop->CutDue(); });
-    TLineSharing sharing = request.sharing;
-    sharing.waiting = [stop, told = request.sharing.waiting](const std::string& line, const std::string& holder) {
-      if (stop != nullptr && stop->Requested()) return false;
-      return !told || told(line, holder);
-    };
-    port_.SetLineSharing(std::move(sharing));
-  }
-  TTransferControl& Control() { return *control_; }
-
- private:
-  TsComPort port_;
-  std::unique_ptr<TTransferControl> control_;
-};
-
 // A program that went through, read back when the request asks for it: the
 // verdict and what confirms it, or false with the reason when the board holds
 // something else.
@@ -111,14 +85,14 @@ void Program(const TFleetBoard& board, const TFleetRequest& request, TFleetResul
   const TFleetProgram& program = *request.program;
   TStrokeArray main;
   TStrokeArray second;
-  if (!LoadProgramForBoard(program.file, program.bytes, board.library, main, result.message)) return;
+  if (!DecodeForBoard(program.file, program.bytes, board.library, main, result.message)) return;
   if (main.Count() == 0) {
     result.message = program.file + " holds no commands; nothing to send";
     return;
   }
   const std::string companion = std::filesystem::path(program.file).replace_extension(".$$1").string();
   if (IsDoubleBoard(board.library) && program.hasCompanion &&
-      !LoadProgramForBoard(companion, program.companion, board.library, second, result.message)) {
+      !DecodeForBoard(companion, program.companion, board.library, second, result.message)) {
     return;
   }
   TBoardLink link(board, request);
@@ -182,22 +156,6 @@ void Read(const TFleetBoard& board, const TFleetRequest& request, TFleetResult& 
 }
 
 }  // namespace
-
-bool LoadProgramForBoard(const std::string& file, const std::vector<std::uint8_t>& bytes, int library,
-                         TStrokeArray& document, std::string& error) {
-  const long marker = FindLibraryMarkerIn(bytes.data(), bytes.size());
-  if (marker >= 0 && bytes[static_cast<std::size_t>(marker) + 3] != library) {
-    error = "refused: the file is for library " + LibraryText(bytes[static_cast<std::size_t>(marker) + 3]) +
-            ", the board has library " + LibraryText(library);
-    return false;
-  }
-  document.SetLibrary(library);
-  if (document.MergeBytes(0, bytes.data(), bytes.size()) != kCodecOk) {
-    error = file + ": a byte that is no command of the library";
-    return false;
-  }
-  return true;
-}
 
 const char* FleetCommandName(TFleetCommand command) {
   switch (command) {

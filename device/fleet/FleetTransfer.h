@@ -33,12 +33,6 @@ struct TFleetRequest {
   TLineSharing sharing;  // line locks and the wait for a line another program uses; a stop ends the wait
 };
 
-// The program's bytes decoded for a board of `library` into `document`;
-// false with the reason when they were made for another library or hold a
-// byte that is no command of it.
-bool LoadProgramForBoard(const std::string& file, const std::vector<std::uint8_t>& bytes, int library,
-                         TStrokeArray& document, std::string& error);
-
 // Call once before boards run in parallel: the protocol exchanges are a process-wide registration.
 void PrepareFleetTransfers();
 

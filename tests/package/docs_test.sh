@@ -69,12 +69,13 @@ expect_completion() {  # LABEL EXPECTED SCRIPT FUNCTION WORDS...
 cli="$source_dir/completion/banvero-cli"
 board="$source_dir/completion/banvero-board"
 expect_completion "commands" "dump " "$cli" _banvero_cli banvero-cli du
-expect_completion "all commands" "--help --version dump encode flash fleet info libraries log ports preview program read settime " \
+expect_completion "all commands" "--help --version dump encode flash fleet gc info libraries log ports preview program read settime " \
   "$cli" _banvero_cli banvero-cli ""
 expect_completion "flash actions" "delete " "$cli" _banvero_cli banvero-cli flash de
 expect_completion "fleet actions" "program " "$cli" _banvero_cli banvero-cli fleet pro
 expect_completion "fleet scan options" "--retries --retry-wait " "$cli" _banvero_cli banvero-cli fleet scan --ret
 expect_completion "fleet choice" "--board --boards " "$cli" _banvero_cli banvero-cli fleet settime --boa
+expect_completion "fleet reconcile" "--repair " "$cli" _banvero_cli banvero-cli fleet reconcile --re
 expect_completion "options of program" "--address --address2 " "$cli" _banvero_cli banvero-cli program x.\$\$\$ --addr
 expect_completion "library numbers" "1 10 11 12 " "$cli" _banvero_cli banvero-cli dump x --library 1
 expect_completion "port names" "COM1 " "$cli" _banvero_cli banvero-cli settime --port COM1

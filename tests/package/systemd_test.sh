@@ -11,7 +11,8 @@ source_dir=$2
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/banvero-units-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 mkdir -m 700 "$scratch/run"
-units=(banvero-fleet@.service banvero-settime.timer banvero-program@.timer)
+units=(banvero-fleet@.service banvero-settime.timer banvero-program@.timer
+  banvero-fleet-check.service banvero-fleet-check.timer banvero-alert@.service)
 
 failures=0
 pass() { echo "ok: $*"; }
@@ -42,6 +43,17 @@ check_install() {
   else
     fail "$prefix: the service's ExecStart: $(grep ExecStart "$service")"
   fi
+  local alert="$destdir$prefix/lib/banvero/banvero-alert"
+  if [[ -x "$alert" ]] && grep -qxF "ExecStart=$prefix/lib/banvero/banvero-alert %i" \
+      "$destdir$prefix/$folder/banvero-alert@.service"; then
+    pass "$prefix: the alert service runs the installed banvero-alert"
+  else
+    fail "$prefix: banvero-alert is missing, not executable or not what banvero-alert@.service runs"
+  fi
+  for unit in banvero-fleet@.service banvero-fleet-check.service; do
+    grep -qxF 'OnFailure=banvero-alert@%n.service' "$destdir$prefix/$folder/$unit" ||
+      fail "$prefix: $unit starts no alert when it fails"
+  done
 }
 
 prefix="$scratch/prefix"
@@ -55,7 +67,8 @@ fi
 if command -v systemd-analyze >/dev/null; then
   cd "$prefix/share/systemd/user"
   verify() { XDG_RUNTIME_DIR="$scratch/run" systemd-analyze verify --user --man=no "$@"; }
-  if verify ./banvero-settime.timer ./banvero-program@morning.timer ./banvero-fleet@settime.service; then
+  if verify ./banvero-settime.timer ./banvero-program@morning.timer ./banvero-fleet@settime.service \
+      ./banvero-fleet-check.timer ./banvero-fleet-check.service ./banvero-alert@banvero-fleet-check.service.service; then
     pass "systemd-analyze verify --user"
   else
     fail "systemd-analyze verify --user"
@@ -67,6 +80,41 @@ if command -v systemd-analyze >/dev/null; then
   fi
 else
   echo "note: systemd-analyze is not installed; the units are not verified by systemd"
+fi
+
+# The alert program gets the failed unit's name and the failing boards as JSON,
+# worked out by the real banvero-cli from a log where board B2 failed.
+alert_home="$scratch/alert"
+mkdir -p "$alert_home/config/banvero" "$alert_home/state/banvero"
+chmod 700 "$alert_home/state" "$alert_home/state/banvero"
+printf '%s\n' '{"boards": [{"name": "B1", "port": "/dev/null", "library": 0, "address": 1},' \
+  '{"name": "B2", "port": "/dev/null", "library": 0, "address": 2}]}' > "$alert_home/config/banvero/boards.json"
+printf '%s\n' '{"time":"2026-12-18T08:00:00+00:00","source":"fleet","command":"settime","board":"B1","port":"/dev/null","address":1,"ok":true,"message":"clock sent"}' \
+  '{"time":"2026-12-18T08:00:01+00:00","source":"fleet","command":"settime","board":"B2","port":"/dev/null","address":2,"ok":false,"message":"Device not Respond."}' \
+  > "$alert_home/state/banvero/transfers.log"
+chmod 600 "$alert_home/state/banvero/transfers.log"
+run_alert() {
+  XDG_CONFIG_HOME="$alert_home/config" XDG_STATE_HOME="$alert_home/state" \
+    BANVERO_CLI="$build/bin/banvero-cli" "$prefix/lib/banvero/banvero-alert" banvero-fleet@settime.service
+}
+if run_alert; then pass "no alert program: nothing to do"; else fail "banvero-alert failed without an alert program"; fi
+cat > "$alert_home/config/banvero/alert" <<ALERT
+#!/bin/sh
+{ echo "unit \$1"; cat; } > "$alert_home/received"
+ALERT
+chmod 644 "$alert_home/config/banvero/alert"
+run_alert
+[[ ! -e "$alert_home/received" ]] && pass "an alert program that is not executable is not run" ||
+  fail "banvero-alert ran an alert program that is not executable"
+chmod 755 "$alert_home/config/banvero/alert"
+if run_alert && [[ "$(head -n 1 "$alert_home/received")" == "unit banvero-fleet@settime.service" ]] &&
+    tail -n +2 "$alert_home/received" | python3 -c '
+import json, sys
+boards = json.load(sys.stdin)
+sys.exit(0 if [b["board"] for b in boards] == ["B2"] and boards[0]["state"] == "unreachable" else 1)'; then
+  pass "the alert program got the unit and the failing board"
+else
+  fail "the alert program got: $(cat "$alert_home/received" 2>/dev/null)"
 fi
 
 # Each example argument file gives the service its one variable.
