@@ -64,22 +64,31 @@ class TMappedFile {
   }
   TMappedFile(const TMappedFile&) = delete;
   TMappedFile& operator=(const TMappedFile&) = delete;
-
-  // A pointer to `count` items of T at `offset`, or nullptr when they do not fit in the file.
-  template <typename T>
-  const T* At(std::uint64_t offset, std::uint64_t count = 1) const {
-    if (data_ == nullptr || offset > size_ || count > (size_ - offset) / sizeof(T)) return nullptr;
-    if (offset % alignof(T) != 0) return nullptr;
-    return reinterpret_cast<const T*>(data_ + offset);
-  }
-  std::size_t Size() const { return size_; }
+  std::span<const unsigned char> Bytes() const { return {data_, size_}; }
 
  private:
   const unsigned char* data_ = nullptr;
   std::size_t size_ = 0;
 };
 
-bool NameAt(const TMappedFile& file, const Shdr& strings, std::uint64_t offset, const char* name) {
+// Typed reads of the image that fail instead of reaching past its end.
+class TImage {
+ public:
+  explicit TImage(std::span<const unsigned char> bytes) : bytes_(bytes) {}
+  // A pointer to `count` items of T at `offset`, or nullptr when they do not fit or are not aligned for T.
+  template <typename T>
+  const T* At(std::uint64_t offset, std::uint64_t count = 1) const {
+    if (bytes_.empty() || offset > bytes_.size() || count > (bytes_.size() - offset) / sizeof(T)) return nullptr;
+    const unsigned char* at = bytes_.data() + offset;
+    if (reinterpret_cast<std::uintptr_t>(at) % alignof(T) != 0) return nullptr;
+    return reinterpret_cast<const T*>(at);
+  }
+
+ private:
+  std::span<const unsigned char> bytes_;
+};
+
+bool NameAt(const TImage& file, const Shdr& strings, std::uint64_t offset, const char* name) {
   const std::size_t length = std::strlen(name);
   if (offset >= strings.sh_size || strings.sh_size - offset < length + 1) return false;
   const char* text = file.At<char>(strings.sh_offset + offset, length + 1);
@@ -89,7 +98,12 @@ bool NameAt(const TMappedFile& file, const Shdr& strings, std::uint64_t offset, 
 }  // namespace
 
 TElfExport ElfExportsSymbol(const std::string& path, const char* name) {
-  const TMappedFile file(path);
+  const TMappedFile mapped(path);
+  return ElfImageExportsSymbol(mapped.Bytes(), name);
+}
+
+TElfExport ElfImageExportsSymbol(std::span<const unsigned char> image, const char* name) {
+  const TImage file(image);
   const Ehdr* header = file.At<Ehdr>(0);
   if (header == nullptr || std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 || header->e_ident[EI_CLASS] != kClass ||
       header->e_type != ET_DYN || (kMachine >= 0 && header->e_machine != kMachine))

@@ -20,6 +20,9 @@ constexpr std::size_t kDataDirectories = 112;
 constexpr std::uintmax_t kMaxFile = 256u << 20;
 // No real DLL names more entries; a larger count is a damaged table.
 constexpr std::uint32_t kMaxNames = 1u << 20;
+// The Windows loader takes no image with more sections. The bound also keeps
+// the lookup short: each name's address is mapped through the section table.
+constexpr std::uint16_t kMaxSections = 96;
 
 // Little-endian reads that fail instead of reading past the end.
 class TBytes {
@@ -104,6 +107,7 @@ TPeExport PeExportsSymbol(std::string_view image, const char* name) {
   if (exportRva == 0 || exportSize < kExportDirectorySize) return TPeExport::Missing;
 
   const std::uint64_t sectionTable = optional + optionalSize;
+  if (sections > kMaxSections) return TPeExport::Missing;
   if (!bytes.Fits(sectionTable, std::uint64_t{sections} * kSectionHeaderSize)) return TPeExport::Missing;
   const TImage mapped(bytes, sectionTable, sections);
   std::uint64_t directory = 0, names = 0;

@@ -1,6 +1,7 @@
 #include "shell/TransferLog.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -49,6 +50,13 @@ bool RecordFromJson(const nlohmann::json& line, TTransferRecord& record) {
   if (line.contains("attempt") && line["attempt"].is_number_integer()) record.attempt = line["attempt"].get<int>();
   if (line.contains("predicted") && line["predicted"].is_number()) record.predicted = line["predicted"].get<double>();
   return true;
+}
+
+// A record read back from a hand-edited log may hold any number; only one a
+// whole count of milliseconds can hold is rounded.
+double MillisecondsRounded(double seconds) {
+  if (!(std::fabs(seconds) < 1e15)) return seconds;
+  return static_cast<double>(static_cast<long long>(seconds * 1000 + 0.5)) / 1000;
 }
 
 bool Matches(const TTransferRecord& record, const TTransferLogFilter& filter) {
@@ -113,7 +121,8 @@ bool ParseLogTime(const std::string& text, std::time_t& when) {
     if (std::sscanf(text.c_str() + pos, ":%2d%n", &second, &more) != 1) return false;
     pos += static_cast<std::size_t>(more);
   }
-  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60 || year < 1970)
+  if (month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+      second < 0 || second > 60 || year < 1970)
     return false;
   std::tm parts{};
   parts.tm_year = year - 1900;
@@ -135,6 +144,7 @@ bool ParseLogTime(const std::string& text, std::time_t& when) {
        pos + 1 + static_cast<std::size_t>(more) != text.size())) {
     return false;
   }
+  if (zoneHours < 0 || zoneHours > 23 || zoneMinutes < 0 || zoneMinutes > 59) return false;
   const long offset = (sign == '-' ? -1 : 1) * (zoneHours * 3600L + zoneMinutes * 60L);
   when = UtcMoment(parts) - offset;
   return true;
@@ -151,9 +161,9 @@ std::string TransferRecordJson(const TTransferRecord& record) {
   line["message"] = record.message.substr(0, kMaxMessageLength);
   if (!record.confirmed.empty()) line["confirmed"] = record.confirmed;
   if (record.bytes >= 0) line["bytes"] = record.bytes;
-  line["seconds"] = static_cast<double>(static_cast<long long>(record.seconds * 1000 + 0.5)) / 1000;
+  line["seconds"] = MillisecondsRounded(record.seconds);
   if (record.attempt > 0) line["attempt"] = record.attempt;
-  if (record.predicted > 0) line["predicted"] = static_cast<double>(static_cast<long long>(record.predicted * 1000 + 0.5)) / 1000;
+  if (record.predicted > 0) line["predicted"] = MillisecondsRounded(record.predicted);
   // Names and messages may hold any bytes; the log stays valid JSON.
   return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -197,7 +207,12 @@ TTransferLogRead ReadTransferLog(const std::string& path, const TTransferLogFilt
     result.error = "cannot read the transfer log: " + file.error;
     return result;
   }
-  std::istringstream in(file.content);
+  return ParseTransferLog(file.content, filter);
+}
+
+TTransferLogRead ParseTransferLog(const std::string& content, const TTransferLogFilter& filter) {
+  TTransferLogRead result;
+  std::istringstream in(content);
   std::string text;
   while (std::getline(in, text)) {
     if (text.empty()) continue;

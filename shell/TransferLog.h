@@ -66,5 +66,7 @@ struct TTransferLogRead {
 
 // Reads the log; a missing file is an empty log.
 TTransferLogRead ReadTransferLog(const std::string& path, const TTransferLogFilter& filter);
+// The records of a log's text: each line a record or a damaged line.
+TTransferLogRead ParseTransferLog(const std::string& content, const TTransferLogFilter& filter);
 
 }  // namespace banvero

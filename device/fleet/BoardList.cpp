@@ -260,6 +260,8 @@ TBoardListResult ParseBoardList(const std::string& text, const std::string& orig
         if (found != positions.fieldLines[i].end()) line = found->second;
       }
       result.error = Where(origin, line) + BoardLabel(board, i) + ": " + check.Why();
+      // A refused list holds no boards: none of it is to be used.
+      result.boards.clear();
       return result;
     }
     result.boards.push_back(std::move(board));

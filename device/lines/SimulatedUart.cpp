@@ -7,26 +7,37 @@
 namespace banvero {
 
 namespace {
+
 constexpr std::size_t kInputCapacity = 64 * 1024;
+
+class TSteadyLineTime : public TLineTimeSource {
+ public:
+  TLineTime Now() override { return TLineClock::now(); }
+  void SleepUntil(TLineTime when) override {
+    // An absolute deadline keeps many short sleeps from adding up their overshoot.
+    const auto since = when.time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+    timespec target{};
+    target.tv_sec = static_cast<time_t>(seconds.count());
+    target.tv_nsec = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count());
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &target, nullptr) != 0) {
+    }
+  }
+};
+
+}  // namespace
+
+TLineTimeSource& SteadyLineTime() {
+  static TSteadyLineTime steady;
+  return steady;
 }
 
-TSimulatedUart::TSimulatedUart(TUartPeer& peer, std::size_t outputCapacity)
-    : peer_(peer), capacity_(outputCapacity), character_(std::chrono::microseconds(1042)) {}
+TSimulatedUart::TSimulatedUart(TUartPeer& peer, std::size_t outputCapacity, TLineTimeSource& time)
+    : peer_(peer), time_(time), capacity_(outputCapacity), character_(std::chrono::microseconds(1042)) {}
 
 TSimulatedUart::~TSimulatedUart() {
-  if (!outgoing_.empty()) SleepUntil(outgoing_.back().end);
-  Advance(TLineClock::now());
-}
-
-void TSimulatedUart::SleepUntil(TLineTime when) {
-  // An absolute deadline keeps many short sleeps from adding up their overshoot.
-  const auto since = when.time_since_epoch();
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
-  timespec target{};
-  target.tv_sec = static_cast<time_t>(seconds.count());
-  target.tv_nsec = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count());
-  while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &target, nullptr) != 0) {
-  }
+  if (!outgoing_.empty()) time_.SleepUntil(outgoing_.back().end);
+  Advance(time_.Now());
 }
 
 TPortError TSimulatedUart::Configure(const TLineSettings& settings) {
@@ -57,7 +68,7 @@ long TSimulatedUart::QueuedAt(TLineTime now) const {
 }
 
 void TSimulatedUart::Purge(bool input, bool output) {
-  const TLineTime now = TLineClock::now();
+  const TLineTime now = time_.Now();
   Advance(now);
   if (input) {
     while (!incoming_.empty() && incoming_.front().end <= now) incoming_.pop_front();
@@ -69,7 +80,7 @@ void TSimulatedUart::Purge(bool input, bool output) {
 }
 
 long TSimulatedUart::Write(const std::uint8_t* data, std::size_t size) {
-  const TLineTime now = TLineClock::now();
+  const TLineTime now = time_.Now();
   Advance(now);
   const std::size_t queued = static_cast<std::size_t>(QueuedAt(now));
   const std::size_t room = queued < capacity_ ? capacity_ - queued : 0;
@@ -83,7 +94,7 @@ long TSimulatedUart::Write(const std::uint8_t* data, std::size_t size) {
 }
 
 long TSimulatedUart::Read(std::uint8_t* data, std::size_t size) {
-  const TLineTime now = TLineClock::now();
+  const TLineTime now = time_.Now();
   Advance(now);
   std::size_t count = 0;
   while (count < size && !incoming_.empty() && incoming_.front().end <= now) {
@@ -94,31 +105,31 @@ long TSimulatedUart::Read(std::uint8_t* data, std::size_t size) {
 }
 
 long TSimulatedUart::OutputQueue() {
-  const TLineTime now = TLineClock::now();
+  const TLineTime now = time_.Now();
   Advance(now);
   return QueuedAt(now);
 }
 
 bool TSimulatedUart::WaitWritable(int milliseconds) {
-  const TLineTime now = TLineClock::now();
+  const TLineTime now = time_.Now();
   Advance(now);
   const long queued = QueuedAt(now);
   if (static_cast<std::size_t>(queued) < capacity_) return true;
   // Room appears when the oldest waiting byte starts.
   const TLineTime room = outgoing_[outgoing_.size() - static_cast<std::size_t>(queued)].start;
   const TLineTime deadline = now + std::chrono::milliseconds(std::max(0, milliseconds));
-  SleepUntil(std::min(room, deadline));
+  time_.SleepUntil(std::min(room, deadline));
   return room <= deadline;
 }
 
 bool TSimulatedUart::WaitDrained(int milliseconds) {
-  const TLineTime now = TLineClock::now();
+  const TLineTime now = time_.Now();
   Advance(now);
   if (QueuedAt(now) == 0) return true;
   const TLineTime empty = outgoing_.back().start;
   const TLineTime deadline = now + std::chrono::milliseconds(std::max(0, milliseconds));
-  SleepUntil(std::min(empty, deadline));
-  Advance(TLineClock::now());
+  time_.SleepUntil(std::min(empty, deadline));
+  Advance(time_.Now());
   return empty <= deadline;
 }
 

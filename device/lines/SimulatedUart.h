@@ -30,9 +30,20 @@ class TUartPeer {
   virtual void Collect(TLineTime now, std::vector<TTimedByte>& out) = 0;
 };
 
+// Where the line takes its time from: the steady clock, or one a test moves by hand.
+class TLineTimeSource {
+ public:
+  virtual ~TLineTimeSource() = default;
+  virtual TLineTime Now() = 0;
+  virtual void SleepUntil(TLineTime when) = 0;
+};
+
+// The steady clock, with sleeps to an absolute deadline.
+TLineTimeSource& SteadyLineTime();
+
 class TSimulatedUart : public TSerialLine {
  public:
-  TSimulatedUart(TUartPeer& peer, std::size_t outputCapacity = 4096);
+  TSimulatedUart(TUartPeer& peer, std::size_t outputCapacity = 4096, TLineTimeSource& time = SteadyLineTime());
   // Lets every queued byte reach the peer first: closing never drops them.
   ~TSimulatedUart() override;
 
@@ -61,9 +72,9 @@ class TSimulatedUart : public TSerialLine {
   };
   void Advance(TLineTime now);
   long QueuedAt(TLineTime now) const;
-  static void SleepUntil(TLineTime when);
 
   TUartPeer& peer_;
+  TLineTimeSource& time_;
   std::size_t capacity_;
   TLineClock::duration character_;
   std::deque<OnWire> outgoing_;  // towards the peer, not yet delivered

@@ -3,6 +3,8 @@
 // transfer ends with its result within the time-outs, with bounded memory.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "DeviceTestSupport.h"
 #include "device/protocols/ReadParser.h"
 
@@ -70,19 +72,33 @@ TEST(BadBoard, AStreamWithoutEndMarkerKeepsWhatCame) {
 }
 
 TEST(BadBoard, ALineClosedMidReadEndsTheReadWithWhatCame) {
-  WirePeer peer([](WirePeer& p, const ByteList& all) {
+  // The far end goes once the first answer was taken, before the refill asks for more.
+  std::promise<void> taken, closed;
+  std::shared_future<void> answerTaken = taken.get_future().share(), lineClosed = closed.get_future().share();
+  WirePeer peer([&](WirePeer& p, const ByteList& all) {
     if (!EndsWith(all, kReadRequest)) return;
     p.Send({0xCC, 0xCD, 0x55, 'p', 'a', 'r', 't'});
-    // After the first answer was taken (60 ms plus the answer delay), before the refill.
-    std::this_thread::sleep_for(std::chrono::milliseconds(350));
+    answerTaken.wait_for(std::chrono::seconds(10));
     p.Terminal().CloseKeeper();
     p.Terminal().CloseMaster();
+    closed.set_value();
   });
   TStrokeArray document;
   document.SetLibrary(2);
+  PortRig rig(peer.Path());
+  bool first = true;
+  rig.control.SetTrace([&](const TFrameTrace& frame) {
+    if (frame.kind != TFrameKind::Received || !first) return;
+    first = false;
+    taken.set_value();
+    lineClosed.wait_for(std::chrono::seconds(10));
+  });
+  document.Transfer = rig.control.Hooks();
+  ASSERT_TRUE(rig.port.Open());
   const auto start = Clock::now();
-  EXPECT_EQ(Read(peer.Path(), document), kReadCutShort);
+  EXPECT_EQ(document.ReadDevice(1), kReadCutShort);
   EXPECT_LT(MillisecondsSince(start), 2000);
+  EXPECT_EQ(lineClosed.wait_for(std::chrono::seconds(0)), std::future_status::ready);
   ASSERT_EQ(document.Count(), 1);
   EXPECT_EQ(document.GetStoredText(0), "part");
 }
@@ -127,17 +143,17 @@ TEST(BadBoard, ABoardProcessKilledMidTransferLeavesAFailure) {
   TStrokeArray document;
   Fill(document, 3, {{255, std::string(3000, 'k')}});
   PortRig rig(board.Path());
+  // Fourteen blocks, each a header and a body: the board goes after the fourth block's header.
+  int sent = 0;
+  rig.control.SetTrace([&](const TFrameTrace& frame) {
+    if (frame.kind == TFrameKind::Sent && ++sent == 7) board.Kill();
+  });
   document.Transfer = rig.control.Hooks();
   ASSERT_TRUE(rig.port.Open());
-  std::thread killer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    board.Kill();
-  });
   const auto start = Clock::now();
-  // Fourteen blocks with 50 ms before each: the kill comes in the middle.
   EXPECT_EQ(document.ProgramDevice(0, false, 1, 0, 128), 1);
   EXPECT_LT(MillisecondsSince(start), 3000);
-  killer.join();
+  EXPECT_GE(sent, 7) << "the kill came in the middle of the transfer";
 }
 
 }  // namespace

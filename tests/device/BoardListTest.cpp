@@ -99,6 +99,10 @@ TEST(BoardList, MistakesNameTheirLineAndField) {
        "{\"boards\": [{\"name\": \"a\", \"port\": \"COM1\", \"library\": 0, \"address\": 3},\n"
        "{\"name\": \"b\", \"port\": \"COM1\", \"library\": 7, \"address\": 4, \"address2\": 3}]}",
        "b.json:2: board \"b\" has address 3 on COM1 as board \"a\" does"},
+      {"a fault after a good entry",
+       "{\"boards\": [{\"name\": \"a\", \"port\": \"COM1\", \"library\": 0, \"address\": 1},\n"
+       "{\"name\": \"b\", \"port\": \"COM1\", \"libary\": 0, \"address\": 2}]}",
+       "b.json:2: board \"b\": \"library\" is missing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

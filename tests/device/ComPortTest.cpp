@@ -92,7 +92,7 @@ TEST(ComPort, OpenOnAnOpenPortChangesNothing) {
   port.SetComPortPollingDelay(0);
   ASSERT_TRUE(port.Open());
   pty.Write({1, 2, 3});
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  ASSERT_TRUE(pty.WaitUnread(3));
   Pty other;
   port.SetPortName(other.Path());
   port.SetComPort(pnCOM5);
@@ -109,7 +109,7 @@ TEST(ComPort, ChangingTheSpeedWhileOpenDiscardsWhatWasReceived) {
   port.SetComPortPollingDelay(0);
   ASSERT_TRUE(port.Open());
   pty.Write({1, 2, 3, 4});
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  ASSERT_TRUE(pty.WaitUnread(4));
   port.SetComPortSpeed(br2400);
   EXPECT_EQ(port.Poll(), 0);
   EXPECT_EQ(ReadLineRate(pty.Keeper()), 2400);
@@ -150,7 +150,7 @@ TEST(ComPort, PollSleepsItsDelayAndReportsOnlyRealData) {
   EXPECT_GE(MillisecondsSince(start), 60);
   EXPECT_EQ(calls, 0);
   pty.Write({0xCC, 0xCD, 0x55});
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  ASSERT_TRUE(pty.WaitUnread(3));
   EXPECT_EQ(port.Poll(), 3);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(seen, (ByteList{0xCC, 0xCD, 0x55}));

@@ -2,7 +2,9 @@
 // A slow network on loopback: a TCP relay that holds every chunk it passes,
 // in either direction, for a fixed delay plus a random jitter, and keeps the
 // order (a later chunk never overtakes an earlier one, as over TCP). One
-// connection at a time; a new one replaces the old.
+// connection at a time; a new one replaces the old. Told to, it drops what
+// it still holds from the client once the client hangs up, as a serial
+// server that closes its line at once would.
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -26,7 +28,8 @@ class DelayRelay {
  public:
   // Forwards 127.0.0.1:<Port()> to 127.0.0.1:`target`, each chunk held
   // `delayMs` plus 0..`jitterMs` (uniform) one way.
-  DelayRelay(int target, int delayMs, int jitterMs) : target_(target), delayMs_(delayMs), jitterMs_(jitterMs) {
+  DelayRelay(int target, int delayMs, int jitterMs, bool dropsTailOnHangUp = false)
+      : target_(target), delayMs_(delayMs), jitterMs_(jitterMs), dropsTail_(dropsTailOnHangUp) {
     listener_ = ListenOnLoopback(port_, 4);
     thread_ = std::thread([this] { Run(); });
   }
@@ -98,6 +101,7 @@ class DelayRelay {
     const ssize_t got = ::recv(way.from, buffer, sizeof buffer, MSG_DONTWAIT);
     if (got <= 0) {
       if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) way.ended = true;
+      if (way.ended && dropsTail_ && &way == &ways_[0]) way.held.clear();
       return;
     }
     std::uniform_int_distribution<int> jitter(0, jitterMs_);
@@ -136,6 +140,7 @@ class DelayRelay {
   int target_;
   int delayMs_;
   int jitterMs_;
+  bool dropsTail_;
   int listener_ = -1;
   int port_ = 0;
   Way ways_[2];

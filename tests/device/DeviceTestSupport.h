@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -126,6 +127,18 @@ class Pty {
         pollfd p{master_, POLLOUT, 0};
         ::poll(&p, 1, 50);
       }
+    }
+  }
+  // Waits until `count` bytes written at the master wait unread at the
+  // terminal's side (the keeper shares the port's input queue). The pty hands
+  // bytes over on its own schedule; the deadline only bounds a failure.
+  bool WaitUnread(int count, int deadlineMs = 10000) const {
+    const auto start = Clock::now();
+    for (;;) {
+      int unread = 0;
+      if (::ioctl(keeper_, FIONREAD, &unread) == 0 && unread >= count) return true;
+      if (MillisecondsSince(start) > deadlineMs) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
   // Reads what arrives until `quietMs` pass without a byte (or `maxMs` in all).

@@ -4,6 +4,8 @@
 // served, each result must be right, and the transfer log must hold a line per board.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <map>
 #include <set>
 
@@ -285,28 +287,36 @@ TEST_F(FleetCli, TwoRunsOnOneLineTakeTurnsAndEverySpellingOfTheLineIsThatLine) {
 }
 
 TEST_F(FleetCli, ASignalMidRunLeavesAResultAndALogLineForEveryBoard) {
-  // One slow bus of six boards: when the first has its program, the last is still far off.
-  auto bus = PacedBus(6);
-  const std::string file = SaveDocument("program.$$$", 0, LongProgram('A'));
-  auto cli = StartCli({"program", file, "--all", "--json"});
-  ASSERT_FALSE(bus->Events(1, 20000).empty()) << "the first board never got its program";
-  cli->Signal(SIGTERM);
-  const ProcessResult run = cli->Finish();
-  EXPECT_EQ(run.status, 143) << run.err;
-  EXPECT_NE(run.err.find("interrupted by signal 15"), std::string::npos) << run.err;
-  auto results = ByBoard(run);
-  ASSERT_EQ(results.size(), 6u) << run.out;
-  EXPECT_TRUE(results["B1"]["ok"].get<bool>()) << "the board done before the signal keeps its result";
-  EXPECT_EQ(results["B6"]["message"], "interrupted") << "the last board never started";
-  for (const auto& [name, result] : results) {
-    if (!result["ok"].get<bool>()) {
-      EXPECT_EQ(result["message"].get<std::string>().rfind("interrupted", 0), 0u) << result;
+  struct Case {
+    int signal;
+    int status;  // as a shell reports a command the signal ended
+  };
+  for (const Case c : {Case{SIGTERM, 143}, Case{SIGINT, 130}}) {
+    SCOPED_TRACE("signal " + std::to_string(c.signal));
+    std::filesystem::remove(dir_.File("state/banvero/transfers.log"));
+    // One slow bus of six boards: when the first has its program, the last is still far off.
+    auto bus = PacedBus(6);
+    const std::string file = SaveDocument("program.$$$", 0, LongProgram('A'));
+    auto cli = StartCli({"program", file, "--all", "--json"});
+    ASSERT_FALSE(bus->Events(1, 20000).empty()) << "the first board never got its program";
+    cli->Signal(c.signal);
+    const ProcessResult run = cli->Finish();
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find("interrupted by signal " + std::to_string(c.signal)), std::string::npos) << run.err;
+    auto results = ByBoard(run);
+    ASSERT_EQ(results.size(), 6u) << run.out;
+    EXPECT_TRUE(results["B1"]["ok"].get<bool>()) << "the board done before the signal keeps its result";
+    EXPECT_EQ(results["B6"]["message"], "interrupted") << "the last board never started";
+    for (const auto& [name, result] : results) {
+      if (!result["ok"].get<bool>()) {
+        EXPECT_EQ(result["message"].get<std::string>().rfind("interrupted", 0), 0u) << result;
+      }
     }
-  }
-  const std::vector<json> log = LogLines();
-  ASSERT_EQ(log.size(), 6u);
-  for (const json& line : log) {
-    EXPECT_EQ(line["message"], results[line["board"].get<std::string>()]["message"]) << line;
+    const std::vector<json> log = LogLines();
+    ASSERT_EQ(log.size(), 6u);
+    for (const json& line : log) {
+      EXPECT_EQ(line["message"], results[line["board"].get<std::string>()]["message"]) << line;
+    }
   }
 }
 

@@ -77,6 +77,27 @@ TEST_F(NetworkAnswer, ProgramsAreConfirmedBehindASlowJitteryNetworkWithTheDefaul
   }
 }
 
+// A server that drops what it has not passed on when the connection closes:
+// a stream no answer follows (the simple protocol) only arrives whole when
+// the line keeps the connection for the round trip before it closes.
+TEST_F(NetworkAnswer, AStreamWithoutAnAnswerArrivesWholeAtAServerThatDropsItsTailOnHangUp) {
+  for (const bool rfc2217 : {false, true}) {
+    SCOPED_TRACE(rfc2217 ? "rfc2217://" : "tcp://");
+    PtyBoardThread board(PacedBoard(0, 1), PacedCharacter(0));
+    SerialServer server(board.Path(), rfc2217);
+    DelayRelay relay(server.Port(), 100, 0, true);
+    TStrokeArray document;
+    Fill(document, 0, {{255, "EVERY LAST BYTE"}});
+    MapSettings settings;
+    const TTransferOutcome outcome = Program(relay.Url(rfc2217 ? "rfc2217://" : "tcp://"), settings, document, 1);
+    ASSERT_TRUE(outcome.opened) << outcome.openError.detail;
+    EXPECT_TRUE(outcome.Succeeded());
+    const auto stored = StoredPrograms(board, 1);
+    ASSERT_EQ(stored.size(), 1u) << "the board never got the whole stream";
+    EXPECT_EQ(stored.back().stream, StreamOf(document));
+  }
+}
+
 // 400 ms one way is beyond what a raw TCP connect can show (it is answered by
 // the nearest hop): the defaults miss the answer, the line's "answer=" and the
 // board's own delay both catch it, each through the path users take.

@@ -2,6 +2,8 @@
 // what has not started yet, and the far end gets each byte on time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "DeviceTestSupport.h"
 #include "device/lines/SimulatedUart.h"
 
@@ -32,38 +34,92 @@ TLineSettings At(int rate) {
   return settings;
 }
 
+// A clock that only moves when the line sleeps or the test moves it, so the
+// line's timing is checked exactly, however busy the machine is.
+class HandClock : public TLineTimeSource {
+ public:
+  TLineTime Now() override { return now_; }
+  void SleepUntil(TLineTime when) override { now_ = std::max(now_, when); }
+  void Move(TLineClock::duration by) { now_ += by; }
+
+ private:
+  TLineTime now_ = TLineTime{} + std::chrono::hours(1);
+};
+
+using std::chrono::microseconds;
+
 TEST(SimulatedUart, DrainsAtTheLineRateAndDeliversEachByteWhenItsLastBitArrives) {
   RecordingPeer peer;
-  TSimulatedUart line(peer);
+  HandClock clock;
+  TSimulatedUart line(peer, 4096, clock);
   line.Configure(At(9600));
+  const auto character = line.CharacterTime();
+  ASSERT_EQ(character, microseconds(1042));
   const std::vector<std::uint8_t> data(48, 0x55);
-  const auto start = TLineClock::now();
+  const TLineTime start = clock.Now();
   ASSERT_EQ(line.Write(data.data(), data.size()), 48);
   EXPECT_EQ(line.OutputQueue(), 47) << "the first byte is on the wire at once";
+  // Drained when the last byte starts, 47 characters on.
   EXPECT_TRUE(line.WaitDrained(1000));
-  const auto drained = std::chrono::duration_cast<std::chrono::microseconds>(TLineClock::now() - start).count();
-  EXPECT_NEAR(static_cast<double>(drained), 47 * 1042.0, 47 * 1042.0 * 0.1);
+  EXPECT_EQ(clock.Now() - start, 47 * character);
   EXPECT_TRUE(line.WaitDrained(0));
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(peer.arrivals.size(), 47u) << "the last byte is still on the wire";
+  clock.Move(character - microseconds(1));
+  line.OutputQueue();
+  EXPECT_EQ(peer.arrivals.size(), 47u);
+  clock.Move(microseconds(1));
   line.OutputQueue();
   ASSERT_EQ(peer.arrivals.size(), 48u);
-  const auto gap = peer.arrivals[10].at - peer.arrivals[9].at;
-  EXPECT_EQ(std::chrono::duration_cast<std::chrono::microseconds>(gap).count(), 1042);
+  for (std::size_t i = 0; i < peer.arrivals.size(); ++i)
+    EXPECT_EQ(peer.arrivals[i].at - start, static_cast<long>(i + 1) * character) << i;
+}
+
+TEST(SimulatedUart, AWaitThatEndsBeforeTheLineDrainsSaysSo) {
+  RecordingPeer peer;
+  HandClock clock;
+  TSimulatedUart line(peer, 4096, clock);
+  line.Configure(At(1200));
+  const std::vector<std::uint8_t> data(100, 1);
+  line.Write(data.data(), data.size());
+  const TLineTime start = clock.Now();
+  EXPECT_FALSE(line.WaitDrained(20));
+  EXPECT_EQ(clock.Now() - start, std::chrono::milliseconds(20)) << "the wait ends at its deadline";
+  EXPECT_GT(line.OutputQueue(), 0);
+}
+
+TEST(SimulatedUart, AFullQueueIsWritableWhenItsOldestByteStarts) {
+  RecordingPeer peer;
+  HandClock clock;
+  TSimulatedUart line(peer, 8, clock);
+  line.Configure(At(9600));
+  const std::vector<std::uint8_t> data(20, 2);
+  EXPECT_EQ(line.Write(data.data(), data.size()), 8);
+  EXPECT_EQ(line.Write(data.data(), data.size()), 1) << "the first byte is on the wire, which leaves room for one";
+  const TLineTime start = clock.Now();
+  EXPECT_TRUE(line.WaitWritable(1000));
+  EXPECT_EQ(clock.Now() - start, line.CharacterTime());
+  EXPECT_EQ(line.Write(data.data(), data.size()), 1);
+  EXPECT_FALSE(line.WaitWritable(0));
 }
 
 TEST(SimulatedUart, AnswersComeBackAtTheLineRate) {
   RecordingPeer peer;
   peer.echo = true;
-  TSimulatedUart line(peer);
+  HandClock clock;
+  TSimulatedUart line(peer, 4096, clock);
   line.Configure(At(2400));
+  const auto character = line.CharacterTime();
   const std::uint8_t data[3] = {1, 2, 3};
   line.Write(data, 3);
   std::uint8_t got[8];
   EXPECT_EQ(line.Read(got, sizeof got), 0);
-  // Three bytes out and the echo of the last back: about four characters of 4.2 ms.
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  EXPECT_EQ(line.Read(got, sizeof got), 3);
-  EXPECT_EQ(got[2], 3);
+  // Each byte is echoed when it has arrived and takes a character to come back:
+  // the third is whole after four characters, not a microsecond before.
+  clock.Move(4 * character - microseconds(1));
+  EXPECT_EQ(line.Read(got, sizeof got), 2);
+  clock.Move(microseconds(1));
+  ASSERT_EQ(line.Read(got, sizeof got), 1);
+  EXPECT_EQ(got[0], 3);
 }
 
 TEST(SimulatedUart, PurgeDropsOnlyWhatHasNotStartedAndClosingDeliversTheRest) {

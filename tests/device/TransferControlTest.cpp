@@ -160,7 +160,7 @@ TEST(TransferControl, InputWaitingBeforeAnExchangeIsDroppedNotTakenForItsAnswer)
   ASSERT_TRUE(rig.port.Open());
   rig.control.BeginCommand();
   peer.Send({0xCC, 0xCD, 0x55});  // a late answer of an earlier run
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(peer.Terminal().WaitUnread(3));
   const std::uint8_t hello[3] = {0xCC, 0xCD, 0x24};
   ASSERT_EQ(rig.control.Send(hello, 3), 0);
   EXPECT_TRUE(rig.control.Answer().empty());

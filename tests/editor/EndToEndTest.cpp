@@ -69,11 +69,18 @@ TEST(EditorEndToEnd, SecondStartsDriveTheRunningEditor) {
   EXPECT_EQ(RunProgram(editor, {"@addr1`5"}).status, 0);
   ASSERT_TRUE(WaitFor([&] { return ReadBytes(dir.File("Banvero.ini")).find("Address=5") != std::string::npos; }));
   EXPECT_EQ(RunProgram(editor, {"@addr1`300"}).status, 0);
+  // Back to the board's own address, so whatever is sent from here reaches it.
+  EXPECT_EQ(RunProgram(editor, {"@addr1`1"}).status, 0);
+  ASSERT_TRUE(WaitFor([&] { return ReadBytes(dir.File("Banvero.ini")).find("Address=1") != std::string::npos; }));
 
   // "@clear" empties the document: a following "@send" has nothing to program.
+  // The editor takes the requests in order, so once the program sent after
+  // it has reached the board, that "@send" is past: it must have added nothing.
   EXPECT_EQ(RunProgram(editor, {"@clear"}).status, 0);
   EXPECT_EQ(RunProgram(editor, {"@send"}).status, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  EXPECT_EQ(CountOf(ReadBytes(log), "\"event\":\"program\""), 1);
+  EXPECT_EQ(RunProgram(editor, {"@text1`20`BYE"}).status, 0);
+  ASSERT_TRUE(WaitFor([&] { return ReadBytes(log).find("425945") != std::string::npos; }));  // BYE
+  const std::string after = ReadBytes(log);
+  EXPECT_EQ(CountOf(after, "\"event\":\"program\""), 2) << after;
   EXPECT_TRUE(running.Running());
 }

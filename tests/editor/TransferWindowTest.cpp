@@ -251,8 +251,13 @@ TEST_F(TransferWindowTest, DoubleBoardWithEqualAddressesProgramsOnlyTheFirst) {
             std::string::npos)
       << line;
   EXPECT_TRUE(WaitForEvents("program", 1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(Count(ReadBytes(Log()), "\"event\":\"program\""), 1);
+  // A program sent afterwards reaches the board behind anything the first
+  // click sent, so once it has arrived the second board's turn is past.
+  form.Document(0).Add(kRunningString, "END");
+  form.ProgramDeviceClick();
+  ASSERT_TRUE(WaitFor([&] { return ReadBytes(Log()).find("454e44") != std::string::npos; }));  // END
+  const std::string events = ReadBytes(Log());
+  EXPECT_EQ(Count(events, "\"event\":\"program\""), 2) << "the first board once a click: " << events;
 }
 
 TEST_F(TransferWindowTest, DoubleBoardLineNamesBothAddressesAndAllBytes) {

@@ -161,6 +161,11 @@ TEST(TransferLog, TimeTexts) {
       {"yesterday", false, 0},
       {"2026-12-01T06:00:00+3", false, 0},
       {"2026-12-01X", false, 0},
+      {"2026-12-01T-1:00", false, 0},
+      {"2026-12-01T06:-5", false, 0},
+      {"2026-12-01T06:00:-1Z", false, 0},
+      {"2026-12-01T06:00:00+-1:00", false, 0},
+      {"2026-12-01T06:00:00+03:75", false, 0},
   };
   for (const Case& c : cases) {
     std::time_t when = 0;
@@ -171,6 +176,20 @@ TEST(TransferLog, TimeTexts) {
   std::time_t back = 0;
   ASSERT_TRUE(ParseLogTime(LogTimeText(now), back));
   EXPECT_EQ(back, now);
+}
+
+TEST(TransferLog, SecondsAreKeptToTheMillisecondAndAnyNumberReadIsWrittenBack) {
+  struct Case {
+    double seconds, written;
+  };
+  // A hand-edited line may hold a number no count of milliseconds can hold; it is written as it is.
+  for (const Case c : {Case{2.0004, 2.0}, Case{2.0006, 2.001}, Case{1e20, 1e20}, Case{1e300, 1e300}}) {
+    TTransferRecord record = Record("a", "2026-12-01T06:00:00Z", true);
+    record.seconds = c.seconds;
+    const TTransferLogRead read = ParseTransferLog(TransferRecordJson(record) + "\n", {});
+    ASSERT_EQ(read.records.size(), 1u) << c.seconds;
+    EXPECT_DOUBLE_EQ(read.records[0].seconds, c.written) << c.seconds;
+  }
 }
 
 TEST(TransferLog, AnUnwritableLogIsReportedNotFatal) {
