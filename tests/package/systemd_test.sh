@@ -106,6 +106,13 @@ chmod 644 "$alert_home/config/banvero/alert"
 run_alert
 [[ ! -e "$alert_home/received" ]] && pass "an alert program that is not executable is not run" ||
   fail "banvero-alert ran an alert program that is not executable"
+chmod 777 "$alert_home/config/banvero/alert"
+if ! run_alert 2>"$alert_home/refused" && [[ ! -e "$alert_home/received" ]] &&
+    grep -q "may be changed by other users" "$alert_home/refused"; then
+  pass "an alert program others may change is refused"
+else
+  fail "banvero-alert ran or did not refuse an alert program others may change"
+fi
 chmod 755 "$alert_home/config/banvero/alert"
 if run_alert && [[ "$(head -n 1 "$alert_home/received")" == "unit banvero-fleet@settime.service" ]] &&
     tail -n +2 "$alert_home/received" | python3 -c '
