@@ -52,6 +52,13 @@ bool ProgramFromStore(const std::string& sha256, const std::string& file, fleet:
 
 std::string Short(const std::string& sha) { return sha.substr(0, 12); }
 
+// The file a program was last sent from, for the log line of sending it again.
+std::string FileOf(const std::vector<TTransferRecord>& records, const std::string& sha256) {
+  for (auto record = records.rbegin(); record != records.rend(); ++record)
+    if (record->sha256 == sha256 && !record->file.empty()) return record->file;
+  return "store:" + sha256;
+}
+
 // --- history ---------------------------------------------------------------
 
 struct HistoryOptions {
@@ -214,6 +221,9 @@ int RunOverride(const OverrideOptions& options) {
     const TBoardOverride* active = current == status.overrides.end() ? nullptr : &current->second;
     const TOverrideDecision decision = DecideOverride(active, wanted, rows[i].sha256, now);
     if (decision.allowed) {
+      if (decision.result.previous.empty())
+        Fail(kExitDone, boards[i].name + ": what it holds is not known; when the override ends, expire cannot "
+                                         "give it back (fleet check reads it)");
       made[boards[i].name] = decision.result;
       continue;
     }
@@ -256,6 +266,8 @@ int RunExpire(const ExpireOptions& options) {
     return failed;
   TFleetStatusFile status;
   if (const int failed = ReadStatusOrFail(status); failed != kExitDone) return failed;
+  std::vector<TTransferRecord> records;
+  if (const int failed = ReadLogOrFail(records); failed != kExitDone) return failed;
   const std::time_t now = std::time(nullptr);
 
   std::vector<TFleetBoard> boards;
@@ -269,7 +281,7 @@ int RunExpire(const ExpireOptions& options) {
     const TBoardOverride& ended = found->second;
     auto program = std::make_unique<fleet::TFleetProgram>();
     std::string error = "what it held before the override is not known";
-    if (ended.previous.empty() || !ProgramFromStore(ended.previous, "store:" + ended.previous, *program, error)) {
+    if (ended.previous.empty() || !ProgramFromStore(ended.previous, FileOf(records, ended.previous), *program, error)) {
       // Trying again every minute would not bring it back: say so once and leave the board as it is.
       ++problems;
       Fail(kExitDone, board.name + ": the override ended but cannot be undone: " + error);

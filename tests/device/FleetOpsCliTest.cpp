@@ -345,6 +345,10 @@ TEST_F(FleetOpsCli, AnOverrideStandsUntilItsEndAndExpireRestoresTheBoard) {
   run = Cli({"expire", "--verify"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Programs(*bus).size(), sent + 1);
+  const json restored = TransferLogLines(dir_.File("state/banvero/transfers.log")).back();
+  EXPECT_EQ(restored["note"], "expire");
+  EXPECT_EQ(restored["sha256"], hallSha);
+  EXPECT_EQ(restored["file"], hall);
   status = Status();
   EXPECT_TRUE(status["B1"]["override"].is_null()) << status["B1"];
   EXPECT_EQ(status["B1"]["sha256"], hallSha);
