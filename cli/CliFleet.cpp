@@ -13,6 +13,7 @@
 #include "CliFleetBoards.h"
 #include "CliFleetPlan.h"
 #include "CliFleetScan.h"
+#include "CliFleetSend.h"
 #include "CliRetry.h"
 #include "CliSettings.h"
 #include "CliTransfer.h"
@@ -39,19 +40,23 @@ using fleet::TFleetBoard;
 using fleet::TFleetCommand;
 using fleet::TFleetResult;
 
-struct FleetOptions {
-  std::string boardsFile;
-  fleet::TBoardChoice choice;
-  std::string ini;
-  bool json = false;
-  int jobs = 0;  // one worker per line
-  int waitSeconds = kDefaultLineWaitSeconds;
+struct FleetOptions : FleetSendOptions {
   std::string file;    // program
-  bool verify = false; // program: read back and compare
   bool plan = false;   // program: print the predicted times instead of sending
   std::string folder;  // read
-  RetryCliOptions retry;
 };
+
+// One run of the runner: what to do, to which boards, with which program each.
+struct FleetRun {
+  TFleetCommand command = TFleetCommand::Program;
+  const std::vector<TFleetBoard>* boards = nullptr;
+  FleetPrograms programs;  // program: by board name
+  std::string folder;      // read
+  std::string note;        // program: why it was sent, for the log
+  std::map<std::string, double> predicted;  // program: the wire time predicted per board
+};
+
+int RunTransfers(const FleetSendOptions& options, const FleetRun& run, std::vector<TFleetResult>* out);
 
 // The board list and the chosen boards, or the exit code after printing why.
 int LoadChosen(const FleetOptions& options, bool everyWhenNone, std::vector<TFleetBoard>& chosen) {
@@ -105,11 +110,9 @@ int Transfer(const FleetOptions& options, TFleetCommand command) {
   if (const int failed = LoadChosen(options, false, boards); failed != kExitDone) return failed;
   // Read once for the whole run: every board gets these bytes, and the log names their hash.
   fleet::TFleetProgram program;
-  std::string programSha;
   if (command == TFleetCommand::Program) {
     if (int failed = kExitDone; !RegularFileOrFail(options.file, failed)) return failed;
     if (std::string error; !fleet::LoadFleetProgram(options.file, program, error)) return Fail(kExitFailed, error);
-    programSha = Sha256Hex(program.bytes.data(), program.bytes.size());
   }
   if (command == TFleetCommand::Read) {
     // Two names that differ only in characters a file name cannot hold would share a file.
@@ -126,18 +129,40 @@ int Transfer(const FleetOptions& options, TFleetCommand command) {
   }
   if (const int checked = CheckCliSettingsFile(options.ini); checked != kExitDone) return checked;
 
+  FleetRun run;
+  run.command = command;
+  run.boards = &boards;
+  run.folder = options.folder;
+  if (command == TFleetCommand::Program)
+    for (const TFleetBoard& board : boards) run.programs[board.name] = &program;
+  if (options.plan || command == TFleetCommand::Program) {
+    const TsIni settings(CliSettingsFile(options.ini));
+    auto portKey = [&settings](const TFleetBoard& board) { return fleet::FleetPortKey(board, &settings); };
+    if (options.plan)
+      return PrintFleetPlan({&boards, &program, &settings, portKey, options.jobs, options.json, TransferLogPath()});
+    // Each log line of a program keeps what was predicted for it, so later plans can be checked against it.
+    run.predicted = PredictedSeconds(boards, program, &settings);
+  }
+  return RunTransfers(options, run, nullptr);
+}
+
+int RunTransfers(const FleetSendOptions& options, const FleetRun& run, std::vector<TFleetResult>* out) {
+  const TFleetCommand command = run.command;
+  const std::vector<TFleetBoard>& boards = *run.boards;
   const TsIni settings(CliSettingsFile(options.ini));
   auto portKey = [&settings](const TFleetBoard& board) { return fleet::FleetPortKey(board, &settings); };
-  if (options.plan)
-    return PrintFleetPlan({&boards, &program, &settings, portKey, options.jobs, options.json, TransferLogPath()});
-  // Each log line of a program keeps what was predicted for it, so later plans can be checked against it.
-  std::map<std::string, double> predicted;
-  if (command == TFleetCommand::Program) predicted = PredictedSeconds(boards, program, &settings);
+  // The log names each program by the hash of the bytes sent, worked out once per program.
+  std::map<const fleet::TFleetProgram*, std::string> shas;
+  for (const auto& [name, program] : run.programs)
+    if (!shas.contains(program)) shas[program] = Sha256Hex(program->bytes.data(), program->bytes.size());
+  auto programOf = [&run](const std::string& board) -> const fleet::TFleetProgram* {
+    const auto found = run.programs.find(board);
+    return found == run.programs.end() ? nullptr : found->second;
+  };
   fleet::TFleetRequest request;
   request.command = command;
-  request.program = &program;
   request.verify = options.verify;
-  request.folder = options.folder;
+  request.folder = run.folder;
   request.settings = &settings;
   request.messageText = [](int number) {
     return BuildNumberedMessage(static_cast<unsigned>(number), {}).text;
@@ -157,35 +182,40 @@ int Transfer(const FleetOptions& options, TFleetCommand command) {
     record.board = result.board;
     record.port = result.port;
     record.address = result.address;
-    if (command == TFleetCommand::Program) {
-      record.file = options.file;
-      record.sha256 = programSha;
+    if (const fleet::TFleetProgram* program = programOf(result.board); program != nullptr) {
+      record.file = program->file;
+      record.sha256 = shas.at(program);
+      record.note = run.note;
     }
     if (command == TFleetCommand::Read && result.ok)
-      record.file = (std::filesystem::path(options.folder) / fleet::ReadFileName(result.board)).string();
+      record.file = (std::filesystem::path(run.folder) / fleet::ReadFileName(result.board)).string();
     record.ok = result.ok;
     record.message = result.message;
     record.confirmed = result.confirmed;
     record.bytes = result.bytes;
     record.seconds = result.seconds;
     if (options.retry.retries > 0) record.attempt = result.attempts;
-    if (const auto found = predicted.find(result.board); found != predicted.end()) record.predicted = found->second;
+    if (const auto found = run.predicted.find(result.board); found != run.predicted.end())
+      record.predicted = found->second;
     return record;
   };
   auto report = [&](const TFleetResult& result) {
     if (!json) PrintResult(result);
-    const bool sent = command == TFleetCommand::Program;
-    if (std::string error; !LogTransfer(recordOf(result), error, sent ? &program.bytes : nullptr))
+    const fleet::TFleetProgram* sent = programOf(result.board);
+    if (std::string error; !LogTransfer(recordOf(result), error, sent != nullptr ? &sent->bytes : nullptr))
       Fail(kExitDone, error);
   };
   const fleet::TRetryOptions retry = FleetRetryOptions(options.retry);
   const fleet::TRetrySleep sleep = fleet::StoppableSleep(&stop);
   const fleet::TRetryReport retried = CliRetryReport(recordOf);
   auto job = [&](const TFleetBoard& board) {
-    auto attempt = [&request](const TFleetBoard& one) { return fleet::RunBoardAttempt(one, request); };
+    fleet::TFleetRequest own = request;
+    own.program = programOf(board.name);
+    auto attempt = [&own](const TFleetBoard& one) { return fleet::RunBoardAttempt(one, own); };
     return fleet::RunWithRetries(board, attempt, retry, sleep, retried);
   };
   const std::vector<TFleetResult> results = fleet::RunFleet(boards, job, report, options.jobs, portKey, &stop);
+  if (out != nullptr) *out = results;
 
   std::size_t failed = 0;
   std::size_t interrupted = 0;
@@ -223,15 +253,7 @@ void AddChoiceOptions(CLI::App& command, FleetOptions& options, bool required) {
   if (required) choice->require_option(1, 0);
 }
 
-void AddTransferOptions(CLI::App& command, FleetOptions& options) {
-  AddCommonOptions(command, options);
-  AddChoiceOptions(command, options, true);
-  command.add_option("--ini", options.ini, "Settings file (default: the editor's)");
-  command.add_option("--jobs", options.jobs, "Lines served at the same time (default: every line, at most 64)")
-      ->check(CLI::Range(1, fleet::kMaxFleetWorkers));
-  AddWaitOption(command, options.waitSeconds);
-  AddRetryOptions(command, options.retry);
-}
+void AddTransferOptions(CLI::App& command, FleetOptions& options) { AddFleetSendOptions(command, options); }
 
 void AddFleetCommand(CLI::App& app, Action& run) {
   auto options = std::make_shared<FleetOptions>();
@@ -247,8 +269,7 @@ void AddFleetCommand(CLI::App& app, Action& run) {
   auto* program = fleet->add_subcommand("program", "Send a string file to the chosen boards");
   program->add_option("FILE", options->file, "String file")->required();
   AddTransferOptions(*program, *options);
-  program->add_flag("--verify", options->verify,
-                    "Read each board that can be read back and compare it byte for byte with what was sent");
+  AddVerifyOption(*program, *options);
   program->add_flag("--plan", options->plan,
                     "Send nothing: print each line's predicted wire time and the predicted end, and how earlier "
                     "predictions compared with the transfer log");
@@ -267,6 +288,43 @@ void AddFleetCommand(CLI::App& app, Action& run) {
 }
 
 }  // namespace
+
+void AddFleetSendOptions(CLI::App& command, FleetSendOptions& options) {
+  command.add_option("--boards", options.boardsFile, "Board list (default: boards.json in the configuration folder)");
+  command.add_flag("--json", options.json, "Print one JSON document");
+  auto* board = command.add_option("--board", options.choice.names, "A board by its name (may be repeated)");
+  auto* group = command.add_option("--group", options.choice.group, "Every board of a group");
+  auto* all = command.add_flag("--all", options.choice.all, "Every board of the list");
+  auto* choice = command.add_option_group("boards", "Which boards");
+  choice->add_option(board);
+  choice->add_option(group);
+  choice->add_option(all);
+  choice->require_option(1, 0);
+  command.add_option("--ini", options.ini, "Settings file (default: the editor's)");
+  command.add_option("--jobs", options.jobs, "Lines served at the same time (default: every line, at most 64)")
+      ->check(CLI::Range(1, fleet::kMaxFleetWorkers));
+  AddWaitOption(command, options.waitSeconds);
+  AddRetryOptions(command, options.retry);
+}
+
+void AddVerifyOption(CLI::App& command, FleetSendOptions& options) {
+  command.add_flag("--verify", options.verify,
+                   "Read each board that can be read back and compare it byte for byte with what was sent");
+}
+
+int LoadSendBoards(const FleetSendOptions& options, std::vector<TFleetBoard>& boards) {
+  return LoadChosenBoards(options.boardsFile, options.choice, options.ini, false, boards);
+}
+
+int SendFleetPrograms(const FleetSendOptions& options, const std::vector<TFleetBoard>& boards,
+                      const FleetPrograms& programs, const std::string& note, std::vector<TFleetResult>* results) {
+  if (const int checked = CheckCliSettingsFile(options.ini); checked != kExitDone) return checked;
+  FleetRun run;
+  run.boards = &boards;
+  run.programs = programs;
+  run.note = note;
+  return RunTransfers(options, run, results);
+}
 
 BANVERO_CLI_COMMAND(AddFleetCommand);
 

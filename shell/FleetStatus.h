@@ -17,6 +17,8 @@ struct TBoardOverride {
   std::string sha256;
   std::string file;
   std::time_t until = 0;
+  int priority = 0;      // a lower one is refused while this one is in force
+  std::string previous;  // sha256 of what the board held before any override; "" when unknown
 };
 
 // The last check of a board as the status file keeps it.

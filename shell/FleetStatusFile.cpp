@@ -41,6 +41,10 @@ TBoardCheckNote NoteFrom(const json& object) {
 bool OverrideFrom(const json& object, TBoardOverride& entry) {
   entry.sha256 = Text(object, "sha256");
   entry.file = Text(object, "file");
+  entry.previous = Text(object, "previous");
+  if (const auto found = object.find("priority"); found != object.end() && found->is_number_integer())
+    entry.priority = found->get<int>();
+  if (!entry.previous.empty() && !IsContentName(entry.previous)) entry.previous.clear();
   return IsContentName(entry.sha256) && ParseLogTime(Text(object, "until"), entry.until);
 }
 
@@ -93,7 +97,8 @@ bool WriteFleetStatusFile(const std::string& path, const TFleetStatusFile& statu
                              {"differences", note.differences}};
   }
   for (const auto& [name, entry] : status.overrides) {
-    boards[name]["override"] = {{"sha256", entry.sha256}, {"file", entry.file}, {"until", LogTimeText(entry.until)}};
+    boards[name]["override"] = {{"sha256", entry.sha256}, {"file", entry.file}, {"until", LogTimeText(entry.until)},
+                                  {"priority", entry.priority}, {"previous", entry.previous}};
   }
   const std::string text =
       json{{"boards", boards}}.dump(2, ' ', false, json::error_handler_t::replace) + "\n";

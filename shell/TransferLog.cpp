@@ -49,6 +49,7 @@ bool RecordFromJson(const nlohmann::json& line, TTransferRecord& record) {
   if (line.contains("seconds") && line["seconds"].is_number()) record.seconds = line["seconds"].get<double>();
   if (line.contains("attempt") && line["attempt"].is_number_integer()) record.attempt = line["attempt"].get<int>();
   if (line.contains("predicted") && line["predicted"].is_number()) record.predicted = line["predicted"].get<double>();
+  record.note = Text(line, "note");
   return true;
 }
 
@@ -164,6 +165,7 @@ std::string TransferRecordJson(const TTransferRecord& record) {
   line["seconds"] = MillisecondsRounded(record.seconds);
   if (record.attempt > 0) line["attempt"] = record.attempt;
   if (record.predicted > 0) line["predicted"] = MillisecondsRounded(record.predicted);
+  if (!record.note.empty()) line["note"] = record.note;
   // Names and messages may hold any bytes; the log stays valid JSON.
   return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

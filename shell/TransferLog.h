@@ -29,6 +29,8 @@ struct TTransferRecord {
   int attempt = 0;
   // A group program: the wire time predicted for the board before the run, in seconds; 0 when none.
   double predicted = 0;
+  // Why a program was sent when it was not asked for by file: "rollback", "override", "expire"; "" otherwise.
+  std::string note;
 };
 
 // $XDG_STATE_HOME/banvero/transfers.log (default ~/.local/state/banvero/); empty when there is no home.

@@ -1,6 +1,6 @@
 # systemd user units for scheduled group transfers: a template service that
 # runs one banvero-cli fleet command, and timers for it; a check of every
-# board each 15 minutes; and an alert service the others start when they fail.
+# board each 15 minutes; the end of overrides each minute; and an alert service the others start when they fail.
 #
 # The user manager looks for units below /usr/lib/systemd/user and in the
 # share/systemd/user folders of $XDG_DATA_HOME (~/.local/share) and
@@ -11,9 +11,11 @@
 # banvero-cli's path, which the services name: both are settled there. The
 # services are written into the build tree first and installed with file(INSTALL)
 # like every other file, so install_manifest.txt lists each unit.
-set(BANVERO_SYSTEMD_TIMERS banvero-settime.timer banvero-program@.timer banvero-fleet-check.timer)
+set(BANVERO_SYSTEMD_TIMERS banvero-settime.timer banvero-program@.timer banvero-fleet-check.timer
+  banvero-fleet-expire.timer)
 # Services that name installed programs, written at install time from their .in files.
-set(BANVERO_SYSTEMD_SERVICES banvero-fleet@.service banvero-fleet-check.service banvero-alert@.service)
+set(BANVERO_SYSTEMD_SERVICES banvero-fleet@.service banvero-fleet-check.service banvero-fleet-expire.service
+  banvero-alert@.service)
 # The folder below a prefix other than /usr (what the installation test expects).
 set(BANVERO_SYSTEMD_USER_DIR share/systemd/user)
 set(banvero_services)

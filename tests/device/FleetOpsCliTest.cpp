@@ -2,14 +2,18 @@
 // a board changed behind the fleet's back is found drifted by reading it
 // back, named by command, and repaired (and only it); a board that does not
 // answer is unreachable in the status and the metrics; the program store
-// keeps what recent log lines refer to.
+// keeps what recent log lines refer to. Rollback gives boards back what they
+// held at a moment; an override stands until expire restores the board's own.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "DeviceTestSupport.h"
 #include "shell/Sha256.h"
@@ -84,6 +88,18 @@ class FleetOpsCli : public ::testing::Test {
     std::string sha;
     EXPECT_TRUE(FileSha256Hex(file, sha));
     return sha;
+  }
+
+  // A moment as rollback and override take it: local time to the second.
+  static std::string LocalText(std::time_t when) {
+    std::tm local{};
+    ::localtime_r(&when, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    return text;
+  }
+  static void SleepSeconds(double seconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
   }
 
   TempDir dir_;
@@ -245,6 +261,102 @@ TEST_F(FleetOpsCli, GcKeepsWhatRecentLogLinesReferTo) {
   std::filesystem::create_directory(log);
   EXPECT_EQ(RunProgram(ProgramPath("banvero-cli"), {"gc", "--keep-days", "0"}).status, 1);
   EXPECT_TRUE(std::filesystem::exists(store + recent));
+}
+
+TEST_F(FleetOpsCli, RollbackGivesEachBoardWhatItHeldThenAndDryRunSendsNothing) {
+  auto bus = Bus({1, 2}, {1, 2});
+  const std::string hall = SaveDocument("hall.$$$", kHall);
+  const std::string hallSha = FileSha(hall);
+  const std::time_t beforeAll = std::time(nullptr) - 5;
+  ASSERT_EQ(Cli({"program", hall, "--all", "--verify"}).status, 0);
+  SleepSeconds(1.1);
+  const std::string good = LocalText(std::time(nullptr));
+  SleepSeconds(1.1);
+  const std::string wrong = SaveDocument("wrong.$$$", kOther);
+  ASSERT_EQ(Cli({"program", wrong, "--all", "--verify"}).status, 0);
+  const std::size_t sent = Programs(*bus).size();
+
+  ProcessResult run = Cli({"rollback", "--to", good, "--all", "--dry-run", "--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const auto& [board, row] : ByBoard(run)) {
+    EXPECT_EQ(row["sha256"], hallSha) << board;
+    EXPECT_EQ(row["file"], hall) << board;
+  }
+  run = Cli({"rollback", "--to", LocalText(beforeAll), "--board", "B1", "--dry-run"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("nothing is known"), std::string::npos) << run.out;
+  run = Cli({"rollback", "--to", LocalText(beforeAll), "--board", "B1"});
+  EXPECT_EQ(run.status, 1) << "a board without a known program stops the rollback";
+  EXPECT_EQ(Programs(*bus).size(), sent) << "neither a dry run nor a refused rollback sends anything";
+
+  run = Cli({"rollback", "--to", good, "--all", "--verify", "--retries", "1"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Programs(*bus).size(), sent + 2);
+  const json lastLine = TransferLogLines(dir_.File("state/banvero/transfers.log")).back();
+  EXPECT_EQ(lastLine["source"], "fleet");
+  EXPECT_EQ(lastLine["command"], "program");
+  EXPECT_EQ(lastLine["note"], "rollback");
+  EXPECT_EQ(lastLine["sha256"], hallSha);
+
+  // Read back independently of the rollback's own verification.
+  run = Cli({"check", "--json"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  for (const auto& [board, row] : ByBoard(run)) EXPECT_EQ(row["state"], "in_sync") << board;
+  EXPECT_EQ(Status()["B2"]["sha256"], hallSha);
+
+  run = RunProgram(ProgramPath("banvero-cli"), {"fleet", "history", "--board", "B2", "--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> held;
+  for (const json& entry : json::parse(run.out)) held.push_back(entry["sha256"].get<std::string>());
+  EXPECT_EQ(held, (std::vector<std::string>{hallSha, FileSha(wrong), hallSha, hallSha}))
+      << "program, wrong program, rollback, check";
+
+  for (const char* bad : {"yesterday", "2026-12-18 08:00", "2026-12-18T08:00+01:00", "2026-02-30T08:00"})
+    EXPECT_EQ(Cli({"rollback", "--to", bad, "--all"}).status, 64) << bad;
+}
+
+TEST_F(FleetOpsCli, AnOverrideStandsUntilItsEndAndExpireRestoresTheBoard) {
+  auto bus = Bus({1}, {1});
+  const std::string hall = SaveDocument("hall.$$$", kHall);
+  const std::string hallSha = FileSha(hall);
+  ASSERT_EQ(Cli({"program", hall, "--all", "--verify"}).status, 0);
+  const std::string event = SaveDocument("event.$$$", kOther);
+  const std::time_t until = std::time(nullptr) + 4;
+  ProcessResult run = Cli({"override", event, "--board", "B1", "--until", LocalText(until), "--priority", "5",
+                           "--verify"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  auto status = Status();
+  EXPECT_EQ(status["B1"]["override"], FileSha(event));
+  EXPECT_FALSE(status["B1"]["override_until"].is_null());
+
+  const std::size_t sent = Programs(*bus).size();
+  run = Cli({"override", hall, "--all", "--until", LocalText(until + 3600), "--priority", "4"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find(FileSha(event).substr(0, 12)), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("until " + LocalText(until)), std::string::npos) << run.err;
+  EXPECT_EQ(Cli({"override", event, "--all", "--until", LocalText(until - 3600)}).status, 64)
+      << "an end already past";
+
+  run = Cli({"expire"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Programs(*bus).size(), sent) << "nothing has ended yet";
+
+  SleepSeconds(static_cast<double>(until - std::time(nullptr)) + 1.2);
+  run = Cli({"expire", "--verify"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Programs(*bus).size(), sent + 1);
+  const json restored = TransferLogLines(dir_.File("state/banvero/transfers.log")).back();
+  EXPECT_EQ(restored["note"], "expire");
+  EXPECT_EQ(restored["sha256"], hallSha);
+  EXPECT_EQ(restored["file"], hall);
+  status = Status();
+  EXPECT_TRUE(status["B1"]["override"].is_null()) << status["B1"];
+  EXPECT_EQ(status["B1"]["sha256"], hallSha);
+  run = Cli({"check", "--json"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(ByBoard(run)["B1"]["state"], "in_sync");
+  EXPECT_EQ(Cli({"expire"}).status, 0);
+  EXPECT_EQ(Programs(*bus).size(), sent + 1) << "a cleared override is not restored twice";
 }
 
 }  // namespace

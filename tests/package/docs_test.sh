@@ -76,6 +76,10 @@ expect_completion "fleet actions" "program " "$cli" _banvero_cli banvero-cli fle
 expect_completion "fleet scan options" "--retries --retry-wait " "$cli" _banvero_cli banvero-cli fleet scan --ret
 expect_completion "fleet choice" "--board --boards " "$cli" _banvero_cli banvero-cli fleet settime --boa
 expect_completion "fleet reconcile" "--repair " "$cli" _banvero_cli banvero-cli fleet reconcile --re
+expect_completion "fleet history actions" "history " "$cli" _banvero_cli banvero-cli fleet hi
+expect_completion "fleet rollback" "--dry-run " "$cli" _banvero_cli banvero-cli fleet rollback --dr
+expect_completion "fleet override" "--until " "$cli" _banvero_cli banvero-cli fleet override --un
+expect_completion "fleet expire" "--verify " "$cli" _banvero_cli banvero-cli fleet expire --ve
 expect_completion "options of program" "--address --address2 " "$cli" _banvero_cli banvero-cli program x.\$\$\$ --addr
 expect_completion "library numbers" "1 10 11 12 " "$cli" _banvero_cli banvero-cli dump x --library 1
 expect_completion "port names" "COM1 " "$cli" _banvero_cli banvero-cli settime --port COM1

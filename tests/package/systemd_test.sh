@@ -12,7 +12,8 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/banvero-units-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 mkdir -m 700 "$scratch/run"
 units=(banvero-fleet@.service banvero-settime.timer banvero-program@.timer
-  banvero-fleet-check.service banvero-fleet-check.timer banvero-alert@.service)
+  banvero-fleet-check.service banvero-fleet-check.timer banvero-fleet-expire.service banvero-fleet-expire.timer
+  banvero-alert@.service)
 
 failures=0
 pass() { echo "ok: $*"; }
@@ -50,7 +51,7 @@ check_install() {
   else
     fail "$prefix: banvero-alert is missing, not executable or not what banvero-alert@.service runs"
   fi
-  for unit in banvero-fleet@.service banvero-fleet-check.service; do
+  for unit in banvero-fleet@.service banvero-fleet-check.service banvero-fleet-expire.service; do
     grep -qxF 'OnFailure=banvero-alert@%n.service' "$destdir$prefix/$folder/$unit" ||
       fail "$prefix: $unit starts no alert when it fails"
   done
@@ -68,7 +69,8 @@ if command -v systemd-analyze >/dev/null; then
   cd "$prefix/share/systemd/user"
   verify() { XDG_RUNTIME_DIR="$scratch/run" systemd-analyze verify --user --man=no "$@"; }
   if verify ./banvero-settime.timer ./banvero-program@morning.timer ./banvero-fleet@settime.service \
-      ./banvero-fleet-check.timer ./banvero-fleet-check.service ./banvero-alert@banvero-fleet-check.service.service; then
+      ./banvero-fleet-check.timer ./banvero-fleet-check.service ./banvero-alert@banvero-fleet-check.service.service \
+      ./banvero-fleet-expire.timer ./banvero-fleet-expire.service; then
     pass "systemd-analyze verify --user"
   else
     fail "systemd-analyze verify --user"

@@ -154,7 +154,7 @@ TEST(FleetStatusFile, ReadsBackWhatWasWrittenForThisUserAlone) {
   const std::string path = dir.File("state/fleet-status.json");
   TFleetStatusFile written;
   written.checks["B1"] = {"2026-12-18T08:01:00+00:00", "drifted", kB, {"command 2: text differs"}};
-  written.overrides["B2"] = {kA, "/srv/event.$$$", 1797580800};
+  written.overrides["B2"] = {kA, "/srv/event.$$$", 1797580800, 7, kB};
   std::string error;
   ASSERT_TRUE(WriteFleetStatusFile(path, written, error)) << error;
   struct stat info {};
@@ -168,6 +168,8 @@ TEST(FleetStatusFile, ReadsBackWhatWasWrittenForThisUserAlone) {
   ASSERT_EQ(read.overrides.count("B2"), 1u);
   EXPECT_EQ(read.overrides["B2"].until, 1797580800);
   EXPECT_EQ(read.overrides["B2"].file, "/srv/event.$$$");
+  EXPECT_EQ(read.overrides["B2"].priority, 7);
+  EXPECT_EQ(read.overrides["B2"].previous, kB) << "expire needs it to give the board its own program back";
 }
 
 TEST(FleetStatusFile, MissingIsEmptyAndDamagedIsRefused) {
