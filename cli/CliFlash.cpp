@@ -187,15 +187,16 @@ int Store(TSerialFat& table, const FlashOptions& options) {
   if (listed != kFatDone) return ModuleFailure(listed, "store " + options.file);
   const std::string name = ShortFileName(options.file, StoredNames(files));
   if (HasStoredName(files, name)) {
-    return Fail(kExitBadInput, "a file named " + Win1251ToUtf8(name) + " is already on the module; rename the file");
+    return Fail(kExitBadInput,
+                FillIn(T("a file named %1 is already on the module; rename the file"), {Win1251ToUtf8(name)}));
   }
   if (const TListedFile* copy = FindStoredCopy(files, options.file, data)) {
-    return Fail(kExitBadInput, options.file + " is already on the module as " + ListedName(copy->Entry) +
-                                   " (same name, size and content)");
+    return Fail(kExitBadInput, FillIn(T("%1 is already on the module as %2 (same name, size and content)"),
+                                       {options.file, ListedName(copy->Entry)}));
   }
   if (static_cast<std::int64_t>(data.size()) >= kLargeFileWarning) {
-    std::cerr << "banvero-cli: warning: " << options.file << " has " << data.size() << " bytes, " << kLargeFileWarning
-              << " or more; the board may not show it correctly\n";
+    Fail(kExitDone, FillIn(T("warning: %1 has %2 bytes, %3 or more; the board may not show it correctly"),
+                          {options.file, std::to_string(data.size()), std::to_string(kLargeFileWarning)}));
   }
   int result = kFatDone;
   {
@@ -223,8 +224,8 @@ bool FindNamed(TSerialFat& table, const FlashOptions& options, TListedFile& file
   if (options.entry != 0) {
     const bool named = std::find(found.begin(), found.end(), options.entry - 1) != found.end();
     if (!named) {
-      exitCode = Fail(kExitBadInput, "entry " + std::to_string(options.entry) + " of the module is not named " +
-                                         options.name + " ('flash list' shows the entries)");
+      exitCode = Fail(kExitBadInput, FillIn(T("entry %1 of the module is not named %2 ('flash list' shows the entries)"),
+                                             {std::to_string(options.entry), options.name}));
       return false;
     }
     file = files[static_cast<std::size_t>(options.entry - 1)];
@@ -237,8 +238,8 @@ bool FindNamed(TSerialFat& table, const FlashOptions& options, TListedFile& file
   if (found.size() > 1) {
     std::string rows;
     for (const int index : found) rows += (rows.empty() ? "" : ", ") + std::to_string(index + 1);
-    exitCode = Fail(kExitBadInput, std::to_string(found.size()) + " files are named " + options.name +
-                                       " on the module (entries " + rows + "); choose one with --entry N");
+    exitCode = Fail(kExitBadInput, FillIn(T("%1 files are named %2 on the module (entries %3); choose one with --entry N"),
+                                           {std::to_string(found.size()), options.name, rows}));
     return false;
   }
   file = files[static_cast<std::size_t>(found.front())];
@@ -258,8 +259,9 @@ int Restore(TSerialFat& table, const FlashOptions& options) {
   if (result == kFatFileError) return Fail(kExitFailed, FillIn(T("cannot write %1"), {options.file}));
   if (result != kFatDone) return ModuleFailure(result, "restore " + options.name);
   if (!crcMatches) {
-    return Fail(kExitFailed, "restored " + options.name + " to " + options.file +
-                                 ", but its data no longer matches its CRC: the copy on the module is damaged");
+    return Fail(kExitFailed, FillIn(T("restored %1 to %2, but its data no longer matches its CRC: the copy on the module "
+                                   "is damaged"),
+                                 {options.name, options.file}));
   }
   return kExitDone;
 }

@@ -120,8 +120,8 @@ int Transfer(const FleetOptions& options, TFleetCommand command) {
     for (const TFleetBoard& board : boards) {
       const auto [found, added] = files.emplace(fleet::ReadFileName(board.name), board.name);
       if (!added)
-        return Fail(kExitUsage, "the boards \"" + found->second + "\" and \"" + board.name + "\" would be read into " +
-                                    "the same file " + found->first);
+        return Fail(kExitUsage, FillIn(T("the boards \"%1\" and \"%2\" would be read into the same file %3"),
+                                       {found->second, board.name, found->first}));
     }
     std::error_code code;
     if (!std::filesystem::is_directory(options.folder, code) || ::access(options.folder.c_str(), W_OK | X_OK) != 0)
@@ -227,9 +227,9 @@ int RunTransfers(const FleetSendOptions& options, const FleetRun& run, std::vect
   }
   if (json) std::cout << all.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
   if (const int signal = StopSignal(); signal != 0) {
-    return Fail(StopSignalExitCode(signal), "interrupted by signal " + std::to_string(signal) + "; " +
-                                                std::to_string(interrupted) + " of " + std::to_string(results.size()) +
-                                                " boards were not done");
+    return Fail(StopSignalExitCode(signal), FillIn(T("interrupted by signal %1; %2 of %3 boards were not done"),
+                                                   {std::to_string(signal), std::to_string(interrupted),
+                                                    std::to_string(results.size())}));
   }
   if (failed > 0) {
     return Fail(kExitFailed, FillIn(T("%1 of %2 boards failed"), {std::to_string(failed), std::to_string(results.size())}));

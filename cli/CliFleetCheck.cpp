@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CliCommon.h"
+#include "core/FillIn.h"
 #include "CliFleetBoards.h"
 #include "CliFleetSession.h"
 #include "CliFleetStatus.h"
@@ -47,7 +48,7 @@ std::vector<FleetCheckItem> Expected(const std::vector<fleet::TFleetBoard>& boar
     std::vector<std::uint8_t> bytes;
     std::string error;
     if (!item.expectedSha.empty() && !LoadContent(ContentStoreFolder(), item.expectedSha, bytes, error)) {
-      Fail(kExitDone, boards[i].name + ": not compared with what it should hold: " + error);
+      Fail(kExitDone, FillIn(T("%1: not compared with what it should hold: %2"), {boards[i].name, error}));
       item.expectedSha.clear();
     } else if (!item.expectedSha.empty()) {
       programs.push_back(std::make_unique<fleet::TFleetProgram>(
@@ -89,10 +90,10 @@ int RunCheck(const CheckOptions& options) {
     if (const int failed = WriteFleetMetrics(options.metrics, after); failed != kExitDone) return failed;
   }
   if (const int interrupted = session.Interrupted(); interrupted != kExitDone)
-    return Fail(interrupted, "interrupted by a signal; not every board was checked");
+    return Fail(interrupted, T("interrupted by a signal; not every board was checked"));
   if (failing > 0) {
-    return Fail(kExitFailed, std::to_string(failing) + " of " + std::to_string(checks.size()) +
-                                 " boards drifted or cannot be reached");
+    return Fail(kExitFailed, FillIn(T("%1 of %2 boards drifted or cannot be reached"),
+                                 {std::to_string(failing), std::to_string(checks.size())}));
   }
   return kExitDone;
 }

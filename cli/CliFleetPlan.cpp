@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CliCommon.h"
+#include "core/FillIn.h"
 #include "device/fleet/FleetPlan.h"
 #include "device/fleet/FleetRunner.h"
 #include "device/fleet/WirePlan.h"
@@ -67,12 +68,20 @@ ordered_json EarlierJson(const Earlier& earlier) {
           {"last_seconds", Rounded(earlier.lastSeconds)}, {"last_predicted", Rounded(earlier.lastPredicted)}};
 }
 
-std::string EarlierText(const Earlier& earlier) {
-  if (earlier.runs == 0) return "no earlier run to compare";
-  char text[160];
-  std::snprintf(text, sizeof text, "earlier: %d run%s took %.2fx the prediction (last %.2f s for %.2f s predicted)",
-                earlier.runs, earlier.runs == 1 ? "" : "s", earlier.ratio, earlier.lastSeconds, earlier.lastPredicted);
+// A number with two decimals, for the texts filled in below.
+std::string Fixed(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", value);
   return text;
+}
+
+std::string EarlierText(const Earlier& earlier) {
+  if (earlier.runs == 0) return T("no earlier run to compare");
+  const std::string text = earlier.runs == 1
+                               ? T("earlier: %1 run took %2x the prediction (last %3 s for %4 s predicted)")
+                               : T("earlier: %1 runs took %2x the prediction (last %3 s for %4 s predicted)");
+  return FillIn(text, {std::to_string(earlier.runs), Fixed(earlier.ratio), Fixed(earlier.lastSeconds),
+                       Fixed(earlier.lastPredicted)});
 }
 
 std::string EndText(double seconds) {
@@ -187,22 +196,27 @@ void PrintBoardText(const Plan& plan, std::size_t index) {
               prediction.bytes, prediction.baud, prediction.seconds, EarlierText(plan.earlier[index]).c_str());
 }
 
+void PrintLine(const std::string& text) { std::printf("%s\n", text.c_str()); }
+
 void PrintText(const Plan& plan) {
-  std::printf("plan for %s: %zu boards on %zu lines, %d at a time; nothing is sent\n",
-              plan.request->program->file.c_str(), plan.request->boards->size(), plan.lines.size(), plan.workers);
+  PrintLine(FillIn(T("plan for %1: %2 boards on %3 lines, %4 at a time; nothing is sent"),
+                   {plan.request->program->file, std::to_string(plan.request->boards->size()),
+                    std::to_string(plan.lines.size()), std::to_string(plan.workers)}));
   for (const fleet::TLinePlan& line : plan.lines) {
-    std::printf("line %s: starts +%.2f s, takes %.2f s, ends %s\n", plan.LineName(line).c_str(), line.start,
-                line.seconds, EndText(line.start + line.seconds).c_str());
+    PrintLine(FillIn(T("line %1: starts +%2 s, takes %3 s, ends %4"),
+                     {plan.LineName(line), Fixed(line.start), Fixed(line.seconds),
+                      EndText(line.start + line.seconds)}));
     for (const std::size_t index : line.boards) PrintBoardText(plan, index);
   }
-  std::printf("predicted end: %s, %.2f s from now\n", EndText(plan.seconds).c_str(), plan.seconds);
+  PrintLine(FillIn(T("predicted end: %1, %2 s from now"), {EndText(plan.seconds), Fixed(plan.seconds)}));
   const Earlier& overall = plan.overall;
   if (overall.runs == 0) {
-    std::printf("earlier predictions: none in the transfer log yet\n");
+    PrintLine(T("earlier predictions: none in the transfer log yet"));
     return;
   }
-  std::printf("earlier predictions: %d runs took %.2fx the predicted time (median; %.2fx to %.2fx); corrected end %s\n",
-              overall.runs, overall.ratio, overall.least, overall.most, EndText(plan.seconds * overall.ratio).c_str());
+  PrintLine(FillIn(T("earlier predictions: %1 runs took %2x the predicted time (median; %3x to %4x); corrected end %5"),
+                   {std::to_string(overall.runs), Fixed(overall.ratio), Fixed(overall.least), Fixed(overall.most),
+                    EndText(plan.seconds * overall.ratio)}));
 }
 
 }  // namespace
@@ -215,7 +229,7 @@ int PrintFleetPlan(const FleetPlanRequest& request) {
     PrintText(plan);
   }
   if (plan.damagedLogLines > 0)
-    Fail(kExitDone, std::to_string(plan.damagedLogLines) + " damaged lines of the transfer log were skipped");
+    Fail(kExitDone, FillIn(T("%1 damaged lines of the transfer log were skipped"), {std::to_string(plan.damagedLogLines)}));
   return kExitDone;
 }
 

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CliCommon.h"
+#include "core/FillIn.h"
 #include "CliFleetBoards.h"
 #include "CliFleetSession.h"
 #include "shell/ContentStore.h"
@@ -147,7 +148,7 @@ int RunReconcile(const ReconcileOptions& options) {
   }
   if (run.json) std::cout << all.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
   if (const int interrupted = session.Interrupted(); interrupted != kExitDone)
-    return Fail(interrupted, "interrupted by a signal; not every board was reconciled");
+    return Fail(interrupted, T("interrupted by a signal; not every board was reconciled"));
   if (behind > 0)
     return Fail(kExitFailed,
                 std::to_string(behind) + " of " + std::to_string(boards.size()) + " boards are not in sync");

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CliRetry.h"
+#include "core/FillIn.h"
 #include "CliSettings.h"
 #include "CliTransfer.h"
 #include "StopSignals.h"
@@ -93,7 +94,7 @@ int Scan(const ScanOptions& options) {
                 empty > 0 ? (" (" + std::to_string(empty) + " empty)").c_str() : "");
   }
   if (const int signal = StopSignal(); signal != 0)
-    return Fail(StopSignalExitCode(signal), "interrupted by signal " + std::to_string(signal));
+    return Fail(StopSignalExitCode(signal), FillIn(T("interrupted by signal %1"), {std::to_string(signal)}));
   if (!result.ok) return Fail(kExitFailed, result.error);
   return kExitDone;
 }

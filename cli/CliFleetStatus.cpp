@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CliCommon.h"
+#include "core/FillIn.h"
 #include "CliFleetBoards.h"
 #include "CliFleetSession.h"
 #include "core/DeviceLibrary.h"
@@ -62,7 +63,7 @@ void PrintStatus(const TBoardStatus& row) {
 
 int ShowStatus(const StatusOptions& options) {
   const std::string file = options.boardsFile.empty() ? DefaultBoardsFile() : options.boardsFile;
-  if (file.empty()) return Fail(kExitFailed, "no board list: give --boards FILE");
+  if (file.empty()) return Fail(kExitFailed, T("no board list: give --boards FILE"));
   const fleet::TBoardListResult list = fleet::LoadBoardList(file);
   if (!list.ok) return Fail(kExitBadInput, list.error);
   fleet::TBoardChoice choice = options.choice;
@@ -107,7 +108,7 @@ void AddFleetStatusCommand(CLI::App& app, Action& run) {
 int FleetStatusRows(const std::vector<fleet::TFleetBoard>& boards, const TFleetStatusFile& status,
                     std::vector<TBoardStatus>& rows) {
   const std::string path = TransferLogPath();
-  if (path.empty()) return Fail(kExitFailed, "no transfer log: no home folder");
+  if (path.empty()) return Fail(kExitFailed, T("no transfer log: no home folder"));
   const TTransferLogRead log = ReadTransferLog(path, TTransferLogFilter{});
   if (!log.ok) return Fail(kExitFailed, log.error);
   std::vector<TStatusBoard> named;
@@ -119,7 +120,7 @@ int FleetStatusRows(const std::vector<fleet::TFleetBoard>& boards, const TFleetS
 int WriteFleetMetrics(const std::string& file, const std::vector<TBoardStatus>& rows) {
   const std::string text = FleetMetricsText(rows);
   if (!WriteFileAtomically(file, text.data(), text.size()))
-    return Fail(kExitFailed, "cannot write the metrics: " + CannotWriteText(file));
+    return Fail(kExitFailed, FillIn(T("cannot write the metrics: %1"), {CannotWriteText(file)}));
   return kExitDone;
 }
 

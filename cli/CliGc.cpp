@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "CliCommon.h"
+#include "core/FillIn.h"
 #include "shell/ContentStore.h"
 #include "shell/FleetStatusFile.h"
 #include "shell/TransferLog.h"
@@ -23,7 +24,7 @@ void KeepStatusPrograms(const TFleetStatusFile& status, std::set<std::string>& k
 int CollectGarbage(int keepDays) {
   const std::string log = TransferLogPath();
   const std::string store = ContentStoreFolder();
-  if (log.empty() || store.empty()) return Fail(kExitFailed, "no state folder: no home folder");
+  if (log.empty() || store.empty()) return Fail(kExitFailed, T("no state folder: no home folder"));
   std::set<std::string> keep;
   const std::time_t since = std::time(nullptr) - static_cast<std::time_t>(keepDays) * 86400;
   // A log that cannot be read says nothing of what is still needed: nothing is removed.
@@ -33,8 +34,10 @@ int CollectGarbage(int keepDays) {
   KeepStatusPrograms(status, keep);
   const TContentCollection collected = CollectContent(store, keep);
   if (!collected.ok) return Fail(kExitFailed, collected.error);
-  std::printf("removed %zu stored program(s) (%llu bytes), kept %zu\n", collected.removed, collected.removedBytes,
-              collected.kept);
+  std::printf("%s\n", FillIn(T("removed %1 stored program(s) (%2 bytes), kept %3"),
+                             {std::to_string(collected.removed), std::to_string(collected.removedBytes),
+                              std::to_string(collected.kept)})
+                          .c_str());
   return kExitDone;
 }
 

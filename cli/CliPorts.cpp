@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CliCommon.h"
+#include "core/FillIn.h"
 #include "CliSettings.h"
 #include "device/lines/PortInventory.h"
 #include "device/lines/PortList.h"
@@ -55,8 +56,8 @@ nlohmann::ordered_json MappingJson(const TPortMapping& mapping) {
 void PrintPort(const TSerialPortInfo& port) {
   const std::string com = port.com > 0 ? "COM" + std::to_string(port.com) : "-";
   std::string about = Adapter(port);
-  if (!port.serial.empty()) about += (about.empty() ? "" : ", ") + ("serial " + port.serial);
-  if (!port.driver.empty()) about += (about.empty() ? "" : ", ") + ("driver " + port.driver);
+  if (!port.serial.empty()) about += (about.empty() ? "" : ", ") + FillIn(T("serial %1"), {port.serial});
+  if (!port.driver.empty()) about += (about.empty() ? "" : ", ") + FillIn(T("driver %1"), {port.driver});
   std::printf("%-5s %-16s %s\n", com.c_str(), port.device.c_str(), about.c_str());
   for (const std::string& link : port.links) std::printf("      %s\n", link.c_str());
 }
@@ -74,17 +75,20 @@ int Ports(const PortsOptions& options) {
     std::cout << out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     return kExitDone;
   }
-  if (ports.empty()) std::printf("no serial ports found\n");
+  if (ports.empty()) std::printf("%s\n", T("no serial ports found").c_str());
   for (const TSerialPortInfo& port : ports) PrintPort(port);
   if (mappings.empty()) return kExitDone;
-  std::printf("mapped in [Ports] of %s (these win over the ports above):\n", CliSettingsFile(options.ini).c_str());
+  std::printf("%s\n", FillIn(T("mapped in [Ports] of %1 (these win over the ports above):"),
+                             {CliSettingsFile(options.ini)})
+                          .c_str());
   for (const TPortMapping& mapping : mappings) {
     if (!mapping.error.empty()) {
-      std::printf("COM%-2d %s: unusable: %s\n", mapping.com, mapping.entry.c_str(), mapping.error.c_str());
+      std::printf("COM%-2d %s\n", mapping.com,
+                  FillIn(T("%1: unusable: %2"), {mapping.entry, mapping.error}).c_str());
       continue;
     }
     std::printf("COM%-2d %s%s\n", mapping.com, mapping.device.c_str(),
-                mapping.answerMs > 0 ? (", answer " + std::to_string(mapping.answerMs) + " ms").c_str() : "");
+                mapping.answerMs > 0 ? FillIn(T(", answer %1 ms"), {std::to_string(mapping.answerMs)}).c_str() : "");
   }
   return kExitDone;
 }

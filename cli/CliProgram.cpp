@@ -52,8 +52,9 @@ int Program(const ProgramOptions& options) {
   if (const int checked = CheckTransferOptions(options.transfer, library); checked != kExitDone) return checked;
   // Refused before anything is sent: a verification that cannot happen must not look like one that passed.
   if (options.verify && !CanReadDevice(library)) {
-    return Fail(kExitUsage, "--verify: boards of library " + std::to_string(library) + " (" +
-                                LibraryEnglishName(library) + ") cannot be read back; readable are 0, 1, 2, 6 and 9");
+    return Fail(kExitUsage,
+                FillIn(T("--verify: boards of library %1 (%2) cannot be read back; readable are 0, 1, 2, 6 and 9"),
+                       {std::to_string(library), LibraryEnglishName(library)}));
   }
   TransferSession session(options.transfer, "program");
   const TTransferOutcome outcome =

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "CliCommon.h"
+#include "core/FillIn.h"
 #include "core/StoredForm.h"
 #include "CliTransfer.h"
 #include "core/RegularFile.h"
@@ -32,8 +33,8 @@ struct ReadOptions {
 int Read(const ReadOptions& options) {
   const int library = options.transfer.library;
   if (!CanReadDevice(library)) {
-    return Fail(kExitBadInput, "boards of library " + std::to_string(library) + " (" + LibraryEnglishName(library) +
-                                   ") cannot be read; readable are 0, 1, 2, 6 and 9");
+    return Fail(kExitBadInput, FillIn(T("boards of library %1 (%2) cannot be read; readable are 0, 1, 2, 6 and 9"),
+                                       {std::to_string(library), LibraryEnglishName(library)}));
   }
   if (const int checked = CheckTransferOptions(options.transfer, library); checked != kExitDone) return checked;
   // Found out before the board is asked, not after a transfer of minutes.

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "CliCommon.h"
+#include "core/FillIn.h"
 
 namespace banvero::cli {
 
@@ -41,9 +42,9 @@ fleet::TRetryReport CliRetryReport(std::function<TTransferRecord(const fleet::TF
   return [record = std::move(record), lock](const fleet::TRetryNote& note) {
     std::lock_guard hold(*lock);
     const fleet::TFleetResult& failed = note.failed;
-    Fail(kExitDone, failed.board + ": attempt " + std::to_string(note.attempt) + " of " +
-                        std::to_string(note.allowed) + " failed (" + fleet::RetryCauseText(note.cause) +
-                        "): " + failed.message + "; trying again in " + SecondsText(note.wait));
+    Fail(kExitDone, FillIn(T("%1: attempt %2 of %3 failed (%4): %5; trying again in %6"),
+                          {failed.board, std::to_string(note.attempt), std::to_string(note.allowed),
+                           fleet::RetryCauseText(note.cause), failed.message, SecondsText(note.wait)}));
     TTransferRecord line = record(failed);
     line.attempt = note.attempt;
     if (std::string error; !LogTransfer(line, error)) Fail(kExitDone, error);

@@ -2,13 +2,52 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <utility>
 
 #include "core/Translation.h"
 
 namespace banvero {
+
+namespace {
+
+constexpr QChar kObject(0xFFFC);  // where a picture sits in the text
+
+// The rich text engine knows no <figure>: a picture and the heading before
+// it end up on one line, and the page's proportional line height then adds
+// half a picture of empty space. Each picture gets a block of its own with
+// plain line height, so the page reads as it does in a browser.
+void GivePicturesTheirOwnLines(QTextDocument& document) {
+  QTextCursor cursor(&document);
+  cursor.beginEditBlock();
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    const QString text = block.text();
+    const int at = text.indexOf(kObject);
+    if (at < 0) continue;
+    // Text before the picture goes on its own line; the loop then meets the picture's block.
+    if (!text.left(at).trimmed().isEmpty()) {
+      cursor.setPosition(block.position() + at);
+      cursor.insertBlock();
+      continue;
+    }
+    // Text after the picture (its caption) starts a line of its own too.
+    if (!text.mid(at + 1).trimmed().isEmpty()) {
+      cursor.setPosition(block.position() + at + 1);
+      cursor.insertBlock();
+    }
+    QTextBlockFormat format = block.blockFormat();
+    format.setLineHeight(100, QTextBlockFormat::SingleHeight);
+    cursor.setPosition(block.position());
+    cursor.setBlockFormat(format);
+  }
+  cursor.endEditBlock();
+}
+
+}  // namespace
 
 THelpWindow::THelpWindow(const QString& manualPath, std::function<void(const QUrl&)> openOutside, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint),
@@ -26,6 +65,7 @@ THelpWindow::THelpWindow(const QString& manualPath, std::function<void(const QUr
   browser_->setOpenLinks(false);
   browser_->setOpenExternalLinks(false);
   connect(browser_, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) { Follow(link); });
+  connect(browser_, &QTextBrowser::sourceChanged, this, [this] { GivePicturesTheirOwnLines(*browser_->document()); });
   layout->addWidget(browser_);
   resize(860, 620);  // the pictures of the manual are 720 pixels wide
   browser_->setSource(QUrl::fromLocalFile(manualPath_));

@@ -281,6 +281,11 @@ TEST(Cli, MessagesFollowTheEnvironmentLanguageAndJsonStaysTheSame) {
   TempDir dir;
   const std::string missing = dir.File("missing.$$$");
   const std::string text = dir.Write("text.json", "[1, 2]");
+  std::filesystem::create_directory(dir.File("out"));
+  // Two names that differ only in characters a file name cannot hold.
+  const std::string clash = dir.Write("boards.json", R"({"boards": [
+    {"name": "a/b", "port": "/dev/null", "library": 6, "address": 1},
+    {"name": "a:b", "port": "/dev/null", "library": 6, "address": 2}]})");
   struct Case {
     std::vector<std::string> environment;
     std::vector<std::string> args;
@@ -293,6 +298,13 @@ TEST(Cli, MessagesFollowTheEnvironmentLanguageAndJsonStaysTheSame) {
       {{"LANGUAGE=ru", "LC_ALL=", "LC_MESSAGES=", "LANG=C.UTF-8"}, {"encode", text, dir.File("x.$$$")},
        text + " — не объект JSON"},
       {{"LANGUAGE=", "LC_ALL=C", "LC_MESSAGES=", "LANG=ru_RU.UTF-8"}, {"dump", missing}, "cannot open " + missing},
+      // Texts with several values filled in, refused before any port is opened.
+      {{"LANGUAGE=ru", "LC_ALL=", "LC_MESSAGES=", "LANG=C.UTF-8"},
+       {"read", dir.File("r.$$$"), "--port", dir.File("no-port"), "--library", "3"},
+       "табло библиотеки 3 ("},
+      {{"LANGUAGE=ka", "LC_ALL=", "LC_MESSAGES=", "LANG=C.UTF-8"},
+       {"fleet", "read", dir.File("out"), "--all", "--ini", dir.Write("cli.ini", ""), "--boards", clash},
+       "დაფები „a/b“ და „a:b“ წაიკითხებოდა ერთსა და იმავე ფაილში a_b.$$$"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.environment[0] + " " + c.environment[3] + " " + c.args[0]);

@@ -2,7 +2,11 @@
 // mail, the about box and the library information window, and a hand-over
 // closing the open one.
 #include <QAction>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QImage>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QLabel>
 #include <QTextBrowser>
 #include <QTest>
@@ -143,6 +147,33 @@ TEST_F(HelpWindowTest, ALinkIsFollowedFromTheKeyboardAndAltLeftGoesBack) {
   QTest::keyClick(browser, Qt::Key_Left, Qt::AltModifier);
   EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("Before you start")));
   EXPECT_TRUE(opened_.empty());
+}
+
+// The manual's pages put a heading, a <figure> and its caption one after the
+// other with a roomy line height; in the window no picture may pull the text
+// around it apart.
+TEST_F(HelpWindowTest, APictureKeepsToItsOwnLineWithoutExtraSpace) {
+  std::filesystem::create_directory(dir_.Path() / "manual");
+  ASSERT_TRUE(QImage(200, 300, QImage::Format_RGB32).save(QString::fromStdString(dir_.File("manual/tall.png"))));
+  const std::string manual = dir_.Write(
+      "manual/index.html",
+      "<html><head><style>body { line-height: 1.45; } h2 { margin-top: 2em; }</style></head><body>"
+      "<p>Intro</p><h2>The window</h2>\n<figure>\n  <img src=\"tall.png\">\n"
+      "  <figcaption>The caption</figcaption>\n</figure><p>After</p></body></html>");
+  THelpWindow help(QString::fromStdString(manual), nullptr);
+  QTextDocument* document = help.Browser()->document();
+  document->setTextWidth(800);
+  QTextBlock picture;
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+    if (block.text().contains(QChar(0xFFFC))) picture = block;
+  ASSERT_TRUE(picture.isValid());
+  EXPECT_EQ(picture.text().trimmed(), QString(QChar(0xFFFC))) << "heading and caption have lines of their own";
+  EXPECT_TRUE(picture.previous().text().contains(QStringLiteral("The window")));
+  EXPECT_TRUE(picture.next().text().contains(QStringLiteral("The caption")));
+  const QRectF box = document->documentLayout()->blockBoundingRect(picture);
+  EXPECT_LT(box.height(), 300 * 1.2) << "no proportional space added to the picture's line";
+  // Text lines keep the page's own spacing.
+  EXPECT_EQ(picture.next().blockFormat().lineHeightType(), QTextBlockFormat::ProportionalHeight);
 }
 
 TEST_F(HelpWindowTest, ALinkNoProgramTookIsNamedInAWarning) {

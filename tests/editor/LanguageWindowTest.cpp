@@ -306,3 +306,28 @@ TEST_F(LanguageWindowTest, MnemonicsAreUniqueInEveryLanguage) {
     form_.reset();
   }
 }
+
+// The window opens at 636x400: in no language may the menu bar, tool bar,
+// status bar or board view ask for more, or the window would cut them. (A
+// library whose command names are long widens the window by the grid's own
+// rule, which shows every name whole.)
+TEST_F(LanguageWindowTest, TheWindowFitsItsDefaultSizeInEveryLanguage) {
+  const QSize design(636, 400);
+  for (int language : {0, 1, 2}) {
+    SCOPED_TRACE(language);
+    Ini().WriteInteger("Common", "Lang", language);
+    TMainForm& form = StartWithCatalogues();
+    QApplication::processEvents();
+    std::string wider;
+    for (QWidget* widget : form.findChildren<QWidget*>()) {
+      if (!widget->isVisibleTo(&form) || widget->isWindow()) continue;
+      if (widget->minimumSizeHint().width() > design.width())
+        wider += widget->metaObject()->className() + std::string(" ") + widget->objectName().toStdString() + " " +
+                 std::to_string(widget->minimumSizeHint().width()) + "; ";
+    }
+    EXPECT_TRUE(wider.empty()) << wider;
+    EXPECT_LE(form.minimumSizeHint().width(), design.width());
+    EXPECT_LE(form.minimumSizeHint().height(), design.height());
+    form_.reset();
+  }
+}
