@@ -1,8 +1,6 @@
 #include "editor/AccessibleGrid.h"
 
 #include <QWidget>
-#include <QWindow>
-#include <utility>
 
 #include "core/CodePage.h"
 #include "core/StrokeArray.h"
@@ -24,36 +22,24 @@ int CommandCount(const TsDrawGrid* grid) {
 
 // ---- the table -------------------------------------------------------------------
 
-TAccessibleGrid::TAccessibleGrid(TsDrawGrid* grid) : QAccessibleWidget(grid, QAccessible::Table) {}
-
-TAccessibleGrid::~TAccessibleGrid() {
-  for (const QAccessible::Id id : std::as_const(cells_)) QAccessible::deleteAccessibleInterface(id);
-}
+TAccessibleGrid::TAccessibleGrid(TsDrawGrid* grid) : TAccessibleTable(grid, kColumns) {}
 
 TsDrawGrid* TAccessibleGrid::Grid() const { return static_cast<TsDrawGrid*>(widget()); }
 
-void* TAccessibleGrid::interface_cast(QAccessible::InterfaceType type) {
-  if (type == QAccessible::TableInterface) return static_cast<QAccessibleTableInterface*>(this);
-  return QAccessibleWidget::interface_cast(type);
-}
-
 int TAccessibleGrid::rowCount() const { return CommandCount(Grid()); }
-int TAccessibleGrid::columnCount() const { return kColumns; }
 
-int TAccessibleGrid::childCount() const { return rowCount() * kColumns; }
-
-QAccessibleInterface* TAccessibleGrid::child(int index) const {
-  if (index < 0 || index >= childCount()) return nullptr;
-  return cellAt(index / kColumns, index % kColumns);
+bool TAccessibleGrid::HasCell(int row, int column) const {
+  return row >= 0 && row < rowCount() && column >= 0 && column < kColumns;
 }
 
-int TAccessibleGrid::indexOfChild(const QAccessibleInterface* child) const {
-  if (child == nullptr || child->role() != QAccessible::Cell || child->parent() == nullptr ||
-      child->parent()->object() != object())
-    return -1;
-  auto* cell = const_cast<QAccessibleInterface*>(child)->tableCellInterface();
-  if (cell == nullptr || cell->rowIndex() >= rowCount()) return -1;
-  return cell->rowIndex() * kColumns + cell->columnIndex();
+QAccessibleInterface* TAccessibleGrid::NewCell(int row, int column) const {
+  return new TAccessibleGridCell(Grid(), row, column);
+}
+
+// The grid counts its header as row 0.
+void TAccessibleGrid::CurrentCell(int& row, int& column) const {
+  row = Grid()->Row() - 1;
+  column = Grid()->Col();
 }
 
 QAccessibleInterface* TAccessibleGrid::childAt(int x, int y) const {
@@ -63,23 +49,6 @@ QAccessibleInterface* TAccessibleGrid::childAt(int x, int y) const {
   const QPoint local = grid->viewport()->mapFromGlobal(QPoint(x, y));
   if (!grid->CellAt(local, column, row) || row < 1 || row > rowCount()) return nullptr;
   return cellAt(row - 1, column);
-}
-
-QAccessibleInterface* TAccessibleGrid::focusChild() const {
-  const TsDrawGrid* grid = Grid();
-  if (!grid->hasFocus()) return nullptr;
-  return cellAt(grid->Row() - 1, grid->Col());
-}
-
-QAccessibleInterface* TAccessibleGrid::cellAt(int row, int column) const {
-  if (row < 0 || row >= rowCount() || column < 0 || column >= kColumns) return nullptr;
-  const int key = row * kColumns + column;
-  if (const auto found = cells_.constFind(key); found != cells_.constEnd()) {
-    return QAccessible::accessibleInterface(found.value());
-  }
-  auto* cell = new TAccessibleGridCell(Grid(), row, column);
-  cells_.insert(key, QAccessible::registerAccessibleInterface(cell));
-  return cell;
 }
 
 QString TAccessibleGrid::columnDescription(int column) const {
@@ -93,15 +62,6 @@ QString TAccessibleGrid::columnDescription(int column) const {
 
 QString TAccessibleGrid::rowDescription(int row) const {
   return row >= 0 && row < rowCount() ? QString::number(row + 1) : QString();
-}
-
-// The current cell is the selection, as the grid paints it.
-int TAccessibleGrid::selectedCellCount() const { return selectedCells().size(); }
-
-QList<QAccessibleInterface*> TAccessibleGrid::selectedCells() const {
-  const TsDrawGrid* grid = Grid();
-  QAccessibleInterface* cell = cellAt(grid->Row() - 1, grid->Col());
-  return cell != nullptr ? QList<QAccessibleInterface*>{cell} : QList<QAccessibleInterface*>{};
 }
 
 int TAccessibleGrid::selectedRowCount() const { return selectedRows().size(); }
@@ -121,21 +81,17 @@ bool TAccessibleGrid::selectRow(int row) {
 // ---- one cell ----------------------------------------------------------------------
 
 TAccessibleGridCell::TAccessibleGridCell(TsDrawGrid* grid, int row, int column)
-    : grid_(grid), row_(row), column_(column) {}
+    : TAccessibleTableCell(grid, row, column) {}
 
-bool TAccessibleGridCell::isValid() const { return grid_ != nullptr && row_ < CommandCount(grid_); }
+TsDrawGrid* TAccessibleGridCell::Grid() const { return static_cast<TsDrawGrid*>(GridWidget()); }
 
-QWindow* TAccessibleGridCell::window() const {
-  return grid_ != nullptr ? grid_->window()->windowHandle() : nullptr;
-}
-
-QAccessibleInterface* TAccessibleGridCell::parent() const { return QAccessible::queryAccessibleInterface(grid_); }
+bool TAccessibleGridCell::isValid() const { return Grid() != nullptr && row_ < CommandCount(Grid()); }
 
 QString TAccessibleGridCell::text(QAccessible::Text type) const {
   if (!isValid()) return {};
   if (type == QAccessible::Description) return Where();
   if (type != QAccessible::Name && type != QAccessible::Value) return {};
-  const TStrokeArray& document = *grid_->Document();
+  const TStrokeArray& document = *Grid()->Document();
   switch (column_) {
     case 0: return QString::number(row_ + 1);
     case 1: return QString::fromStdString(document.NameOfCode(document.GetCode(row_)));
@@ -145,7 +101,7 @@ QString TAccessibleGridCell::text(QAccessible::Text type) const {
 }
 
 QString TAccessibleGridCell::Where() const {
-  const TStrokeArray& document = *grid_->Document();
+  const TStrokeArray& document = *Grid()->Document();
   std::string text = Win1251ToUtf8(document.GetText(row_));
   if (text.empty()) text = Tr("no text");
   QAccessibleInterface* table = parent();
@@ -158,9 +114,9 @@ QString TAccessibleGridCell::Where() const {
 
 QRect TAccessibleGridCell::rect() const {
   if (!isValid()) return {};
-  const QRect cell = grid_->CellRect(column_, row_ + 1);
+  const QRect cell = Grid()->CellRect(column_, row_ + 1);
   if (cell.isEmpty()) return {};
-  return QRect(grid_->viewport()->mapToGlobal(cell.topLeft()), cell.size());
+  return QRect(Grid()->viewport()->mapToGlobal(cell.topLeft()), cell.size());
 }
 
 QAccessible::State TAccessibleGridCell::state() const {
@@ -174,18 +130,13 @@ QAccessible::State TAccessibleGridCell::state() const {
   state.readOnly = column_ != 2;
   state.editable = column_ == 2;
   state.selected = isSelected();
-  state.focused = state.selected && grid_->hasFocus();
-  state.invisible = grid_->CellRect(column_, row_ + 1).isEmpty();
+  state.focused = state.selected && Grid()->hasFocus();
+  state.invisible = Grid()->CellRect(column_, row_ + 1).isEmpty();
   return state;
 }
 
-void* TAccessibleGridCell::interface_cast(QAccessible::InterfaceType type) {
-  if (type == QAccessible::TableCellInterface) return static_cast<QAccessibleTableCellInterface*>(this);
-  return nullptr;
-}
-
 bool TAccessibleGridCell::isSelected() const {
-  return isValid() && grid_->Row() == row_ + 1 && grid_->Col() == column_;
+  return isValid() && Grid()->Row() == row_ + 1 && Grid()->Col() == column_;
 }
 
 }  // namespace banvero

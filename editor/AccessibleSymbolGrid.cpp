@@ -1,8 +1,6 @@
 #include "editor/AccessibleSymbolGrid.h"
 
 #include <QWidget>
-#include <QWindow>
-#include <utility>
 
 #include "editor/SelectUnit.h"
 #include "editor/model/SymbolPicker.h"
@@ -11,34 +9,23 @@ namespace banvero {
 
 // ---- the table -------------------------------------------------------------------
 
-TAccessibleSymbolGrid::TAccessibleSymbolGrid(TSelectGrid* grid) : QAccessibleWidget(grid, QAccessible::Table) {}
-
-TAccessibleSymbolGrid::~TAccessibleSymbolGrid() {
-  for (const QAccessible::Id id : std::as_const(cells_)) QAccessible::deleteAccessibleInterface(id);
-}
+TAccessibleSymbolGrid::TAccessibleSymbolGrid(TSelectGrid* grid) : TAccessibleTable(grid, kPickerColumns) {}
 
 TSelectGrid* TAccessibleSymbolGrid::Grid() const { return static_cast<TSelectGrid*>(widget()); }
 
-void* TAccessibleSymbolGrid::interface_cast(QAccessible::InterfaceType type) {
-  if (type == QAccessible::TableInterface) return static_cast<QAccessibleTableInterface*>(this);
-  return QAccessibleWidget::interface_cast(type);
-}
-
 int TAccessibleSymbolGrid::rowCount() const { return Grid()->Layout().rows; }
-int TAccessibleSymbolGrid::columnCount() const { return kPickerColumns; }
-int TAccessibleSymbolGrid::childCount() const { return rowCount() * kPickerColumns; }
 
-QAccessibleInterface* TAccessibleSymbolGrid::child(int index) const {
-  if (index < 0 || index >= childCount()) return nullptr;
-  return cellAt(index / kPickerColumns, index % kPickerColumns);
+bool TAccessibleSymbolGrid::HasCell(int row, int column) const {
+  return PickerCellCode(Grid()->Layout(), row, column) >= 0;
 }
 
-int TAccessibleSymbolGrid::indexOfChild(const QAccessibleInterface* child) const {
-  if (child == nullptr || child->role() != QAccessible::Cell || child->parent() == nullptr ||
-      child->parent()->object() != object())
-    return -1;
-  auto* cell = const_cast<QAccessibleInterface*>(child)->tableCellInterface();
-  return cell != nullptr ? cell->rowIndex() * kPickerColumns + cell->columnIndex() : -1;
+QAccessibleInterface* TAccessibleSymbolGrid::NewCell(int row, int column) const {
+  return new TAccessibleSymbolCell(Grid(), row, column);
+}
+
+void TAccessibleSymbolGrid::CurrentCell(int& row, int& column) const {
+  row = Grid()->Row();
+  column = Grid()->Col();
 }
 
 QAccessibleInterface* TAccessibleSymbolGrid::childAt(int x, int y) const {
@@ -48,48 +35,23 @@ QAccessibleInterface* TAccessibleSymbolGrid::childAt(int x, int y) const {
   return cellAt(row, column);
 }
 
-QAccessibleInterface* TAccessibleSymbolGrid::focusChild() const {
-  return Grid()->hasFocus() ? cellAt(Grid()->Row(), Grid()->Col()) : nullptr;
-}
-
-QAccessibleInterface* TAccessibleSymbolGrid::cellAt(int row, int column) const {
-  if (PickerCellCode(Grid()->Layout(), row, column) < 0) return nullptr;
-  const int key = row * kPickerColumns + column;
-  if (const auto found = cells_.constFind(key); found != cells_.constEnd()) {
-    return QAccessible::accessibleInterface(found.value());
-  }
-  auto* cell = new TAccessibleSymbolCell(Grid(), row, column);
-  cells_.insert(key, QAccessible::registerAccessibleInterface(cell));
-  return cell;
-}
-
-// The current cell is the selection, as the grid paints it.
-QList<QAccessibleInterface*> TAccessibleSymbolGrid::selectedCells() const {
-  QAccessibleInterface* cell = cellAt(Grid()->Row(), Grid()->Col());
-  return cell != nullptr ? QList<QAccessibleInterface*>{cell} : QList<QAccessibleInterface*>{};
-}
-
 // ---- one cell ----------------------------------------------------------------------
 
 TAccessibleSymbolCell::TAccessibleSymbolCell(TSelectGrid* grid, int row, int column)
-    : grid_(grid), row_(row), column_(column) {}
+    : TAccessibleTableCell(grid, row, column) {}
+
+TSelectGrid* TAccessibleSymbolCell::Grid() const { return static_cast<TSelectGrid*>(GridWidget()); }
 
 int TAccessibleSymbolCell::Code() const {
-  return grid_ != nullptr ? PickerCellCode(grid_->Layout(), row_, column_) : -1;
+  return Grid() != nullptr ? PickerCellCode(Grid()->Layout(), row_, column_) : -1;
 }
 
 bool TAccessibleSymbolCell::isValid() const { return Code() >= 0; }
 
-QWindow* TAccessibleSymbolCell::window() const {
-  return grid_ != nullptr ? grid_->window()->windowHandle() : nullptr;
-}
-
-QAccessibleInterface* TAccessibleSymbolCell::parent() const { return QAccessible::queryAccessibleInterface(grid_); }
-
 QString TAccessibleSymbolCell::text(QAccessible::Text type) const {
   if (!isValid()) return {};
   switch (type) {
-    case QAccessible::Name: return grid_->SymbolName(Code());
+    case QAccessible::Name: return Grid()->SymbolName(Code());
     case QAccessible::Description: return QString::fromStdString(SymbolCodeStatus(Code()));
     case QAccessible::Value: return QString::number(Code());
     default: return {};
@@ -98,8 +60,8 @@ QString TAccessibleSymbolCell::text(QAccessible::Text type) const {
 
 QRect TAccessibleSymbolCell::rect() const {
   if (!isValid()) return {};
-  const QRect cell = grid_->CellRect(row_, column_);
-  return QRect(grid_->mapToGlobal(cell.topLeft()), cell.size());
+  const QRect cell = Grid()->CellRect(row_, column_);
+  return QRect(Grid()->mapToGlobal(cell.topLeft()), cell.size());
 }
 
 QAccessible::State TAccessibleSymbolCell::state() const {
@@ -112,17 +74,12 @@ QAccessible::State TAccessibleSymbolCell::state() const {
   state.focusable = true;
   state.readOnly = true;
   state.selected = isSelected();
-  state.focused = state.selected && grid_->hasFocus();
+  state.focused = state.selected && Grid()->hasFocus();
   return state;
 }
 
-void* TAccessibleSymbolCell::interface_cast(QAccessible::InterfaceType type) {
-  if (type == QAccessible::TableCellInterface) return static_cast<QAccessibleTableCellInterface*>(this);
-  return nullptr;
-}
-
 bool TAccessibleSymbolCell::isSelected() const {
-  return isValid() && grid_->Row() == row_ && grid_->Col() == column_;
+  return isValid() && Grid()->Row() == row_ && Grid()->Col() == column_;
 }
 
 }  // namespace banvero
