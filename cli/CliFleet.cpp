@@ -237,22 +237,6 @@ int RunTransfers(const FleetSendOptions& options, const FleetRun& run, std::vect
   return kExitDone;
 }
 
-void AddCommonOptions(CLI::App& command, FleetOptions& options) {
-  command.add_option("--boards", options.boardsFile, "Board list (default: boards.json in the configuration folder)");
-  command.add_flag("--json", options.json, "Print one JSON document");
-}
-
-void AddChoiceOptions(CLI::App& command, FleetOptions& options, bool required) {
-  auto* board = command.add_option("--board", options.choice.names, "A board by its name (may be repeated)");
-  auto* group = command.add_option("--group", options.choice.group, "Every board of a group");
-  auto* all = command.add_flag("--all", options.choice.all, "Every board of the list");
-  auto* choice = command.add_option_group("boards", "Which boards");
-  choice->add_option(board);
-  choice->add_option(group);
-  choice->add_option(all);
-  if (required) choice->require_option(1, 0);
-}
-
 void AddTransferOptions(CLI::App& command, FleetOptions& options) { AddFleetSendOptions(command, options); }
 
 void AddFleetCommand(CLI::App& app, Action& run) {
@@ -261,8 +245,8 @@ void AddFleetCommand(CLI::App& app, Action& run) {
   fleet->require_subcommand(1);
 
   auto* list = fleet->add_subcommand("list", "List the boards of the board list");
-  AddCommonOptions(*list, *options);
-  AddChoiceOptions(*list, *options, false);
+  AddBoardChoiceOptions(*list, options->boardsFile, options->choice);
+  list->add_flag("--json", options->json, "Print one JSON document");
   list->add_option("--ini", options->ini, "Settings file whose \"Ports\" map the COM numbers (default: the editor's)");
   list->callback([&run, options] { run = [options] { return List(*options); }; });
 
@@ -290,19 +274,10 @@ void AddFleetCommand(CLI::App& app, Action& run) {
 }  // namespace
 
 void AddFleetSendOptions(CLI::App& command, FleetSendOptions& options) {
-  command.add_option("--boards", options.boardsFile, "Board list (default: boards.json in the configuration folder)");
+  AddBoardChoiceOptions(command, options.boardsFile, options.choice)->require_option(1, 0);
   command.add_flag("--json", options.json, "Print one JSON document");
-  auto* board = command.add_option("--board", options.choice.names, "A board by its name (may be repeated)");
-  auto* group = command.add_option("--group", options.choice.group, "Every board of a group");
-  auto* all = command.add_flag("--all", options.choice.all, "Every board of the list");
-  auto* choice = command.add_option_group("boards", "Which boards");
-  choice->add_option(board);
-  choice->add_option(group);
-  choice->add_option(all);
-  choice->require_option(1, 0);
   command.add_option("--ini", options.ini, "Settings file (default: the editor's)");
-  command.add_option("--jobs", options.jobs, "Lines served at the same time (default: every line, at most 64)")
-      ->check(CLI::Range(1, fleet::kMaxFleetWorkers));
+  AddJobsOption(command, options.jobs);
   AddWaitOption(command, options.waitSeconds);
   AddRetryOptions(command, options.retry);
 }

@@ -6,6 +6,7 @@
 #include "CliSettings.h"
 #include "core/FillIn.h"
 #include "device/fleet/BoardPorts.h"
+#include "device/fleet/FleetRunner.h"
 #include "device/lines/PortList.h"
 #include "shell/UserFolders.h"
 #include "shell/sIni.h"
@@ -34,6 +35,24 @@ int LoadChosenBoards(const std::string& boardsFile, fleet::TBoardChoice choice, 
   const TsIni settings(CliSettingsFile(ini));
   if (!fleet::CheckBoardPorts(chosen, &settings, PresentPorts(), file, error)) return Fail(kExitBadInput, error);
   return kExitDone;
+}
+
+CLI::Option_group* AddBoardChoiceOptions(CLI::App& command, std::string& boardsFile, fleet::TBoardChoice& choice,
+                                         const std::string& allText) {
+  command.add_option("--boards", boardsFile, "Board list (default: boards.json in the configuration folder)");
+  auto* board = command.add_option("--board", choice.names, "A board by its name (may be repeated)");
+  auto* group = command.add_option("--group", choice.group, "Every board of a group");
+  auto* all = command.add_flag("--all", choice.all, allText);
+  auto* chosen = command.add_option_group("boards", "Which boards");
+  chosen->add_option(board);
+  chosen->add_option(group);
+  chosen->add_option(all);
+  return chosen;
+}
+
+void AddJobsOption(CLI::App& command, int& jobs) {
+  command.add_option("--jobs", jobs, "Lines served at the same time (default: every line, at most 64)")
+      ->check(CLI::Range(1, fleet::kMaxFleetWorkers));
 }
 
 }  // namespace banvero::cli

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "CliCommon.h"
+#include "CliFleetBoards.h"
 #include "CliSettings.h"
 #include "StopSignals.h"
 #include "shell/ContentStore.h"
@@ -57,18 +58,10 @@ void NoteCheck(const fleet::TBoardCheck& check, const std::string& expectedSha, 
 }  // namespace
 
 void AddFleetRunOptions(CLI::App& command, FleetRunOptions& options) {
-  command.add_option("--boards", options.boardsFile, "Board list (default: boards.json in the configuration folder)");
-  auto* board = command.add_option("--board", options.choice.names, "A board by its name (may be repeated)");
-  auto* group = command.add_option("--group", options.choice.group, "Every board of a group");
-  auto* all = command.add_flag("--all", options.choice.all, "Every board of the list (the default)");
-  auto* choice = command.add_option_group("boards", "Which boards");
-  choice->add_option(board);
-  choice->add_option(group);
-  choice->add_option(all);
-  choice->require_option(0, 1);
+  AddBoardChoiceOptions(command, options.boardsFile, options.choice, "Every board of the list (the default)")
+      ->require_option(0, 1);
   command.add_option("--ini", options.ini, "Settings file (default: the editor's)");
-  command.add_option("--jobs", options.jobs, "Lines served at the same time (default: every line, at most 64)")
-      ->check(CLI::Range(1, fleet::kMaxFleetWorkers));
+  AddJobsOption(command, options.jobs);
   AddWaitOption(command, options.waitSeconds);
   command.add_flag("--json", options.json, "Print one JSON document");
 }
