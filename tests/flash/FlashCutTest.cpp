@@ -359,6 +359,21 @@ std::vector<std::string> Lost(const NearlyFull& layout, TSerialFat& table) {
 
 class NearlyFullCut : public ::testing::TestWithParam<int> {};
 
+// Each cut replays the delete from the start, which the address sanitizer
+// makes many times slower: there each shard takes every 32nd of its cuts;
+// the optimised build takes them all.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kCutStride = 32;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr std::size_t kCutStride = 32;
+#else
+constexpr std::size_t kCutStride = 1;
+#endif
+#else
+constexpr std::size_t kCutStride = 1;
+#endif
+
 // Every page program of the delete and its pack, in four shards: the list
 // stays whole, at most the file in motion (one the warning named; none when
 // it named none) is lost, and a repair afterwards keeps every file that
@@ -375,7 +390,7 @@ TEST_P(NearlyFullCut, LosesAtMostTheFileInMotionAtEveryPageProgram) {
     std::vector<std::string> atRisk;
     const std::vector<std::uint8_t> done = DeleteWithCut(layout, base, -1, &programs, &atRisk);
     ASSERT_GT(programs, 4u) << layout.what;
-    for (std::size_t n = static_cast<std::size_t>(GetParam()); n <= programs; n += kShards) {
+    for (std::size_t n = static_cast<std::size_t>(GetParam()); n <= programs; n += kShards * kCutStride) {
       const std::string at = std::string(layout.what) + ", cut after " + std::to_string(n) + " of " +
                              std::to_string(programs) + " page programs";
       TSerialFat table(std::make_unique<TImageFlash>(*ChipForStatus(static_cast<std::uint8_t>(layout.chip)),
